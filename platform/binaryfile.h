@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarn {
+
+// A file of 1-byte records with I/O checking: every operation either does
+// all that was asked or throws IoError. Reads are buffered, so reading a
+// name a byte at a time costs no system call per byte; a read past the end
+// still fails exactly where an unbuffered read would. The file is closed by
+// the destructor on every path out, errors included.
+class BinaryFile {
+public:
+    BinaryFile() = default;
+    ~BinaryFile();
+    BinaryFile(BinaryFile &&other) noexcept;
+    BinaryFile &operator=(BinaryFile &&other) noexcept;
+    BinaryFile(const BinaryFile &) = delete;
+    BinaryFile &operator=(const BinaryFile &) = delete;
+
+    // Opens an existing file for reading only.
+    static BinaryFile openRead(const std::string &path);
+    // Creates a file, or truncates an existing one to length 0, for writing.
+    static BinaryFile create(const std::string &path);
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Reads exactly n bytes; fewer is a failure (ReadBeyondEndOfFile).
+    void read(void *dst, std::size_t n);
+    std::uint8_t readByte()
+    {
+        if (m_next < m_end)
+            return *m_next++;
+        return readByteSlow();
+    }
+    std::int32_t readInt32();   // little-endian
+    std::uint16_t readUInt16(); // little-endian
+
+    // Writes exactly n bytes; a short write is DiskFull.
+    void write(const void *src, std::size_t n);
+
+    // Moves to an absolute position. Past the end is allowed; the next read
+    // fails. Before the start fails with the system's own error.
+    void seek(std::int64_t position);
+    void skip(std::int64_t count) { seek(position() + count); }
+    std::int64_t position() const { return m_bufferStart + (m_next - m_buffer.get()); }
+
+    // Closes the file, throwing if the system reports a failure.
+    void close();
+
+private:
+    BinaryFile(int fd, bool buffered);
+    std::uint8_t readByteSlow();
+    std::size_t fill();
+    std::size_t readRaw(std::uint8_t *dst, std::size_t n);
+
+    int m_fd = -1;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::uint8_t *m_next = nullptr; // next unread byte of the buffer
+    std::uint8_t *m_end = nullptr;  // end of the valid bytes in the buffer
+    std::int64_t m_bufferStart = 0; // file offset of m_buffer[0]
+};
+
+} // namespace quarn

@@ -1,0 +1,68 @@
+#pragma once
+
+// Writes REZ archives and DTX textures in memory, for the tests, the sample
+// archive, the benchmark's generator and the fuzzers' seeds.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn::rezwriter {
+
+// The four bytes of a type tag as stored: back to front, padded with NULs.
+std::string tagBytes(std::string_view tag);
+
+// An archive image built entry by entry, for layouts of any shape.
+class RezImage {
+public:
+    static constexpr std::size_t HeaderSize = 139;
+
+    // A header with "RezMgr" at `signatureOffset` and the root fields zero.
+    explicit RezImage(std::size_t signatureOffset = 0);
+
+    void setRoot(std::int32_t position, std::int32_t size);
+    void putInt32(std::size_t offset, std::int32_t value);
+
+    // Each append returns the offset at which the appended bytes start.
+    std::size_t appendInt32(std::int32_t value);
+    std::size_t appendBytes(std::string_view bytes);
+    std::size_t appendFileEntry(std::int32_t position, std::int32_t size, std::string_view tag4,
+                                std::string_view name);
+    std::size_t appendDirEntry(std::int32_t position, std::int32_t size, std::string_view name);
+    std::size_t appendHead(std::int32_t kind, std::int32_t position, std::int32_t size);
+
+    std::int32_t size() const { return static_cast<std::int32_t>(m_bytes.size()); }
+    const std::string &bytes() const { return m_bytes; }
+    std::string &bytes() { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+struct FileSpec {
+    std::string name;
+    std::string tag; // as the reader returns it, e.g. "DTX"
+    std::string data;
+    std::int32_t kind = 0; // other than 0: an unrecognised entry's head only
+};
+
+struct DirSpec {
+    std::string name;
+    std::vector<FileSpec> files;
+    std::vector<DirSpec> dirs;
+};
+
+// An archive holding `root`: header, then every file's data, then the
+// directories, each one's files before its sub-directories.
+std::string buildArchive(const DirSpec &root);
+
+// A DTX texture: width, height, 256 palette colours as 0xRRGGBB and one
+// palette index per pixel, top row first.
+std::string makeDtx(std::uint16_t width, std::uint16_t height, const std::array<std::uint32_t, 256> &palette,
+                    std::string_view indices);
+
+void writeFile(const std::string &path, std::string_view bytes);
+
+} // namespace quarn::rezwriter
