@@ -1,0 +1,78 @@
+// makebig ARCHIVE PATHLIST [ENTRIES DIRECTORIES]: writes a large synthetic
+// archive (by default 1,000,000 file entries in 20,000 directories nested
+// up to 6 deep, with realistic names and type tags) and the list of its
+// files' paths, one a line, for building an equivalent ZIP archive.
+
+#include "tools/rezwriter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace quarn::rezwriter;
+
+namespace {
+
+const char *const Words[] = {"brick", "wall", "floor", "sky", "door", "metal", "wood", "stone", "crate",
+                             "lamp", "glass", "water", "lava", "grass", "rock", "panel", "pipe", "vent",
+                             "blood", "fire", "smoke", "spark", "medic", "ammo", "armor", "guard", "bot",
+                             "level", "music", "voice", "step", "shot", "alarm", "hum", "wind", "rain"};
+const char *const Tags[] = {"DTX", "DTX", "DTX", "WAV", "WAV", "ABC", "DAT", "PCX", "LTB", "SPR", "TXT", ""};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: makebig ARCHIVE PATHLIST [ENTRIES DIRECTORIES]\n");
+        return 64;
+    }
+    const int entries = argc == 5 ? std::stoi(argv[3]) : 1'000'000;
+    const int directories = argc == 5 ? std::stoi(argv[4]) : 20'000;
+    std::mt19937 random(42);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto word = [&] { return std::string(Words[pick(std::size(Words))]); };
+
+    // Directories: each new one hangs below a random earlier one that is
+    // less than 6 deep. Index 0 is the root.
+    struct Dir {
+        int parent;
+        int depth;
+        std::string name;
+        std::string path;
+        std::vector<FileSpec> files;
+        std::vector<int> children;
+    };
+    std::vector<Dir> dirs{{-1, 0, "", "", {}, {}}};
+    while (static_cast<int>(dirs.size()) < directories + 1) {
+        const int parent = pick(static_cast<int>(dirs.size()));
+        if (dirs[parent].depth >= 6)
+            continue;
+        const std::string name = word() + std::to_string(dirs.size());
+        const std::string path = dirs[parent].path + name + "/";
+        dirs[parent].children.push_back(static_cast<int>(dirs.size()));
+        dirs.push_back({parent, dirs[parent].depth + 1, name, path, {}, {}});
+    }
+    for (int i = 0; i < entries; ++i) {
+        Dir &dir = dirs[1 + pick(directories)];
+        std::string name = word() + "_" + word() + std::to_string(pick(1000));
+        dir.files.push_back({std::move(name), Tags[pick(std::size(Tags))], {}});
+    }
+
+    // Build the spec tree bottom-up and write the path list.
+    std::ofstream list(argv[2]);
+    for (const Dir &dir : dirs)
+        for (const FileSpec &file : dir.files)
+            list << dir.path << file.name << (file.tag.empty() ? "" : "." + file.tag) << '\n';
+    std::vector<DirSpec> specs(dirs.size());
+    for (int i = static_cast<int>(dirs.size()) - 1; i >= 0; --i) {
+        specs[i].name = dirs[i].name;
+        specs[i].files = std::move(dirs[i].files);
+        for (const int child : dirs[i].children)
+            specs[i].dirs.push_back(std::move(specs[child]));
+    }
+    writeFile(argv[1], buildArchive(specs[0]));
+    return 0;
+}

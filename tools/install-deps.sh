@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need,
+# when any of them is missing. Runs as root (apt-get).
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build             # compiler and build
+  qt6-base-dev qt6-svg-dev libgl-dev # the desktop program
+  libgtest-dev                      # unit and GUI tests
+  libbenchmark-dev hyperfine zip unzip python3  # benchmarks
+  clang libclang-rt-14-dev          # fuzzing and sanitizer builds
+  xvfb xauth                        # running the program without a display
+  time imagemagick                  # peak-memory figures and screenshots
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
