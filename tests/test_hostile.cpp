@@ -141,8 +141,9 @@ TEST(HostileArchiveTest, HugeAndNegativeRootFields)
         image.setRoot(c.position, c.size);
         const OpenResult result = openAndDump(dir.write("fields.rez", image.bytes()));
         EXPECT_EQ(result.outcome, c.outcome) << c.name << ": " << result.error;
-        if (c.outcome == OpenResult::Failed)
+        if (c.outcome == OpenResult::Failed) {
             EXPECT_FALSE(result.error.empty()) << c.name;
+        }
     }
 }
 
@@ -172,8 +173,9 @@ TEST(HostileArchiveTest, EveryCutAndEveryFlippedByteEndsCleanly)
     auto check = [&](const std::string &bytes, const std::string &what) {
         rezwriter::writeFile(path, bytes);
         const OpenResult result = openAndDump(path);
-        if (result.outcome != OpenResult::Opened)
+        if (result.outcome != OpenResult::Opened) {
             ASSERT_FALSE(result.error.empty()) << what;
+        }
     };
     for (std::size_t cut = 0; cut < valid.size(); ++cut)
         check(valid.substr(0, cut), "cut at " + std::to_string(cut));

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "archive/entryrecord.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QList>
+
+#include <memory>
+
+namespace quarn {
+
+// The rows of the file list: row i is entry i of one directory's entry list.
+// The model shares ownership of that list, so its rows stay valid after the
+// tree they came from has been replaced by another archive's.
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { NameColumn, SizeColumn, ColumnCount };
+
+    // Image indices of the tree and list image list.
+    static constexpr int PageImage = 4;
+    static int imageIndexFor(const EntryRecord &record);
+    static QString captionOf(const EntryRecord &record);
+
+    FileListModel(const QList<QIcon> &images, QObject *parent = nullptr);
+
+    // Replaces every row in one reset; an empty pointer leaves no rows.
+    void setEntries(std::shared_ptr<const EntryList> entries);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    std::shared_ptr<const EntryList> m_entries;
+    QList<QIcon> m_images;
+};
+
+} // namespace quarn
