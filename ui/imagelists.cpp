@@ -3,6 +3,13 @@
 #include <QImage>
 #include <QPixmap>
 
+// The pictures are compiled into this static library; its resources must be
+// registered by hand before the first use.
+static void initResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace quarn {
 
 namespace {
@@ -28,6 +35,7 @@ QPixmap greyCopy(const QPixmap &source)
 
 QList<QIcon> imageList(std::initializer_list<const char *> names)
 {
+    initResources();
     QList<QIcon> images;
     for (const char *name : names) {
         const QPixmap pixmap = picture(QString::fromLatin1(name));
@@ -50,6 +58,7 @@ QList<QIcon> treeAndListImages()
 
 QIcon applicationIcon()
 {
+    initResources();
     return QIcon(QStringLiteral(":/icons/quarnrip.svg"));
 }
 
