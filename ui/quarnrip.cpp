@@ -162,6 +162,7 @@ void TRipperUI::createControls()
     ChunkTree->setRootIsDecorated(true);
     ChunkTree->setSortingEnabled(false);
     ChunkTree->setIconSize(QSize(16, 16));
+    ChunkTree->setTextElideMode(Qt::ElideMiddle); // the root is a whole path: keep its file name in sight
     hideSelectionWithoutFocus(ChunkTree);
     m_treeModel = new DirectoryModel(m_tree, ImageList2);
     ChunkTree->setModel(m_treeModel);

@@ -1,0 +1,220 @@
+#include "archive/directorytree.h"
+#include "export/exportentry.h"
+#include "platform/ioerror.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace quarn;
+using namespace quarn::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingFeedback : ExportFeedback {
+    void setStatusText(const std::string &text) override { log.push_back("status " + text); }
+    void setBusy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
+    std::vector<std::string> log;
+};
+
+EntryRecord entry(std::string_view name, std::string_view tag, std::int32_t position, std::int32_t size)
+{
+    EntryRecord r;
+    r.Name = name;
+    r.TypeTag = tag;
+    r.Position = position;
+    r.Size = size;
+    return r;
+}
+
+std::string bytes(std::size_t n)
+{
+    std::string b(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<char>((i * 31 + i / 4099) & 0xFF);
+    return b;
+}
+
+// An "archive" (export only reads bytes by position) in games/quarn of a
+// temporary folder, and a tree root > textures > walls.
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.path() + "/games/quarn";
+        fs::create_directories(folder);
+        data = bytes(400000);
+        archive = folder + "/quarn.rez";
+        rezwriter::writeFile(archive, data);
+        root = tree.addRoot(archive, nullptr);
+        textures = tree.addChild(root, "textures", nullptr);
+        walls = tree.addChild(textures, "walls", nullptr);
+    }
+
+    std::vector<std::string> filesUnder(const std::string &path) const
+    {
+        std::vector<std::string> found;
+        for (const auto &item : fs::recursive_directory_iterator(path))
+            found.push_back(item.path().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    TempDir dir;
+    std::string folder, archive, data;
+    DirectoryTree tree;
+    DirectoryNode *root, *textures, *walls;
+    RecordingFeedback feedback;
+};
+
+template <typename F>
+std::string errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST_F(ExportTest, TargetMirrorsTheArchivesDirectories)
+{
+    DirectoryNode *cafe = tree.addChild(root, "caf\xE9", nullptr);
+    const struct {
+        const char *name;
+        DirectoryNode *node;
+        EntryRecord entry;
+        std::string target; // below the archive's folder
+    } cases[] = {
+        {"worked example", walls, entry("brick01", "DTX", 1000, 300000), "textures/walls/brick01.DTX"},
+        {"root node", root, entry("brick01", "DTX", 0, 10), "brick01.DTX"},
+        {"empty tag keeps its dot", walls, entry("brick01", "", 5, 3), "textures/walls/brick01."},
+        {"NUL inside the tag ends the name", walls, entry("brick01", std::string_view("D\0X", 3), 5, 3),
+         "textures/walls/brick01.D"},
+        {"Windows-1252 texts become UTF-8", cafe, entry("\xE9t\xE9", "DTX", 7, 2), "caf\xC3\xA9/\xC3\xA9t\xC3\xA9.DTX"},
+        {"unrecognised entry", root, entry("EntType02 at 1FC", "", 9, 4), "EntType02 at 1FC."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.log.clear();
+        ExportEntry(*c.node, c.entry, archive, feedback);
+        const std::string target = folder + "/" + c.target;
+        EXPECT_EQ(readFile(target), data.substr(static_cast<std::size_t>(c.entry.Position), c.entry.Size));
+        EXPECT_EQ(feedback.log, (std::vector<std::string>{"status Exporting to " + target, "busy", "idle"}));
+    }
+}
+
+TEST_F(ExportTest, CopiesEverySizeInWholeBlocksAndOneLastBlock)
+{
+    for (const std::int32_t size : {0, 1, 131071, 131072, 131073, 262144, 300000}) {
+        ExportEntry(*root, entry("piece", "DAT", 77, size), archive, feedback);
+        EXPECT_EQ(readFile(folder + "/piece.DAT"), data.substr(77, static_cast<std::size_t>(size))) << size;
+    }
+}
+
+TEST_F(ExportTest, DataPastTheEndOfTheArchiveLeavesTheWholeBlocksRead)
+{
+    const struct {
+        std::int32_t position, size;
+        std::size_t kept;
+    } cases[] = {
+        {200000, 300000, 131072}, // 200000 bytes there: one block, then the second read fails
+        {300000, 300000, 0},      // fewer than one block there
+        {500000, 10, 0},          // starting past the end
+    };
+    for (const auto &c : cases) {
+        rezwriter::writeFile(folder + "/short.DAT", "left over from before");
+        feedback.log.clear();
+        EXPECT_EQ(errorOf([&] { ExportEntry(*root, entry("short", "DAT", c.position, c.size), archive, feedback); }),
+                  "Read beyond end of file");
+        EXPECT_EQ(readFile(folder + "/short.DAT"), c.kept ? data.substr(static_cast<std::size_t>(c.position), c.kept) : "");
+        EXPECT_EQ(feedback.log.back(), "idle");
+    }
+}
+
+TEST_F(ExportTest, ReplacesAnExistingTargetWithoutAQuestion)
+{
+    rezwriter::writeFile(folder + "/brick01.DTX", std::string(5000, 'z'));
+    ExportEntry(*root, entry("brick01", "DTX", 10, 20), archive, feedback);
+    EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
+    ExportEntry(*root, entry("brick01", "DTX", 10, 20), archive, feedback);
+    EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
+}
+
+TEST_F(ExportTest, TextsThatWouldSteerThePathAreRefusedBeforeAnything)
+{
+    const struct {
+        const char *name;
+        std::string directory; // a node below textures, or "" for walls
+        EntryRecord entry;
+    } cases[] = {
+        {"directory ..", "..", entry("brick01", "DTX", 0, 1)},
+        {"directory .", ".", entry("brick01", "DTX", 0, 1)},
+        {"slash in a directory", "a/b", entry("brick01", "DTX", 0, 1)},
+        {"backslash in a directory", "a\\b", entry("brick01", "DTX", 0, 1)},
+        {"colon in a directory", "c:", entry("brick01", "DTX", 0, 1)},
+        {"slash in the name", "", entry("../../etc/x", "DTX", 0, 1)},
+        {"backslash in the name", "", entry("a\\b", "DTX", 0, 1)},
+        {"colon in the name", "", entry("a:b", "DTX", 0, 1)},
+        {"slash in the tag", "", entry("brick01", "/x", 0, 1)},
+        {"slash after a NUL in the tag", "", entry("brick01", std::string_view("D\0/", 3), 0, 1)},
+        {"negative size", "", entry("brick01", "DTX", 0, -1)},
+    };
+    const auto before = filesUnder(dir.path());
+    for (const auto &c : cases) {
+        DirectoryNode *node = c.directory.empty() ? walls : tree.addChild(textures, c.directory, nullptr);
+        feedback.log.clear();
+        const std::string error = errorOf([&] { ExportEntry(*node, c.entry, archive, feedback); });
+        EXPECT_NE(error.find("Cannot rip"), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(feedback.log.empty()) << c.name;
+        EXPECT_EQ(filesUnder(dir.path()), before) << c.name;
+    }
+}
+
+TEST_F(ExportTest, TheArchiveItselfIsNeverTheTarget)
+{
+    ASSERT_EQ(::link(archive.c_str(), (folder + "/alias.rez").c_str()), 0);
+    for (const char *name : {"quarn", "alias"}) {
+        const std::string error = errorOf([&] { ExportEntry(*root, entry(name, "rez", 0, 100), archive, feedback); });
+        EXPECT_NE(error.find("it is the archive itself"), std::string::npos) << error;
+        EXPECT_EQ(readFile(archive), data);
+    }
+    EXPECT_TRUE(feedback.log.empty());
+}
+
+TEST_F(ExportTest, ArchiveGoneOrFolderBlockedFailsWithTheFileError)
+{
+    // A regular file where the folder "textures" must go.
+    rezwriter::writeFile(folder + "/textures", "in the way");
+    EXPECT_EQ(errorOf([&] { ExportEntry(*walls, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+              "Invalid filename");
+    EXPECT_EQ(feedback.log, (std::vector<std::string>{"status Exporting to " + folder + "/textures/walls/brick01.DTX",
+                                                      "busy", "idle"}));
+
+    // The archive gone: nothing shown, nothing made.
+    fs::remove(archive);
+    feedback.log.clear();
+    EXPECT_EQ(errorOf([&] { ExportEntry(*root, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+              "File not found");
+    EXPECT_FALSE(fs::exists(folder + "/brick01.DTX"));
+    fs::remove_all(folder);
+    EXPECT_EQ(errorOf([&] { ExportEntry(*root, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+              "Invalid filename");
+    EXPECT_TRUE(feedback.log.empty());
+}
+
+TEST_F(ExportTest, PathTooLongIsNeverShortened)
+{
+    DirectoryNode *node = walls;
+    for (int level = 0; level < 110; ++level)
+        node = tree.addChild(node, std::string(40, static_cast<char>('a' + level % 26)), nullptr);
+    EXPECT_EQ(errorOf([&] { ExportEntry(*node, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+              "I/O error " + std::to_string(ENAMETOOLONG));
+    EXPECT_EQ(feedback.log.back(), "idle");
+}
