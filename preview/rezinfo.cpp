@@ -76,12 +76,20 @@ void ShowPreview(TInfoWin &window, const EntryRecord &entry, int x, int y, const
     }
 
     window.setWindowTitle(QString::fromStdString(cp1252ToUtf8(entry.Name.view())));
-    const QSize outer = window.frameGeometry().size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const WindowPlace place = fitToScreen(x, y, outer.width(), outer.height(), screen.width(), screen.height());
-    window.move(place.left, place.top);
+    auto place = [&] {
+        const QSize outer = window.frameGeometry().size();
+        const WindowPlace at = fitToScreen(x, y, outer.width(), outer.height(), screen.width(), screen.height());
+        window.move(at.left, at.top);
+        return outer;
+    };
+    const QSize placedWith = place();
     window.show();
     window.raise();
+    // The window system tells the frame's size only once the window has been
+    // shown; if it differs from what the placing assumed, place it again.
+    if (window.frameGeometry().size() != placedWith)
+        place();
     if (list) {
         list->activateWindow();
         list->setFocus(Qt::OtherFocusReason);
