@@ -289,9 +289,12 @@ void TRipperUI::OpenButtonClick()
     m_readOnlyBox->setChecked(true);
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return;
-    const QString path = OpenDialog1->selectedFiles().constFirst();
+    openArchive(OpenDialog1->selectedFiles().constFirst());
+}
 
-    Timer1->stop();
+void TRipperUI::openArchive(const QString &path)
+{
+    Timer1->stop(); // a directory still waiting for its listing is dropped
     BusyCursor busy;
     if (OpenArchive(QFile::encodeName(path).toStdString(), m_tree, m_archivePath, *this)) {
         ExpandButton->setEnabled(true);

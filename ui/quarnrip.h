@@ -71,6 +71,9 @@ public:
     void FormCreate();
     void ListViewKeyUp(int key, Qt::KeyboardModifiers shift);
 
+    // What the open command does once the dialog has given a path.
+    void openArchive(const QString &path);
+
     // Rebuilds the file list for `node`, or empties it.
     void FillFileList(DirectoryNode *node);
     // A copy of the entry behind the list's selected row, looked up in the

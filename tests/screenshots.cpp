@@ -2,7 +2,7 @@
 // screenshots for a person to look at. Run by hand under a real or virtual
 // display:
 //   QUARN_SHOTS=/tmp/shots xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb \
-//     build/tests/gui_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+//     env QUARN_SAMPLE=$PWD/build/sample/quarn.rez build/tests/screenshots
 
 #include "preview/rezinfo.h"
 #include "tests/support/guisupport.h"
@@ -21,7 +21,7 @@
 using namespace quarn;
 using namespace quarn::test;
 
-TEST(Screenshots, DISABLED_SampleArchive)
+TEST(Screenshots, SampleArchive)
 {
     const QString out = qEnvironmentVariable("QUARN_SHOTS", QStringLiteral("/tmp/shots"));
     QDir().mkpath(out);
