@@ -218,3 +218,47 @@ TEST_F(ExportTest, PathTooLongIsNeverShortened)
               "I/O error " + std::to_string(ENAMETOOLONG));
     EXPECT_EQ(feedback.log.back(), "idle");
 }
+
+TEST(ExportSafetyTest, NoArchiveTextEverReachesOutsideTheArchivesFolder)
+{
+    // The archive sits in sandbox/inside; every combination of hostile texts
+    // is ripped, and afterwards nothing may exist in the sandbox but that
+    // folder and what lies below it.
+    TempDir dir;
+    const std::string inside = dir.path() + "/inside";
+    fs::create_directories(inside);
+    const std::string archive = inside + "/quarn.rez";
+    const std::string data = bytes(64);
+    rezwriter::writeFile(archive, data);
+
+    const std::vector<std::string> directories = {
+        "ok", ".", "..", "a/b", "../up", "..\\up", "c:", "", "\xE9\x80\x81", std::string(40, 'n'), "/abs"};
+    const std::vector<std::string> names = {
+        "n", ".", "..", "../x", "a\\b", "a:b", "", std::string(40, 'x'), "\x80\xFF", "/etc/passwd", "quarn"};
+    const std::vector<std::string> tags = {
+        "DTX", "", "/", std::string("\0/", 2), "..", std::string("D\0X", 3), "\\", ":", "rez", std::string(4, '\0')};
+
+    DirectoryTree tree;
+    DirectoryNode *root = tree.addRoot(archive, nullptr);
+    RecordingFeedback feedback;
+    int ripped = 0;
+    for (const std::string &directory : directories) {
+        DirectoryNode *parent = tree.addChild(root, "level1", nullptr);
+        DirectoryNode *nodes[] = {root, tree.addChild(root, directory, nullptr), tree.addChild(parent, directory, nullptr)};
+        for (DirectoryNode *node : nodes)
+            for (const std::string &name : names)
+                for (const std::string &tag : tags) {
+                    try {
+                        ExportEntry(*node, entry(name, tag, 0, 16), archive, feedback);
+                        ++ripped;
+                    } catch (const std::exception &) {
+                    }
+                }
+    }
+    EXPECT_GT(ripped, 0);
+    EXPECT_EQ(readFile(archive), data);
+    for (const auto &item : fs::recursive_directory_iterator(dir.path())) {
+        const std::string path = fs::weakly_canonical(item.path()).string();
+        EXPECT_TRUE(path == inside || path.starts_with(inside + "/")) << path;
+    }
+}
