@@ -351,3 +351,26 @@ TEST(ErrorReportTest, ExceptionFromATimerIsReportedAndTheProgramGoesOn)
     pump(20);
     EXPECT_TRUE(ranAfterwards);
 }
+
+TEST_F(MainWindowTest, DeepTreeOpensAndExpandsWithoutCrashing)
+{
+    constexpr int Depth = 100000;
+    rezwriter::RezImage image;
+    const std::int32_t start = image.size();
+    for (int i = 0; i < Depth; ++i)
+        image.appendDirEntry(image.size() + 18, 18, "d");
+    image.appendDirEntry(0, 0, "d");
+    image.setRoot(start, 18);
+    openThroughDialog(*window, dir.write("deep.rez", image.bytes()));
+    ASSERT_EQ(window->tree().nodeCount(), Depth + 2);
+    window->ExpandButtonClick();
+    pump(50);
+    window->ChunkTree->scrollToBottom();
+    pump(50);
+    // Expanded down to a depth no real archive reaches, and no further.
+    QModelIndex index = window->ChunkTree->model()->index(0, 0);
+    int expanded = 0;
+    for (; window->ChunkTree->isExpanded(index); index = window->ChunkTree->model()->index(0, 0, index))
+        ++expanded;
+    EXPECT_EQ(expanded, 1001);
+}

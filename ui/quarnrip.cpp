@@ -311,7 +311,13 @@ void TRipperUI::ChunkTreeChange()
 
 void TRipperUI::ExpandButtonClick()
 {
-    ChunkTree->expandAll();
+    // Qt lays out expanded nodes recursively, one native stack frame per
+    // level, so a damaged archive nesting a hundred thousand levels deep
+    // would overflow the stack once expanded. No real archive comes near
+    // this depth; below it, every node is expanded.
+    constexpr int MaxExpandedDepth = 1000;
+    for (int row = 0; row < ChunkTree->model()->rowCount(); ++row)
+        ChunkTree->expandRecursively(ChunkTree->model()->index(row, 0), MaxExpandedDepth);
 }
 
 void TRipperUI::Timer1Timer()
