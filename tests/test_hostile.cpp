@@ -56,7 +56,7 @@ TEST(HostileArchiveTest, MutualLoopStopsAtTheRepeatedDirectory)
     const std::size_t toB = image.appendDirEntry(0, 0, "b");
     const std::int32_t aSize = image.size() - a;
     const std::int32_t b = image.size();
-    const std::size_t toA = image.appendDirEntry(a, aSize, "a");
+    image.appendDirEntry(a, aSize, "a");
     const std::int32_t bSize = image.size() - b;
     image.putInt32(toB + 4, b);
     image.putInt32(toB + 8, bSize);
@@ -65,7 +65,6 @@ TEST(HostileArchiveTest, MutualLoopStopsAtTheRepeatedDirectory)
     const OpenResult result = openAndDump(dir.write("mutual.rez", image.bytes()));
     ASSERT_EQ(result.outcome, OpenResult::Opened) << result.error;
     EXPECT_EQ(result.dump, "D 0 " + dir.file("mutual.rez") + "\nD 1 b\nD 2 a\n");
-    (void)toA;
 }
 
 TEST(HostileArchiveTest, HundredThousandLevelsDeep)
