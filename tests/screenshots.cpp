@@ -38,6 +38,12 @@ TEST(Screenshots, SampleArchive)
     shoot("1-start");
     openThroughDialog(window, sample);
     window.ExpandButtonClick();
+    selectNode(window, window.tree().root());
+    pump(300);
+    shoot("2-root");
+    selectNode(window, window.tree().root()->child(1)); // sounds
+    pump(300);
+    shoot("2-sounds");
     selectNode(window, window.tree().root()->child(0)->child(0)); // textures/walls
     pump(300);
     shoot("2-walls");
