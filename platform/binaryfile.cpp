@@ -111,7 +111,7 @@ std::uint8_t BinaryFile::readByteSlow()
 void BinaryFile::read(void *dst, std::size_t n)
 {
     if (m_fd < 0)
-        throw IoError(EBADF, "I/O error " + std::to_string(EBADF));
+        throwErrno(EBADF);
     auto *out = static_cast<std::uint8_t *>(dst);
     if (!m_buffer) {
         if (readRaw(out, n) != n)
@@ -170,7 +170,7 @@ std::uint16_t BinaryFile::readUInt16()
 void BinaryFile::write(const void *src, std::size_t n)
 {
     if (m_fd < 0)
-        throw IoError(EBADF, "I/O error " + std::to_string(EBADF));
+        throwErrno(EBADF);
     const auto *in = static_cast<const std::uint8_t *>(src);
     while (n > 0) {
         const ssize_t put = ::write(m_fd, in, n);
@@ -190,7 +190,7 @@ void BinaryFile::write(const void *src, std::size_t n)
 void BinaryFile::seek(std::int64_t target)
 {
     if (m_fd < 0)
-        throw IoError(EBADF, "I/O error " + std::to_string(EBADF));
+        throwErrno(EBADF);
     if (m_buffer && target >= m_bufferStart && target <= m_bufferStart + (m_end - m_buffer.get())) {
         m_next = m_buffer.get() + (target - m_bufferStart);
         return;

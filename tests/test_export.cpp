@@ -20,16 +20,6 @@ struct RecordingFeedback : ExportFeedback {
     std::vector<std::string> log;
 };
 
-EntryRecord entry(std::string_view name, std::string_view tag, std::int32_t position, std::int32_t size)
-{
-    EntryRecord r;
-    r.Name = name;
-    r.TypeTag = tag;
-    r.Position = position;
-    r.Size = size;
-    return r;
-}
-
 std::string bytes(std::size_t n)
 {
     std::string b(n, '\0');
@@ -92,13 +82,13 @@ TEST_F(ExportTest, TargetMirrorsTheArchivesDirectories)
         EntryRecord entry;
         std::string target; // below the archive's folder
     } cases[] = {
-        {"worked example", walls, entry("brick01", "DTX", 1000, 300000), "textures/walls/brick01.DTX"},
-        {"root node", root, entry("brick01", "DTX", 0, 10), "brick01.DTX"},
-        {"empty tag keeps its dot", walls, entry("brick01", "", 5, 3), "textures/walls/brick01."},
-        {"NUL inside the tag ends the name", walls, entry("brick01", std::string_view("D\0X", 3), 5, 3),
+        {"worked example", walls, makeEntry("brick01", "DTX", 1000, 300000), "textures/walls/brick01.DTX"},
+        {"root node", root, makeEntry("brick01", "DTX", 0, 10), "brick01.DTX"},
+        {"empty tag keeps its dot", walls, makeEntry("brick01", "", 5, 3), "textures/walls/brick01."},
+        {"NUL inside the tag ends the name", walls, makeEntry("brick01", std::string_view("D\0X", 3), 5, 3),
          "textures/walls/brick01.D"},
-        {"Windows-1252 texts become UTF-8", cafe, entry("\xE9t\xE9", "DTX", 7, 2), "caf\xC3\xA9/\xC3\xA9t\xC3\xA9.DTX"},
-        {"unrecognised entry", root, entry("EntType02 at 1FC", "", 9, 4), "EntType02 at 1FC."},
+        {"Windows-1252 texts become UTF-8", cafe, makeEntry("\xE9t\xE9", "DTX", 7, 2), "caf\xC3\xA9/\xC3\xA9t\xC3\xA9.DTX"},
+        {"unrecognised entry", root, makeEntry("EntType02 at 1FC", "", 9, 4), "EntType02 at 1FC."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +103,7 @@ TEST_F(ExportTest, TargetMirrorsTheArchivesDirectories)
 TEST_F(ExportTest, CopiesEverySizeInWholeBlocksAndOneLastBlock)
 {
     for (const std::int32_t size : {0, 1, 131071, 131072, 131073, 262144, 300000}) {
-        ExportEntry(*root, entry("piece", "DAT", 77, size), archive, feedback);
+        ExportEntry(*root, makeEntry("piece", "DAT", 77, size), archive, feedback);
         EXPECT_EQ(readFile(folder + "/piece.DAT"), data.substr(77, static_cast<std::size_t>(size))) << size;
     }
 }
@@ -131,7 +121,7 @@ TEST_F(ExportTest, DataPastTheEndOfTheArchiveLeavesTheWholeBlocksRead)
     for (const auto &c : cases) {
         rezwriter::writeFile(folder + "/short.DAT", "left over from before");
         feedback.log.clear();
-        EXPECT_EQ(errorOf([&] { ExportEntry(*root, entry("short", "DAT", c.position, c.size), archive, feedback); }),
+        EXPECT_EQ(errorOf([&] { ExportEntry(*root, makeEntry("short", "DAT", c.position, c.size), archive, feedback); }),
                   "Read beyond end of file");
         EXPECT_EQ(readFile(folder + "/short.DAT"), c.kept ? data.substr(static_cast<std::size_t>(c.position), c.kept) : "");
         EXPECT_EQ(feedback.log.back(), "idle");
@@ -141,9 +131,9 @@ TEST_F(ExportTest, DataPastTheEndOfTheArchiveLeavesTheWholeBlocksRead)
 TEST_F(ExportTest, ReplacesAnExistingTargetWithoutAQuestion)
 {
     rezwriter::writeFile(folder + "/brick01.DTX", std::string(5000, 'z'));
-    ExportEntry(*root, entry("brick01", "DTX", 10, 20), archive, feedback);
+    ExportEntry(*root, makeEntry("brick01", "DTX", 10, 20), archive, feedback);
     EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
-    ExportEntry(*root, entry("brick01", "DTX", 10, 20), archive, feedback);
+    ExportEntry(*root, makeEntry("brick01", "DTX", 10, 20), archive, feedback);
     EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
 }
 
@@ -154,17 +144,17 @@ TEST_F(ExportTest, TextsThatWouldSteerThePathAreRefusedBeforeAnything)
         std::string directory; // a node below textures, or "" for walls
         EntryRecord entry;
     } cases[] = {
-        {"directory ..", "..", entry("brick01", "DTX", 0, 1)},
-        {"directory .", ".", entry("brick01", "DTX", 0, 1)},
-        {"slash in a directory", "a/b", entry("brick01", "DTX", 0, 1)},
-        {"backslash in a directory", "a\\b", entry("brick01", "DTX", 0, 1)},
-        {"colon in a directory", "c:", entry("brick01", "DTX", 0, 1)},
-        {"slash in the name", "", entry("../../etc/x", "DTX", 0, 1)},
-        {"backslash in the name", "", entry("a\\b", "DTX", 0, 1)},
-        {"colon in the name", "", entry("a:b", "DTX", 0, 1)},
-        {"slash in the tag", "", entry("brick01", "/x", 0, 1)},
-        {"slash after a NUL in the tag", "", entry("brick01", std::string_view("D\0/", 3), 0, 1)},
-        {"negative size", "", entry("brick01", "DTX", 0, -1)},
+        {"directory ..", "..", makeEntry("brick01", "DTX", 0, 1)},
+        {"directory .", ".", makeEntry("brick01", "DTX", 0, 1)},
+        {"slash in a directory", "a/b", makeEntry("brick01", "DTX", 0, 1)},
+        {"backslash in a directory", "a\\b", makeEntry("brick01", "DTX", 0, 1)},
+        {"colon in a directory", "c:", makeEntry("brick01", "DTX", 0, 1)},
+        {"slash in the name", "", makeEntry("../../etc/x", "DTX", 0, 1)},
+        {"backslash in the name", "", makeEntry("a\\b", "DTX", 0, 1)},
+        {"colon in the name", "", makeEntry("a:b", "DTX", 0, 1)},
+        {"slash in the tag", "", makeEntry("brick01", "/x", 0, 1)},
+        {"slash after a NUL in the tag", "", makeEntry("brick01", std::string_view("D\0/", 3), 0, 1)},
+        {"negative size", "", makeEntry("brick01", "DTX", 0, -1)},
     };
     const auto before = filesUnder(dir.path());
     for (const auto &c : cases) {
@@ -181,7 +171,7 @@ TEST_F(ExportTest, TheArchiveItselfIsNeverTheTarget)
 {
     ASSERT_EQ(::link(archive.c_str(), (folder + "/alias.rez").c_str()), 0);
     for (const char *name : {"quarn", "alias"}) {
-        const std::string error = errorOf([&] { ExportEntry(*root, entry(name, "rez", 0, 100), archive, feedback); });
+        const std::string error = errorOf([&] { ExportEntry(*root, makeEntry(name, "rez", 0, 100), archive, feedback); });
         EXPECT_NE(error.find("it is the archive itself"), std::string::npos) << error;
         EXPECT_EQ(readFile(archive), data);
     }
@@ -192,7 +182,7 @@ TEST_F(ExportTest, ArchiveGoneOrFolderBlockedFailsWithTheFileError)
 {
     // A regular file where the folder "textures" must go.
     rezwriter::writeFile(folder + "/textures", "in the way");
-    EXPECT_EQ(errorOf([&] { ExportEntry(*walls, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+    EXPECT_EQ(errorOf([&] { ExportEntry(*walls, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
               "Invalid filename");
     EXPECT_EQ(feedback.log, (std::vector<std::string>{"status Exporting to " + folder + "/textures/walls/brick01.DTX",
                                                       "busy", "idle"}));
@@ -200,11 +190,11 @@ TEST_F(ExportTest, ArchiveGoneOrFolderBlockedFailsWithTheFileError)
     // The archive gone: nothing shown, nothing made.
     fs::remove(archive);
     feedback.log.clear();
-    EXPECT_EQ(errorOf([&] { ExportEntry(*root, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+    EXPECT_EQ(errorOf([&] { ExportEntry(*root, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
               "File not found");
     EXPECT_FALSE(fs::exists(folder + "/brick01.DTX"));
     fs::remove_all(folder);
-    EXPECT_EQ(errorOf([&] { ExportEntry(*root, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+    EXPECT_EQ(errorOf([&] { ExportEntry(*root, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
               "Invalid filename");
     EXPECT_TRUE(feedback.log.empty());
 }
@@ -214,7 +204,7 @@ TEST_F(ExportTest, PathTooLongIsNeverShortened)
     DirectoryNode *node = walls;
     for (int level = 0; level < 110; ++level)
         node = tree.addChild(node, std::string(40, static_cast<char>('a' + level % 26)), nullptr);
-    EXPECT_EQ(errorOf([&] { ExportEntry(*node, entry("brick01", "DTX", 0, 10), archive, feedback); }),
+    EXPECT_EQ(errorOf([&] { ExportEntry(*node, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
               "I/O error " + std::to_string(ENAMETOOLONG));
     EXPECT_EQ(feedback.log.back(), "idle");
 }
@@ -249,7 +239,7 @@ TEST(ExportSafetyTest, NoArchiveTextEverReachesOutsideTheArchivesFolder)
             for (const std::string &name : names)
                 for (const std::string &tag : tags) {
                     try {
-                        ExportEntry(*node, entry(name, tag, 0, 16), archive, feedback);
+                        ExportEntry(*node, makeEntry(name, tag, 0, 16), archive, feedback);
                         ++ripped;
                     } catch (const std::exception &) {
                     }

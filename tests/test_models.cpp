@@ -11,20 +11,6 @@
 using namespace quarn;
 using namespace quarn::test;
 
-namespace {
-
-EntryRecord record(std::string_view name, std::string_view tag, std::int32_t size, std::int32_t kind = 0)
-{
-    EntryRecord r;
-    r.Kind = kind;
-    r.Name = name;
-    r.TypeTag = tag;
-    r.Size = size;
-    return r;
-}
-
-} // namespace
-
 TEST(FileListModelTest, RowsShowCaptionIconAndSize)
 {
     const struct {
@@ -33,15 +19,15 @@ TEST(FileListModelTest, RowsShowCaptionIconAndSize)
         int image;
         const char *size;
     } cases[] = {
-        {record("sky", "DTX", 4096), "sky.DTX", 6, "4096"},
-        {record("door", "WAV", 0), "door.WAV", 8, "0"},
-        {record("medic", "ABC", 1), "medic.ABC", 10, "1"},
-        {record("world", "DAT", 7), "world.DAT", 12, "7"},
-        {record("crate", "dtx", 5), "crate.dtx", 4, "5"}, // tags are case-sensitive
-        {record("readme", "", 5), "readme", 4, "5"},
-        {record("big", "PCX", INT32_MIN), "big.PCX", 4, "-2147483648"},
-        {record("EntType02 at 1FC", "", 3, 2), "EntType02 at 1FC", 4, "3"},
-        {record("caf\xE9", "DTX", 1), "caf\xC3\xA9.DTX", 6, "1"},
+        {makeEntry("sky", "DTX", 0, 4096), "sky.DTX", 6, "4096"},
+        {makeEntry("door", "WAV", 0, 0), "door.WAV", 8, "0"},
+        {makeEntry("medic", "ABC", 0, 1), "medic.ABC", 10, "1"},
+        {makeEntry("world", "DAT", 0, 7), "world.DAT", 12, "7"},
+        {makeEntry("crate", "dtx", 0, 5), "crate.dtx", 4, "5"}, // tags are case-sensitive
+        {makeEntry("readme", "", 0, 5), "readme", 4, "5"},
+        {makeEntry("big", "PCX", 0, INT32_MIN), "big.PCX", 4, "-2147483648"},
+        {makeEntry("EntType02 at 1FC", "", 0, 3, 2), "EntType02 at 1FC", 4, "3"},
+        {makeEntry("caf\xE9", "DTX", 0, 1), "caf\xC3\xA9.DTX", 6, "1"},
     };
     auto entries = std::make_shared<EntryList>();
     for (const auto &c : cases)

@@ -36,6 +36,18 @@ std::string readFile(const std::string &path)
     return all.str();
 }
 
+EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position, std::int32_t size,
+                      std::int32_t kind)
+{
+    EntryRecord record;
+    record.Kind = kind;
+    record.Position = position;
+    record.Size = size;
+    record.TypeTag = tag;
+    record.Name = name;
+    return record;
+}
+
 std::string dumpTree(const DirectoryTree &tree)
 {
     std::ostringstream out;

@@ -44,6 +44,10 @@ struct OpenResult {
     std::string dump;  // the tree in rezdump's format
 };
 
+// A record with the fields the tests care about; the rest stay zero.
+EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position = 0, std::int32_t size = 0,
+                      std::int32_t kind = 0);
+
 std::string dumpTree(const DirectoryTree &tree);
 OpenResult openAndDump(const std::string &path, DirectoryTree &tree, std::string &archivePath);
 OpenResult openAndDump(const std::string &path);
