@@ -8,36 +8,35 @@
 
 namespace quarn {
 
-class DirectoryTree;
-
-// One directory of the archive. Its data is its entry list, shared so that a
-// view still showing the list of a replaced tree keeps it alive.
+// One directory of the archive. Its entry list is shared, so that a view
+// still showing the list keeps it alive after the tree has been replaced.
 class DirectoryNode {
 public:
-    static constexpr int RootImage = 0;
-    static constexpr int FolderImage = 2;
-    static constexpr int SelectedImage = 0;
-
     ~DirectoryNode();
     DirectoryNode(const DirectoryNode &) = delete;
     DirectoryNode &operator=(const DirectoryNode &) = delete;
 
+    // The directory's name, at most 40 bytes as stored; the root's text is
+    // the archive's path, whole.
     const std::string &text() const { return m_text; }
-    const std::shared_ptr<EntryList> &data() const { return m_entries; }
-    EntryList &entries() const { return *m_entries; }
-    DirectoryNode *parent() const { return m_parent; }
+    const EntryList &entries() const { return *m_entries; }
+    std::shared_ptr<const EntryList> sharedEntries() const { return m_entries; }
+    const DirectoryNode *parent() const { return m_parent; }
+    bool isRoot() const { return m_parent == nullptr; }
+    // 0 for the root, one more for each directory below it.
     int level() const { return m_level; }
-    int imageIndex() const { return m_imageIndex; }
-    void setImageIndex(int index) { m_imageIndex = index; }
 
     int childCount() const { return static_cast<int>(m_children.size()); }
-    DirectoryNode *child(int i) const { return m_children[static_cast<std::size_t>(i)].get(); }
-    // Position of this node among its parent's children (or among the top level).
+    const DirectoryNode *child(int i) const { return m_children[static_cast<std::size_t>(i)].get(); }
+    // Position of this node among its parent's children; 0 for the root.
     int row() const { return m_row; }
+
+    // True when `ancestor` is this node or stands above it.
+    bool isWithin(const DirectoryNode *ancestor) const;
 
 private:
     friend class DirectoryTree;
-    DirectoryNode(std::string text, std::shared_ptr<EntryList> entries, DirectoryNode *parent, int row);
+    DirectoryNode(std::string text, DirectoryNode *parent, int row);
 
     std::string m_text;
     std::shared_ptr<EntryList> m_entries;
@@ -45,78 +44,34 @@ private:
     std::vector<std::unique_ptr<DirectoryNode>> m_children;
     int m_level;
     int m_row;
-    int m_imageIndex = RootImage;
 };
 
-// Told about changes of the tree, so that a view can follow them. A batch of
-// changes (or a single change outside a batch) is announced once before the
-// first change and once after the last.
-class TreeObserver {
-public:
-    virtual void treeAboutToChange() = 0;
-    virtual void treeChanged() = 0;
-
-protected:
-    ~TreeObserver() = default;
-};
-
-// The directories of the open archive under one root node.
+// The directories of one archive under its root. The reader fills a fresh
+// tree; once read, nobody changes it.
 class DirectoryTree {
 public:
-    DirectoryTree() = default;
-    ~DirectoryTree();
+    // A tree holding only the root, whose text is the archive's path.
+    explicit DirectoryTree(std::string archivePath);
     DirectoryTree(const DirectoryTree &) = delete;
     DirectoryTree &operator=(const DirectoryTree &) = delete;
 
-    void setObserver(TreeObserver *observer) { m_observer = observer; }
+    // The archive the nodes were read from; entry data is read from there.
+    const std::string &archivePath() const { return m_root->text(); }
 
-    void clear();
-    // Adds a top-level node before any other, with image index 0.
-    DirectoryNode *addRoot(std::string text, std::shared_ptr<EntryList> entries);
-    // Appends a node as the parent's last child.
-    DirectoryNode *addChild(DirectoryNode *parent, std::string text, std::shared_ptr<EntryList> entries);
-
-    // Batches nest by a count; observers hear of the batch when it closes.
-    void beginUpdate();
-    void endUpdate();
-
+    const DirectoryNode &root() const { return *m_root; }
+    DirectoryNode &root() { return *m_root; }
     int nodeCount() const { return m_nodeCount; }
-    int topLevelCount() const { return static_cast<int>(m_topLevel.size()); }
-    DirectoryNode *topLevel(int i) const { return m_topLevel[static_cast<std::size_t>(i)].get(); }
-    DirectoryNode *root() const { return m_topLevel.empty() ? nullptr : m_topLevel.front().get(); }
 
-    // The archive file the nodes were read from. It differs from the path of
-    // the last successful open when the last open failed half-way: what was
-    // read of that archive stays, and is still read from that archive.
-    const std::string &sourcePath() const { return m_sourcePath; }
-    void setSourcePath(std::string path) { m_sourcePath = std::move(path); }
+    // Appends a node as the parent's last child.
+    DirectoryNode &addChild(DirectoryNode &parent, std::string text);
+    // Appends a record to the node's entry list.
+    static void addEntry(DirectoryNode &node, const EntryRecord &record) { node.m_entries->append(record); }
+    // Gives back the room the node's list grew into; for after it was filled.
+    static void finishEntries(DirectoryNode &node) { node.m_entries->shrinkToFit(); }
 
 private:
-    void aboutToChange();
-    void changed();
-
-    std::vector<std::unique_ptr<DirectoryNode>> m_topLevel;
-    std::string m_sourcePath;
-    TreeObserver *m_observer = nullptr;
-    int m_nodeCount = 0;
-    int m_updateDepth = 0;
-    bool m_changePending = false;
-};
-
-// Releases a batch of the tree on every path out of a scope.
-class TreeUpdateGuard {
-public:
-    explicit TreeUpdateGuard(DirectoryTree &tree)
-        : m_tree(tree)
-    {
-        m_tree.beginUpdate();
-    }
-    ~TreeUpdateGuard() { m_tree.endUpdate(); }
-    TreeUpdateGuard(const TreeUpdateGuard &) = delete;
-    TreeUpdateGuard &operator=(const TreeUpdateGuard &) = delete;
-
-private:
-    DirectoryTree &m_tree;
+    std::unique_ptr<DirectoryNode> m_root;
+    int m_nodeCount = 1;
 };
 
 } // namespace quarn

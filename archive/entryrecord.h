@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/rezformat.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -39,15 +41,17 @@ private:
     std::uint8_t m_length = 0;
 };
 
-// One archive entry that is not a directory: a file entry (Kind 0) or an
-// unrecognised entry (any Kind other than 0 and 1). A plain value; whoever
+// One archive entry that is not a directory: a file entry (kind 0) or an
+// unrecognised entry (any kind other than 0 and 1). A plain value; whoever
 // needs one outside the tree takes a copy.
 struct EntryRecord {
-    std::int32_t Kind = 0;
-    std::int32_t Position = 0;
-    std::int32_t Size = 0;
-    FixedText<4> TypeTag;
-    FixedText<40> Name;
+    std::int32_t kind = 0;
+    std::int32_t position = 0;
+    std::int32_t size = 0;
+    FixedText<rez::TypeTagCapacity> typeTag;
+    FixedText<rez::NameCapacity> name;
+
+    bool isFile() const { return kind == rez::FileKind; }
 };
 
 // The failure of an entry-list lookup by a position outside the list.
@@ -62,8 +66,9 @@ class EntryList {
 public:
     void append(const EntryRecord &record) { m_records.push_back(record); }
     int count() const { return static_cast<int>(m_records.size()); }
+    bool empty() const { return m_records.empty(); }
     // Throws ListIndexError outside 0 .. count() - 1.
-    const EntryRecord &get(int index) const;
+    const EntryRecord &at(int index) const;
 
     const EntryRecord &operator[](int index) const { return m_records[static_cast<std::size_t>(index)]; }
     auto begin() const { return m_records.begin(); }

@@ -12,12 +12,8 @@ namespace quarn {
 
 namespace {
 
-constexpr std::size_t SignatureAreaSize = 16;
-constexpr std::string_view Signature = "RezMgr";
-constexpr std::int64_t RootFieldsOffset = 131;
-
 // The label an unrecognised entry gets as its name: its kind, and the offset
-// just after its head minus 4 (that is, the offset of its Size field).
+// just after its head minus 4 (that is, the offset of its size field).
 std::string unrecognisedLabel(std::int32_t kind, std::int64_t offset)
 {
     char label[32];
@@ -35,22 +31,23 @@ std::uint64_t extentKey(std::int32_t position, std::int32_t size)
 // that no depth of nesting can overflow it.
 class Walker {
 public:
-    Walker(BinaryFile &file, DirectoryTree &tree)
+    Walker(BinaryFile &file, DirectoryTree &tree, std::int64_t fileSize)
         : m_file(file)
         , m_tree(tree)
+        , m_byteBudget(fileSize * WalkBytesPerFileByte + WalkBytesFloor)
     {
     }
 
-    void walk(std::int32_t position, std::int32_t size, DirectoryNode *node)
+    void walk(std::int32_t position, std::int32_t size)
     {
-        enter(position, size, node, 0);
+        enter(position, size, m_tree.root(), 0);
         while (!m_stack.empty()) {
             Frame &frame = m_stack.back();
             if (m_file.position() >= frame.end) {
                 leave();
                 continue;
             }
-            readEntry(frame.node);
+            readEntry(*frame.node);
         }
     }
 
@@ -62,11 +59,11 @@ private:
         std::int64_t resumeAt; // where the parent directory goes on
     };
 
-    void enter(std::int32_t position, std::int32_t size, DirectoryNode *node, std::int64_t resumeAt)
+    void enter(std::int32_t position, std::int32_t size, DirectoryNode &node, std::int64_t resumeAt)
     {
         m_file.seek(position);
         const std::uint64_t extent = extentKey(position, size);
-        m_stack.push_back({node, std::int64_t(position) + size, extent, resumeAt});
+        m_stack.push_back({&node, std::int64_t(position) + size, extent, resumeAt});
         m_onPath.insert(extent);
     }
 
@@ -75,50 +72,54 @@ private:
         const Frame done = m_stack.back();
         m_stack.pop_back();
         m_onPath.erase(done.extent);
-        done.node->entries().shrinkToFit();
+        DirectoryTree::finishEntries(*done.node);
         if (!m_stack.empty())
             m_file.seek(done.resumeAt);
     }
 
-    void count(int directories, int entries)
+    void count(std::int64_t entryBytes, int directories, int entries)
     {
+        m_walkedBytes += entryBytes;
         m_directories += directories;
         m_items += directories + entries;
-        if (m_directories > MaxDirectories || m_items > MaxDirectoriesAndEntries)
+        if (m_walkedBytes > m_byteBudget || m_directories > MaxDirectories || m_items > MaxDirectoriesAndEntries)
             throw ArchiveError("The archive's directories repeat or nest without end; reading stopped after "
                                + std::to_string(m_directories) + " directories and "
                                + std::to_string(m_items - m_directories) + " entries");
     }
 
-    void readEntry(DirectoryNode *node)
+    void readEntry(DirectoryNode &node)
     {
+        const std::int64_t start = m_file.position();
+        unsigned char head[rez::EntryHeadSize];
+        m_file.read(head, sizeof head);
         EntryRecord record;
-        record.Kind = m_file.readInt32();
-        record.Position = m_file.readInt32();
-        record.Size = m_file.readInt32();
+        record.kind = rez::readInt32LE(head);
+        record.position = rez::readInt32LE(head + 4);
+        record.size = rez::readInt32LE(head + 8);
 
-        if (record.Kind == 0) {
-            m_file.skip(8);
-            record.TypeTag = ReadTypeTag(m_file);
-            m_file.skip(4);
-            record.Name = ReadCString(m_file).view();
-            m_file.skip(1);
-            count(0, 1);
-            node->entries().append(record);
-        } else if (record.Kind == 1) {
-            m_file.skip(4);
-            record.Name = ReadCString(m_file).view();
-            count(1, 0);
-            DirectoryNode *child = m_tree.addChild(node, std::string(record.Name.view()), nullptr);
+        if (record.kind == rez::FileKind) {
+            m_file.skip(rez::FileGapBeforeTag);
+            record.typeTag = readTypeTag(m_file);
+            m_file.skip(rez::FileGapBeforeName);
+            record.name = readCString(m_file).view();
+            m_file.skip(rez::FileGapAfterName);
+            count(m_file.position() - start, 0, 1);
+            DirectoryTree::addEntry(node, record);
+        } else if (record.kind == rez::DirectoryKind) {
+            m_file.skip(rez::DirectoryGapBeforeName);
+            record.name = readCString(m_file).view();
             const std::int64_t resumeAt = m_file.position();
+            count(resumeAt - start, 1, 0);
+            DirectoryNode &child = m_tree.addChild(node, std::string(record.name.view()));
             // A directory that names one of the directories being walked
             // would be walked forever; its node stays, empty.
-            if (!m_onPath.contains(extentKey(record.Position, record.Size)))
-                enter(record.Position, record.Size, child, resumeAt);
+            if (!m_onPath.contains(extentKey(record.position, record.size)))
+                enter(record.position, record.size, child, resumeAt);
         } else {
-            record.Name = unrecognisedLabel(record.Kind, m_file.position() - 4);
-            count(0, 1);
-            node->entries().append(record);
+            record.name = unrecognisedLabel(record.kind, m_file.position() - 4);
+            count(rez::EntryHeadSize, 0, 1);
+            DirectoryTree::addEntry(node, record);
         }
     }
 
@@ -126,26 +127,41 @@ private:
     DirectoryTree &m_tree;
     std::vector<Frame> m_stack;
     std::unordered_set<std::uint64_t> m_onPath;
+    const std::int64_t m_byteBudget;
+    std::int64_t m_walkedBytes = 0;
     int m_directories = 0;
     int m_items = 0;
 };
 
 } // namespace
 
-FixedText<255> ReadCString(BinaryFile &file)
+std::string OpenResult::failureMessage() const
 {
-    char bytes[255];
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+FixedText<rez::MaxNameBytes> readCString(BinaryFile &file)
+{
+    char bytes[rez::MaxNameBytes];
     std::size_t kept = 0;
     for (std::uint8_t b = file.readByte(); b != 0; b = file.readByte()) {
         if (kept < sizeof bytes)
             bytes[kept++] = static_cast<char>(b);
     }
-    return FixedText<255>(std::string_view(bytes, kept));
+    return FixedText<rez::MaxNameBytes>(std::string_view(bytes, kept));
 }
 
-FixedText<4> ReadTypeTag(BinaryFile &file)
+FixedText<rez::TypeTagCapacity> readTypeTag(BinaryFile &file)
 {
-    char b[4];
+    char b[rez::TypeTagBytes];
     int nonNul = 0;
     for (char &byte : b) {
         byte = static_cast<char>(file.readByte());
@@ -153,46 +169,36 @@ FixedText<4> ReadTypeTag(BinaryFile &file)
     }
     // The first n bytes in file order, n being the count of non-NUL bytes
     // among all four, then reversed: "XTD\0" is the tag DTX.
-    char tag[4];
+    char tag[rez::TypeTagBytes];
     for (int i = 0; i < nonNul; ++i)
         tag[i] = b[nonNul - 1 - i];
-    return FixedText<4>(std::string_view(tag, static_cast<std::size_t>(nonNul)));
+    return FixedText<rez::TypeTagCapacity>(std::string_view(tag, static_cast<std::size_t>(nonNul)));
 }
 
-void WalkDirectory(BinaryFile &file, std::int32_t position, std::int32_t size, DirectoryNode *node,
-                   DirectoryTree &tree)
-{
-    Walker(file, tree).walk(position, size, node);
-}
-
-bool OpenArchive(const std::string &path, DirectoryTree &tree, std::string &archivePath, MessageSink &messages)
+OpenResult openArchive(const std::string &path)
 {
     BinaryFile file = BinaryFile::openRead(path);
 
-    char area[SignatureAreaSize];
+    char area[rez::SignatureAreaSize];
     file.read(area, sizeof area);
-    if (std::string_view(area, sizeof area).find(Signature) == std::string_view::npos) {
+    if (std::string_view(area, sizeof area).find(rez::Signature) == std::string_view::npos)
+        return {OpenResult::Status::NotAnArchive, nullptr, nullptr};
+
+    file.seek(rez::RootPositionOffset);
+    unsigned char root[8];
+    file.read(root, sizeof root);
+    const std::int32_t rootPosition = rez::readInt32LE(root);
+    const std::int32_t rootSize = rez::readInt32LE(root + 4);
+
+    OpenResult result{OpenResult::Status::Opened, std::make_shared<DirectoryTree>(path), nullptr};
+    try {
+        Walker(file, *result.tree, file.size()).walk(rootPosition, rootSize);
         file.close();
-        messages.showError(NotRezFileMessage);
-        return false;
+    } catch (...) {
+        result.status = OpenResult::Status::Damaged;
+        result.failure = std::current_exception();
     }
-
-    file.seek(RootFieldsOffset);
-    const std::int32_t rootPosition = file.readInt32();
-    const std::int32_t rootSize = file.readInt32();
-
-    {
-        // One batch from the clearing on, so a view hears of one change; it
-        // closes on every path out, also when the walk fails half-way.
-        TreeUpdateGuard batch(tree);
-        tree.clear();
-        DirectoryNode *root = tree.addRoot(path, std::make_shared<EntryList>());
-        tree.setSourcePath(path);
-        WalkDirectory(file, rootPosition, rootSize, root, tree);
-    }
-    file.close();
-    archivePath = path;
-    return true;
+    return result;
 }
 
 } // namespace quarn

@@ -3,24 +3,15 @@
 #include "archive/entryrecord.h"
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace quarn {
 
 class BinaryFile;
-class DirectoryNode;
 class DirectoryTree;
-
-// How the reader tells the user that a file is not an archive: a message box
-// in the program, a line on standard error in the tools.
-class MessageSink {
-public:
-    virtual void showError(const std::string &text) = 0;
-
-protected:
-    ~MessageSink() = default;
-};
 
 // An archive the reader refuses to go on reading, though no file operation
 // failed: its directories repeat or nest without end.
@@ -31,29 +22,41 @@ public:
 
 inline constexpr const char *NotRezFileMessage = "That is not a Quarn Rez file!";
 
-// Far above any real archive, and low enough that an archive whose
-// directories name each other over and over is stopped within a second and
-// about a hundred megabytes.
+// Bounds on the work one open may do. A real archive reads each directory
+// byte once, so the bytes of directory entries walked stay below the file's
+// size; an archive whose directories name one extent over and over is
+// stopped once they pass a small multiple of it (with a floor for tiny
+// files). The counts are a backstop far above any real archive.
+inline constexpr std::int64_t WalkBytesPerFileByte = 8;
+inline constexpr std::int64_t WalkBytesFloor = 4 << 20;
 inline constexpr int MaxDirectories = 1'000'000;
 inline constexpr int MaxDirectoriesAndEntries = 10'000'000;
 
-// Reads the archive at `path` into `tree`. Returns false, after telling
-// `messages`, when the file has no signature; then nothing has changed.
-// Sets `archivePath` only when the whole archive was read. Any failure of a
-// file operation throws IoError; from the moment the tree was cleared the
-// tree keeps what was read before the failure.
-bool OpenArchive(const std::string &path, DirectoryTree &tree, std::string &archivePath, MessageSink &messages);
+// What became of one open.
+struct OpenResult {
+    enum class Status {
+        Opened,       // the whole archive was read into `tree`
+        NotAnArchive, // no signature; nothing was read
+        Damaged,      // reading stopped at `failure`; `tree` holds what came before it
+    };
+    Status status = Status::NotAnArchive;
+    std::shared_ptr<DirectoryTree> tree;
+    std::exception_ptr failure;
 
-// Reads the directory at `position` with an extent of `size` bytes into
-// `node`, and its sub-directories below it, depth first in archive order.
-void WalkDirectory(BinaryFile &file, std::int32_t position, std::int32_t size, DirectoryNode *node,
-                   DirectoryTree &tree);
+    std::string failureMessage() const;
+};
+
+// Reads the archive at `path` into a fresh tree, depth first in archive
+// order. A failure before the header has been read and accepted (the file
+// cannot be opened, or ends inside the header) throws IoError: then there is
+// no tree. The file is closed on every path out.
+OpenResult openArchive(const std::string &path);
 
 // A name: the bytes up to the next NUL, which is consumed. At most 255 bytes
 // are kept; a longer name is read on to its NUL all the same.
-FixedText<255> ReadCString(BinaryFile &file);
+FixedText<rez::MaxNameBytes> readCString(BinaryFile &file);
 
 // A type tag: 4 bytes, stored back to front and padded with NULs.
-FixedText<4> ReadTypeTag(BinaryFile &file);
+FixedText<rez::TypeTagCapacity> readTypeTag(BinaryFile &file);
 
 } // namespace quarn

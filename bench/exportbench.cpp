@@ -17,12 +17,6 @@
 
 namespace {
 
-struct Quiet : quarn::MessageSink, quarn::ExportFeedback {
-    void showError(const std::string &text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void setStatusText(const std::string &) override {}
-    void setBusy(bool) override {}
-};
-
 int make(const std::string &path, long mib)
 {
     const std::int64_t size = mib * 1024 * 1024;
@@ -49,12 +43,12 @@ int make(const std::string &path, long mib)
 
 int rip(const std::string &path)
 {
-    quarn::DirectoryTree tree;
-    std::string archivePath;
-    Quiet quiet;
-    if (!quarn::OpenArchive(path, tree, archivePath, quiet))
+    const quarn::OpenResult opened = quarn::openArchive(path);
+    if (opened.status != quarn::OpenResult::Status::Opened)
         return 2;
-    quarn::ExportEntry(*tree.root(), tree.root()->entries().get(0), archivePath, quiet);
+    const quarn::DirectoryNode &root = opened.tree->root();
+    const quarn::EntryRecord &entry = root.entries().at(0);
+    quarn::exportEntry(entry, path, quarn::planExport(root, entry, path));
     return 0;
 }
 

@@ -9,10 +9,11 @@
 #include "archive/rezreader.h"
 #include "platform/binaryfile.h"
 #include "preview/dtxdecoder.h"
-#include "preview/rezinfo.h"
+#include "preview/previewwindow.h"
 #include "tools/rezwriter.h"
 #include "ui/application.h"
-#include "ui/quarnrip.h"
+#include "ui/mainwindow.h"
+#include "archive/directorytree.h"
 
 #include <QImage>
 #include <QTreeView>
@@ -33,7 +34,7 @@ std::string textureArchive;
 
 void BM_OpenMillionEntries(benchmark::State &state)
 {
-    TRipperUI window;
+    MainWindow window;
     for (auto _ : state)
         window.openArchive(QString::fromStdString(bigArchive));
     state.counters["entries"] = 1'000'000;
@@ -41,16 +42,18 @@ void BM_OpenMillionEntries(benchmark::State &state)
 
 void BM_ListHalfMillionEntries(benchmark::State &state)
 {
-    TRipperUI window;
+    MainWindow window;
     window.openArchive(QString::fromStdString(wideArchive));
-    DirectoryNode *node = window.tree().root();
-    window.ChunkTree->setCurrentIndex(window.ChunkTree->model()->index(0, 0));
+    const DirectoryNode *node = &window.archive()->root();
+    auto *tree = window.findChild<QTreeView *>(QStringLiteral("ChunkTree"));
+    auto *list = window.findChild<QTreeView *>(QStringLiteral("ListView"));
+    tree->setCurrentIndex(tree->model()->index(0, 0));
     for (auto _ : state) {
-        window.FillFileList(node);
-        window.ListView->doItemsLayout();
-        benchmark::DoNotOptimize(window.ListView->model()->rowCount());
+        window.fillFileList(node);
+        list->doItemsLayout();
+        benchmark::DoNotOptimize(list->model()->rowCount());
         state.PauseTiming();
-        window.FillFileList(nullptr);
+        window.fillFileList(nullptr);
         state.ResumeTiming();
     }
 }
@@ -61,7 +64,7 @@ void BM_Decode513(benchmark::State &state)
     for (auto _ : state) {
         BinaryFile file = BinaryFile::openRead(textureArchive);
         file.seek(rezwriter::RezImage::HeaderSize);
-        DecodeTexture(file, *picture, {});
+        decodeTexture(file, *picture);
         file.close();
     }
 }
@@ -69,10 +72,11 @@ void BM_Decode513(benchmark::State &state)
 void BM_Paint513(benchmark::State &state)
 {
     QWidget owner;
-    TInfoWin window(&owner);
-    BinaryFile file = BinaryFile::openRead(textureArchive);
-    file.seek(rezwriter::RezImage::HeaderSize);
-    DecodeTexture(file, window.picture(), [&](int w, int h) { window.setClientSize(w, h); });
+    PreviewWindow window(&owner);
+    EntryRecord texture;
+    texture.typeTag = "DTX";
+    texture.position = static_cast<std::int32_t>(rezwriter::RezImage::HeaderSize);
+    window.preview(texture, QPoint(600, 0), textureArchive);
     QImage target(513, 513, QImage::Format_RGB32);
     for (auto _ : state)
         window.render(&target);
@@ -85,7 +89,7 @@ BENCHMARK(BM_Paint513)->Unit(benchmark::kMillisecond);
 
 void writeInputs(const std::string &folder)
 {
-    rezwriter::DirSpec wide;
+    rezwriter::DirLayout wide;
     wide.files.resize(500'000);
     for (std::size_t i = 0; i < wide.files.size(); ++i)
         wide.files[i] = {"entry" + std::to_string(i), i % 3 ? "DTX" : "WAV", {}};

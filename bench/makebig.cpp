@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         int depth;
         std::string name;
         std::string path;
-        std::vector<FileSpec> files;
+        std::vector<FileLayout> files;
         std::vector<int> children;
     };
     std::vector<Dir> dirs{{-1, 0, "", "", {}, {}}};
@@ -61,18 +61,18 @@ int main(int argc, char **argv)
         dir.files.push_back({std::move(name), Tags[pick(std::size(Tags))], {}});
     }
 
-    // Build the spec tree bottom-up and write the path list.
+    // Build the layout tree bottom-up and write the path list.
     std::ofstream list(argv[2]);
     for (const Dir &dir : dirs)
-        for (const FileSpec &file : dir.files)
+        for (const FileLayout &file : dir.files)
             list << dir.path << file.name << (file.tag.empty() ? "" : "." + file.tag) << '\n';
-    std::vector<DirSpec> specs(dirs.size());
+    std::vector<DirLayout> layouts(dirs.size());
     for (int i = static_cast<int>(dirs.size()) - 1; i >= 0; --i) {
-        specs[i].name = dirs[i].name;
-        specs[i].files = std::move(dirs[i].files);
+        layouts[i].name = dirs[i].name;
+        layouts[i].files = std::move(dirs[i].files);
         for (const int child : dirs[i].children)
-            specs[i].dirs.push_back(std::move(specs[child]));
+            layouts[i].dirs.push_back(std::move(layouts[child]));
     }
-    writeFile(argv[1], buildArchive(specs[0]));
+    writeFile(argv[1], buildArchive(layouts[0]));
     return 0;
 }

@@ -3,10 +3,10 @@
 #include "archive/directorytree.h"
 #include "platform/binaryfile.h"
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 #include "platform/paths.h"
 
-#include <memory>
-#include <sys/stat.h>
+#include <algorithm>
 #include <vector>
 
 namespace quarn {
@@ -23,100 +23,95 @@ std::string quoted(std::string_view bytes)
     return "\"" + cp1252ToUtf8(bytes) + "\"";
 }
 
-// Closes the files and gives back the cursor however the copy ends: the
-// archive first, then the target. A failing close is reported only when
-// nothing else failed first.
-class CopySession {
-public:
-    explicit CopySession(ExportFeedback &feedback)
-        : m_feedback(feedback)
-    {
-        m_feedback.setBusy(true);
-    }
-    ~CopySession()
-    {
-        m_archive = BinaryFile();
-        m_target = BinaryFile();
-        m_feedback.setBusy(false);
-    }
-    void finish()
-    {
-        m_archive.close();
-        m_target.close();
-    }
-
-    BinaryFile m_target;
-    BinaryFile m_archive;
-
-private:
-    ExportFeedback &m_feedback;
-};
+std::string quotedEntry(const EntryRecord &entry)
+{
+    return quoted(std::string(entry.name.view()) + "." + std::string(entry.typeTag.view()));
+}
 
 } // namespace
 
-ExportTarget exportTarget(const DirectoryNode &node, const EntryRecord &entry, const std::string &archiveFolder)
+bool isUsableFolderName(std::string_view text)
 {
-    const std::string entryName = quoted(std::string(entry.Name.view()) + "." + std::string(entry.TypeTag.view()));
+    return !text.empty() && text != "." && text != ".." && !steersPath(text);
+}
+
+std::string ripFileName(const EntryRecord &entry)
+{
+    // A NUL byte inside the tag ends the file's name.
+    std::string_view tag = entry.typeTag.view();
+    tag = tag.substr(0, tag.find('\0'));
+    return cp1252ToUtf8(entry.name.view()) + "." + cp1252ToUtf8(tag);
+}
+
+std::string entryProblem(const EntryRecord &entry)
+{
+    if (steersPath(entry.name.view()) || steersPath(entry.typeTag.view()))
+        return "Cannot rip " + quotedEntry(entry) + ": its name holds \\, / or :";
+    const std::string fileName = ripFileName(entry);
+    if (fileName == "." || fileName == "..")
+        return "Cannot rip " + quotedEntry(entry) + ": its name is not a usable file name";
+    if (entry.size < 0)
+        return "Cannot rip " + quotedEntry(entry) + ": its size is negative (" + std::to_string(entry.size)
+               + "); the archive is damaged";
+    return {};
+}
+
+std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry)
+{
     std::vector<const DirectoryNode *> chain;
     for (const DirectoryNode *n = &node; n && n->level() > 0; n = n->parent())
         chain.push_back(n);
-
     std::string internal;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const std::string &text = (*it)->text();
-        if (text == "." || text == ".." || steersPath(text))
-            throw ExportError("Cannot rip " + entryName + ": its directory " + quoted(text)
+        if (!isUsableFolderName(text))
+            throw ExportError("Cannot rip " + quotedEntry(entry) + ": its directory " + quoted(text)
                               + " is not a usable folder name");
         internal += cp1252ToUtf8(text) + "/";
     }
-    if (steersPath(entry.Name.view()) || steersPath(entry.TypeTag.view()))
-        throw ExportError("Cannot rip " + entryName + ": its name holds \\, / or :");
-    if (entry.Size < 0)
-        throw ExportError("Cannot rip " + entryName + ": its size is negative (" + std::to_string(entry.Size)
-                          + "); the archive is damaged");
-
-    // A NUL byte inside the tag ends the file's name.
-    std::string_view tag = entry.TypeTag.view();
-    tag = tag.substr(0, tag.find('\0'));
-
-    ExportTarget target;
-    target.folder = archiveFolder + (archiveFolder.ends_with('/') ? "" : "/") + internal;
-    target.file = target.folder + cp1252ToUtf8(entry.Name.view()) + "." + cp1252ToUtf8(tag);
-    return target;
+    return internal;
 }
 
-void ExportEntry(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath,
-                 ExportFeedback &feedback)
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath)
 {
     const PathSplit split = splitExistingFile(archivePath);
-    const ExportTarget target = exportTarget(node, entry, split.folder);
+    const std::string internal = internalFolder(node, entry);
+    if (const std::string problem = entryProblem(entry); !problem.empty())
+        throw ExportError(problem);
+
+    ExportTarget target;
+    target.folder = split.folder + (split.folder.ends_with('/') ? "" : "/") + internal;
+    target.file = target.folder + ripFileName(entry);
 
     // Creating the target truncates it; if that is the archive itself (by any
     // spelling or link), nothing would be left to read.
-    struct stat archiveStat {}, targetStat {};
-    if (::stat(archivePath.c_str(), &archiveStat) == 0 && ::stat(target.file.c_str(), &targetStat) == 0
-        && archiveStat.st_dev == targetStat.st_dev && archiveStat.st_ino == targetStat.st_ino)
+    const auto archive = identityOf(archivePath);
+    if (archive && identityOf(target.file) == archive)
         throw ExportError("Cannot rip \"" + target.file + "\": it is the archive itself");
+    return target;
+}
 
+void exportEntry(const EntryRecord &entry, const std::string &archivePath, const ExportTarget &target)
+{
     createFolders(target.folder);
-    feedback.setStatusText("Exporting to " + target.file);
+    // Declared in this order so that the archive is closed first on the way out.
+    BinaryFile out = BinaryFile::create(target.file);
+    BinaryFile archive = BinaryFile::openRead(archivePath);
+    archive.seek(entry.position);
 
-    CopySession session(feedback);
-    const auto buffer = std::make_unique<char[]>(ExportBlockSize);
-    session.m_target = BinaryFile::create(target.file);
-    session.m_archive = BinaryFile::openRead(archivePath);
-    session.m_archive.seek(entry.Position);
-
-    std::int32_t remaining = entry.Size;
-    while (remaining > static_cast<std::int32_t>(ExportBlockSize)) {
-        session.m_archive.read(buffer.get(), ExportBlockSize);
-        session.m_target.write(buffer.get(), ExportBlockSize);
-        remaining -= static_cast<std::int32_t>(ExportBlockSize);
+    // The data is moved in blocks; a block is written only once it has been
+    // read whole, and the last one (possibly empty or a whole block) comes
+    // after the loop. So when the archive ends early, the target holds the
+    // whole blocks of the loop that the archive still had.
+    const std::int64_t available = std::max<std::int64_t>(0, archive.size() - entry.position);
+    if (available < entry.size) {
+        const std::int64_t loopBlocks = (std::int64_t(entry.size) - 1) / ExportBlockSize;
+        archive.copyTo(out, std::min(loopBlocks, available / ExportBlockSize) * ExportBlockSize);
+        throw IoError(ReadBeyondEndOfFile);
     }
-    // The last block, every time: it may be empty or a whole block.
-    session.m_archive.read(buffer.get(), static_cast<std::size_t>(remaining));
-    session.m_target.write(buffer.get(), static_cast<std::size_t>(remaining));
-    session.finish();
+    archive.copyTo(out, entry.size);
+    archive.close();
+    out.close();
 }
 
 } // namespace quarn

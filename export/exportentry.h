@@ -4,43 +4,60 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quarn {
 
 class DirectoryNode;
 
-// What an export shows the user while it runs.
-class ExportFeedback {
-public:
-    virtual ~ExportFeedback() = default;
-    virtual void setStatusText(const std::string &utf8) = 0;
-    virtual void setBusy(bool busy) = 0;
-};
-
 // An entry the export refuses before anything is created: a name that
-// would steer the target out of its folder, a negative size, a target that
-// is the archive itself.
+// would steer the target out of its folder or onto a folder, a negative
+// size, a target that is the archive itself.
 class ExportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr std::size_t ExportBlockSize = 131072;
+// The unit in which a failed copy is counted: when the archive ends inside
+// an entry's data, its target keeps the whole blocks of this size that came
+// before the end.
+inline constexpr std::int64_t ExportBlockSize = 131072;
 
 struct ExportTarget {
     std::string folder; // with a trailing '/'
     std::string file;
 };
 
-// The target of an export, in UTF-8: the folder beside the archive, the
-// directory texts from level 1 down to `node`, then Name "." TypeTag.
-// Throws ExportError when a text would steer the path.
-ExportTarget exportTarget(const DirectoryNode &node, const EntryRecord &entry, const std::string &archiveFolder);
+// A directory text that can stand as a folder name: not empty, not "." or
+// "..", and without '/', '\' or ':'.
+bool isUsableFolderName(std::string_view text);
 
-// Copies the entry's bytes from the archive at `archivePath` into its
-// target, creating missing folders and replacing an existing file. Throws
-// IoError or ExportError; the target is never removed after a failure.
-void ExportEntry(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath,
-                 ExportFeedback &feedback);
+// The file name an entry is ripped to, in UTF-8: its name, ".", and its
+// type tag up to a NUL byte in it (the dot stays when the tag is empty).
+std::string ripFileName(const EntryRecord &entry);
+
+// Why an entry cannot be ripped under its own name, or empty when it can:
+// a '/', '\' or ':' in its name or tag, a file name of "." or "..", a
+// negative size. `quotedName` names the entry in the message.
+std::string entryProblem(const EntryRecord &entry);
+
+// The directory texts from level 1 down to `node`, in UTF-8, each followed
+// by '/'; empty for the root. Throws ExportError naming `entry` when a text
+// is not a usable folder name.
+std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry);
+
+// Where a rip of `entry`, which stands in `node`, goes: the folder that
+// holds the archive, the directories from level 1 down, then the entry's
+// file name. Confirms that the archive is still a file in its folder
+// (IoError otherwise) and refuses, with ExportError, texts that would steer
+// the path and a target that is the archive itself. Creates nothing.
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath);
+
+// Copies the entry's bytes from the archive into `target.file`, creating
+// missing folders and replacing an existing file. The target is created
+// before the archive is opened and is never removed after a failure: when
+// the archive ends inside the entry's data it keeps the whole blocks that
+// were there, and the IoError says so.
+void exportEntry(const EntryRecord &entry, const std::string &archivePath, const ExportTarget &target);
 
 } // namespace quarn

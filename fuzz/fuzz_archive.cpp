@@ -7,23 +7,16 @@
 
 #include <exception>
 
-namespace {
-struct NoMessages : quarn::MessageSink {
-    void showError(const std::string &) override {}
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     quarn::fuzz::writeInput(data, size);
-    quarn::DirectoryTree tree;
-    std::string archivePath;
-    NoMessages messages;
     try {
-        quarn::OpenArchive(quarn::fuzz::inputPath(), tree, archivePath, messages);
+        const quarn::OpenResult result = quarn::openArchive(quarn::fuzz::inputPath());
+        if (result.status == quarn::OpenResult::Status::Damaged && result.failureMessage().empty())
+            __builtin_trap(); // every failure must say something
     } catch (const std::exception &error) {
         if (!*error.what())
-            __builtin_trap(); // every failure must say something
+            __builtin_trap();
     }
     return 0;
 }

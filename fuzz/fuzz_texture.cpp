@@ -13,12 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const auto picture = std::make_unique<quarn::Picture>();
     quarn::fuzz::writeInput(data, size);
     try {
-        quarn::BinaryFile file = quarn::BinaryFile::openRead(quarn::fuzz::inputPath());
-        DecodeTexture(file, *picture, [](int w, int h) {
-            if (w < 0 || h < 0 || w > quarn::GridSize || h > quarn::GridSize)
-                __builtin_trap();
-        });
+        quarn::readTexture(quarn::fuzz::inputPath(), 0, *picture);
     } catch (const quarn::IoError &) {
     }
+    if (picture->width < 0 || picture->height < 0 || picture->width > quarn::GridSize
+        || picture->height > quarn::GridSize)
+        __builtin_trap();
     return 0;
 }

@@ -23,11 +23,11 @@ int main(int argc, char **argv)
     writeFile(root / "texture" / "empty", makeDtx(0, 0, palette, ""));
     writeFile(root / "texture" / "wide", makeDtx(520, 2, palette, std::string(1040, '\x07')));
 
-    DirSpec walls{"walls", {{"brick", "DTX", small}, {"note", "", "hi"}}, {}};
-    DirSpec tree{"", {{"readme", "", "x"}, {"odd", "", "", 3}},
-                 {DirSpec{"textures", {{"sky", "DTX", small}}, {walls}}, DirSpec{"sounds", {{"door", "WAV", "w"}}, {}}}};
+    DirLayout walls{"walls", {{"brick", "DTX", small}, {"note", "", "hi"}}, {}};
+    DirLayout tree{"", {{"readme", "", "x"}, {"odd", "", "", 3}},
+                 {DirLayout{"textures", {{"sky", "DTX", small}}, {walls}}, DirLayout{"sounds", {{"door", "WAV", "w"}}, {}}}};
     writeFile(root / "archive" / "tree", buildArchive(tree));
-    writeFile(root / "archive" / "flat", buildArchive(DirSpec{"", {{"a", "DAT", "1"}, {"b", "ABC", "22"}}, {}}));
+    writeFile(root / "archive" / "flat", buildArchive(DirLayout{"", {{"a", "DAT", "1"}, {"b", "ABC", "22"}}, {}}));
 
     RezImage loop;
     const std::int32_t start = loop.size();

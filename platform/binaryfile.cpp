@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -52,26 +54,30 @@ BinaryFile &BinaryFile::operator=(BinaryFile &&other) noexcept
     return *this;
 }
 
-BinaryFile BinaryFile::openRead(const std::string &path)
+int BinaryFile::openFile(const std::string &path, int flags)
 {
     int fd;
     do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throwErrno(errno, path);
-    return BinaryFile(fd, true);
+    return fd;
+}
+
+BinaryFile BinaryFile::openRead(const std::string &path)
+{
+    return BinaryFile(openFile(path, O_RDONLY), true);
 }
 
 BinaryFile BinaryFile::create(const std::string &path)
 {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throwErrno(errno, path);
-    return BinaryFile(fd, false);
+    return BinaryFile(openFile(path, O_WRONLY | O_CREAT | O_TRUNC), false);
+}
+
+BinaryFile BinaryFile::createNew(const std::string &path)
+{
+    return BinaryFile(openFile(path, O_WRONLY | O_CREAT | O_EXCL), false);
 }
 
 // Reads up to n bytes at the file's own offset; fewer only at the end.
@@ -152,19 +158,76 @@ void BinaryFile::read(void *dst, std::size_t n)
     }
 }
 
-std::int32_t BinaryFile::readInt32()
+void BinaryFile::copyTo(BinaryFile &target, std::int64_t count)
 {
-    std::uint8_t b[4];
-    read(b, 4);
-    return static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8
-                                     | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24);
+    if (m_fd < 0 || target.m_fd < 0)
+        throwErrno(EBADF);
+    // The kernel reads at an offset of our choosing, so the bytes already in
+    // the read buffer need not be handed back first.
+    loff_t from = position();
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
+        const ssize_t copied = ::copy_file_range(m_fd, &from, target.m_fd, nullptr, chunk, 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                // Not between these files: both still stand where they were.
+                copyThroughMemory(target, count);
+                return;
+            }
+            seek(from);
+            throwErrno(errno);
+        }
+        if (copied == 0) {
+            seek(from);
+            throw IoError(ReadBeyondEndOfFile);
+        }
+        done += copied;
+        target.m_bufferStart += copied;
+    }
+    seek(from);
 }
 
-std::uint16_t BinaryFile::readUInt16()
+void BinaryFile::copyThroughMemory(BinaryFile &target, std::int64_t count)
 {
-    std::uint8_t b[2];
-    read(b, 2);
-    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    constexpr std::size_t BlockSize = 128 * 1024;
+    const auto block = std::make_unique<char[]>(BlockSize);
+    std::int64_t from = position();
+    while (count > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count, BlockSize));
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(m_fd, block.get() + got, want - got, static_cast<off_t>(from + got));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throwErrno(errno);
+            }
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        target.write(block.get(), got);
+        from += static_cast<std::int64_t>(got);
+        count -= static_cast<std::int64_t>(got);
+        if (got < want) {
+            seek(from);
+            throw IoError(ReadBeyondEndOfFile);
+        }
+    }
+    seek(from);
+}
+
+std::int64_t BinaryFile::size() const
+{
+    if (m_fd < 0)
+        throwErrno(EBADF);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throwErrno(errno);
+    return st.st_size;
 }
 
 void BinaryFile::write(const void *src, std::size_t n)

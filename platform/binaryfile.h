@@ -25,6 +25,8 @@ public:
     static BinaryFile openRead(const std::string &path);
     // Creates a file, or truncates an existing one to length 0, for writing.
     static BinaryFile create(const std::string &path);
+    // Creates a file that must not exist yet (EEXIST otherwise), for writing.
+    static BinaryFile createNew(const std::string &path);
 
     bool isOpen() const { return m_fd >= 0; }
 
@@ -36,11 +38,17 @@ public:
             return *m_next++;
         return readByteSlow();
     }
-    std::int32_t readInt32();   // little-endian
-    std::uint16_t readUInt16(); // little-endian
-
     // Writes exactly n bytes; a short write is DiskFull.
     void write(const void *src, std::size_t n);
+
+    // Copies `count` bytes from this file's position to `target`'s position,
+    // moving both on. The kernel copies where the file systems allow it;
+    // otherwise the bytes pass through memory. When the file ends first,
+    // what there was is copied and ReadBeyondEndOfFile thrown.
+    void copyTo(BinaryFile &target, std::int64_t count);
+
+    // The file's length in bytes.
+    std::int64_t size() const;
 
     // Moves to an absolute position. Past the end is allowed; the next read
     // fails. Before the start fails with the system's own error.
@@ -53,6 +61,8 @@ public:
 
 private:
     BinaryFile(int fd, bool buffered);
+    static int openFile(const std::string &path, int flags);
+    void copyThroughMemory(BinaryFile &target, std::int64_t count);
     std::uint8_t readByteSlow();
     std::size_t fill();
     std::size_t readRaw(std::uint8_t *dst, std::size_t n);

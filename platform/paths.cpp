@@ -3,6 +3,8 @@
 #include "platform/ioerror.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,40 @@ void createFolders(const std::string &path) noexcept
         }
         from = slash + 1;
     }
+}
+
+std::optional<FileIdentity> identityOf(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool renameNoReplace(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        throwErrno(errno, to);
+    // A file system that cannot promise not to replace: look first.
+    if (::access(to.c_str(), F_OK) == 0 || errno != ENOENT)
+        return false;
+    replaceFile(from, to);
+    return true;
+}
+
+void replaceFile(const std::string &from, const std::string &to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throwErrno(errno, to);
+}
+
+void removeFile(const std::string &path) noexcept
+{
+    ::unlink(path.c_str());
 }
 
 } // namespace quarn

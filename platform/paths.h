@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quarn {
@@ -26,5 +28,27 @@ PathSplit splitExistingFile(const std::string &path);
 // that cannot be created is passed over: whatever needed it fails later with
 // an error of its own.
 void createFolders(const std::string &path) noexcept;
+
+// What tells one file from every other: its device and inode, whatever
+// path or link leads to it.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// The identity of the file at `path`, or nothing when there is none.
+std::optional<FileIdentity> identityOf(const std::string &path);
+
+// Gives `from` the name `to` unless a file of that name exists; returns
+// false then, and nothing has changed. Other failures throw IoError.
+bool renameNoReplace(const std::string &from, const std::string &to);
+
+// Gives `from` the name `to`, replacing what had it in one step. Throws
+// IoError.
+void replaceFile(const std::string &from, const std::string &to);
+
+// Removes a file if it is there; for cleaning up, so it never fails.
+void removeFile(const std::string &path) noexcept;
 
 } // namespace quarn

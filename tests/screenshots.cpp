@@ -1,19 +1,21 @@
 // Not a test: walks the program through the sample archive and saves
 // screenshots for a person to look at. Run by hand under a real or virtual
-// display:
-//   QUARN_SHOTS=/tmp/shots xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb \
-//     env QUARN_SAMPLE=$PWD/build/sample/quarn.rez build/tests/screenshots
+// display, for example (one command):
+//   QUARN_SHOTS=/tmp/shots QUARN_SAMPLE=$PWD/build/sample/quarn.rez
+//     xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb build/tests/screenshots
 
-#include "preview/rezinfo.h"
+#include "archive/directorytree.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
-#include "ui/quarnrip.h"
+#include "ui/filelistmodel.h"
+#include "ui/mainwindow.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -28,44 +30,31 @@ TEST(Screenshots, SampleArchive)
     const std::string sample = qEnvironmentVariable("QUARN_SAMPLE").toStdString();
     ASSERT_FALSE(sample.empty()) << "set QUARN_SAMPLE to the sample archive";
 
-    TRipperUI window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const Controls c = controlsOf(window);
     auto shoot = [&](const QString &name) {
-        pump(100);
+        QTest::qWait(100); // let the window system draw what was asked of it
         QGuiApplication::primaryScreen()->grabWindow(0).save(out + "/" + name + ".png");
     };
     shoot("1-start");
     openThroughDialog(window, sample);
-    window.ExpandButtonClick();
-    selectNode(window, window.tree().root());
-    pump(300);
-    shoot("2-root");
-    selectNode(window, window.tree().root()->child(1)); // sounds
-    pump(300);
-    shoot("2-sounds");
-    selectNode(window, window.tree().root()->child(0)->child(0)); // textures/walls
-    pump(300);
-    shoot("2-walls");
-    window.ListView->setFocus();
-    for (int row = 0; row < window.ListView->model()->rowCount(); ++row) {
-        selectRow(window, row);
-        pump(400);
-        shoot(QStringLiteral("3-walls-row%1").arg(row));
-    }
-    selectNode(window, window.tree().root()->child(0)->child(1)); // textures/sky
-    pump(300);
-    window.ListView->setFocus();
-    for (int row = 0; row < window.ListView->model()->rowCount(); ++row) {
-        selectRow(window, row);
-        pump(400);
-        shoot(QStringLiteral("4-sky-row%1").arg(row));
-    }
-    selectNode(window, window.tree().root()->child(2)); // models
-    pump(300);
-    window.ListView->setFocus();
-    selectRow(window, 0);
-    pump(400);
-    shoot("5-models");
+    QTest::mouseClick(c.expandButton, Qt::LeftButton);
+    const DirectoryNode &root = window.archive()->root();
+    auto walk = [&](const DirectoryNode *node, const QString &name) {
+        listDirectory(window, node);
+        shoot("2-" + name);
+        c.list->setFocus();
+        for (int row = 0; row < c.listModel->rowCount(); ++row) {
+            previewRow(window, row);
+            shoot(QStringLiteral("3-%1-row%2").arg(name).arg(row));
+        }
+    };
+    walk(&root, "root");
+    walk(root.child(1), "sounds");
+    walk(root.child(0)->child(0), "walls");
+    walk(root.child(0)->child(1), "sky");
+    walk(root.child(2), "models");
     window.grab().save(out + "/6-window.png");
 }

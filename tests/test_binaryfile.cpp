@@ -113,9 +113,35 @@ TEST(BinaryFileTest, BufferedReadsMatchTheFileAcrossBufferEdges)
         EXPECT_EQ(file.position(), at);
         EXPECT_EQ(file.readByte(), static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at)])) << at;
     }
-    EXPECT_EQ(file.readInt32(), std::int32_t(std::uint8_t(bytes[150001]) | std::uint8_t(bytes[150002]) << 8
-                                             | std::uint8_t(bytes[150003]) << 16
-                                             | std::uint32_t(std::uint8_t(bytes[150004])) << 24));
+}
+
+TEST(BinaryFileTest, CopyToMovesBytesBetweenFilesAndStopsAtTheEnd)
+{
+    TempDir dir;
+    const std::string bytes = pattern(300000);
+    const std::string source = dir.write("source", bytes);
+    // A regular file takes the kernel's copy; /dev/null and /dev/full do not
+    // take it, so the bytes pass through memory.
+    for (const std::string target : {dir.file("copy"), std::string("/dev/null")}) {
+        SCOPED_TRACE(target);
+        BinaryFile in = BinaryFile::openRead(source);
+        BinaryFile out = BinaryFile::create(target);
+        in.seek(1000);
+        in.readByte(); // something in the read buffer, to be skipped over correctly
+        in.copyTo(out, 200000);
+        EXPECT_EQ(in.position(), 201001);
+        EXPECT_EQ(in.readByte(), static_cast<std::uint8_t>(bytes[201001]));
+        // Past the end: what there was is copied, then the end is reported.
+        in.seek(299990);
+        EXPECT_EQ(ioErrorOf([&] { in.copyTo(out, 50); }).code(), ReadBeyondEndOfFile);
+        out.close();
+        if (target != "/dev/null")
+            EXPECT_EQ(test::readFile(target), bytes.substr(1001, 200000) + bytes.substr(299990));
+    }
+    BinaryFile in = BinaryFile::openRead(source);
+    BinaryFile full = BinaryFile::create("/dev/full");
+    EXPECT_EQ(ioErrorOf([&] { in.copyTo(full, 10); }).code(), DiskFull);
+    EXPECT_EQ(in.size(), 300000);
 }
 
 TEST(BinaryFileTest, ReadsFailExactlyAtTheEnd)

@@ -4,76 +4,39 @@
 
 using namespace quarn;
 
-namespace {
-
-struct CountingObserver : TreeObserver {
-    void treeAboutToChange() override { log += "<"; }
-    void treeChanged() override { log += ">"; }
-    std::string log;
-};
-
-} // namespace
-
 TEST(DirectoryTreeTest, NodesKnowTheirPlace)
 {
-    DirectoryTree tree;
-    DirectoryNode *root = tree.addRoot("/games/quarn.rez", nullptr);
-    DirectoryNode *a = tree.addChild(root, "textures", nullptr);
-    DirectoryNode *b = tree.addChild(root, "sounds", nullptr);
-    DirectoryNode *walls = tree.addChild(a, "walls", nullptr);
+    DirectoryTree tree("/games/quarn.rez");
+    DirectoryNode &root = tree.root();
+    DirectoryNode &textures = tree.addChild(root, "textures");
+    DirectoryNode &sounds = tree.addChild(root, "sounds");
+    DirectoryNode &walls = tree.addChild(textures, "walls");
 
+    EXPECT_EQ(tree.archivePath(), "/games/quarn.rez");
+    EXPECT_EQ(root.text(), "/games/quarn.rez");
     EXPECT_EQ(tree.nodeCount(), 4);
-    EXPECT_EQ(root->level(), 0);
-    EXPECT_EQ(walls->level(), 2);
-    EXPECT_EQ(walls->parent(), a);
-    EXPECT_EQ(b->row(), 1);
-    EXPECT_EQ(root->imageIndex(), DirectoryNode::RootImage);
-    EXPECT_EQ(walls->imageIndex(), DirectoryNode::FolderImage);
-    EXPECT_EQ(walls->entries().count(), 0);
-
-    // A second root goes before the first.
-    DirectoryNode *other = tree.addRoot("other", nullptr);
-    EXPECT_EQ(tree.root(), other);
-    EXPECT_EQ(root->row(), 1);
-
-    tree.clear();
-    EXPECT_EQ(tree.nodeCount(), 0);
-    EXPECT_EQ(tree.root(), nullptr);
-}
-
-TEST(DirectoryTreeTest, ObserverHearsOnceForEachBatch)
-{
-    DirectoryTree tree;
-    CountingObserver observer;
-    tree.setObserver(&observer);
-
-    tree.beginUpdate();
-    tree.beginUpdate();
-    tree.clear();
-    DirectoryNode *root = tree.addRoot("r", nullptr);
-    tree.addChild(root, "c", nullptr);
-    tree.endUpdate();
-    EXPECT_EQ(observer.log, "<");
-    tree.endUpdate();
-    EXPECT_EQ(observer.log, "<>");
-
-    // An empty batch says nothing; a change outside a batch is its own.
-    tree.beginUpdate();
-    tree.endUpdate();
-    tree.addChild(root, "d", nullptr);
-    EXPECT_EQ(observer.log, "<><>");
+    EXPECT_EQ(root.level(), 0);
+    EXPECT_TRUE(root.isRoot());
+    EXPECT_EQ(walls.level(), 2);
+    EXPECT_EQ(walls.parent(), &textures);
+    EXPECT_EQ(sounds.row(), 1);
+    EXPECT_EQ(walls.entries().count(), 0);
+    EXPECT_TRUE(walls.isWithin(&root));
+    EXPECT_TRUE(walls.isWithin(&walls));
+    EXPECT_FALSE(walls.isWithin(&sounds));
+    EXPECT_FALSE(textures.isWithin(&walls));
 }
 
 TEST(DirectoryTreeTest, EntryListIndexError)
 {
     EntryList list;
     EntryRecord record;
-    record.Name = "sky";
+    record.name = "sky";
     list.append(record);
-    EXPECT_EQ(list.get(0).Name.view(), "sky");
+    EXPECT_EQ(list.at(0).name.view(), "sky");
     for (const int index : {1, 7, -1}) {
         try {
-            list.get(index);
+            list.at(index);
             ADD_FAILURE() << index;
         } catch (const ListIndexError &error) {
             EXPECT_EQ(std::string(error.what()), "List index out of bounds (" + std::to_string(index) + ")");
@@ -84,22 +47,21 @@ TEST(DirectoryTreeTest, EntryListIndexError)
 TEST(DirectoryTreeTest, TextsAreCutNeverRejected)
 {
     EntryRecord record;
-    record.TypeTag = std::string_view("ABCDE");
-    record.Name = std::string(45, 'n');
-    EXPECT_EQ(record.TypeTag.view(), "ABCD");
-    EXPECT_EQ(record.Name.size(), 40u);
-    record.TypeTag = std::string_view("\0A", 2);
-    EXPECT_EQ(record.TypeTag.size(), 2u);
+    record.typeTag = std::string_view("ABCDE");
+    record.name = std::string(45, 'n');
+    EXPECT_EQ(record.typeTag.view(), "ABCD");
+    EXPECT_EQ(record.name.size(), 40u);
+    record.typeTag = std::string_view("\0A", 2);
+    EXPECT_EQ(record.typeTag.size(), 2u);
     EXPECT_LE(sizeof(EntryRecord), 64u);
 }
 
 TEST(DirectoryTreeTest, DeepChainIsReleasedWithoutRecursion)
 {
-    DirectoryTree tree;
-    DirectoryNode *node = tree.addRoot("root", nullptr);
+    auto tree = std::make_unique<DirectoryTree>("root");
+    DirectoryNode *node = &tree->root();
     for (int i = 0; i < 300000; ++i)
-        node = tree.addChild(node, "d", nullptr);
+        node = &tree->addChild(*node, "d");
     EXPECT_EQ(node->level(), 300000);
-    tree.clear(); // would overflow the stack if nodes freed their children recursively
-    EXPECT_EQ(tree.nodeCount(), 0);
+    tree.reset(); // would overflow the stack if nodes freed their children recursively
 }

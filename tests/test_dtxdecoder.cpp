@@ -44,7 +44,7 @@ class DecoderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (auto &column : picture->ColorGrid)
+        for (auto &column : picture->colorGrid)
             for (auto &cell : column)
                 cell = Untouched;
     }
@@ -52,11 +52,10 @@ protected:
     // Decodes `texture` placed at Start in a file holding nothing after it.
     void decode(const std::string &texture)
     {
-        resizes.clear();
         const std::string path = dir.write("t.rez", std::string(Start, '\xEE') + texture);
         BinaryFile file = BinaryFile::openRead(path);
         file.seek(Start);
-        DecodeTexture(file, *picture, [&](int w, int h) { resizes.emplace_back(w, h); });
+        decodeTexture(file, *picture);
         endPosition = file.position();
     }
 
@@ -73,7 +72,7 @@ protected:
     int changedCells() const
     {
         int changed = 0;
-        for (const auto &column : picture->ColorGrid)
+        for (const auto &column : picture->colorGrid)
             for (const auto cell : column)
                 changed += cell != Untouched;
         return changed;
@@ -81,7 +80,6 @@ protected:
 
     TempDir dir;
     std::unique_ptr<Picture> picture = std::make_unique<Picture>();
-    std::vector<std::pair<int, int>> resizes;
     std::int64_t endPosition = 0;
 };
 
@@ -91,9 +89,8 @@ TEST_F(DecoderTest, EmptyPicturesReadThePaletteAndNoIndex)
 {
     for (const auto &[w, h] : {std::pair{0, 0}, {0, 5}, {5, 0}}) {
         decode(rezwriter::makeDtx(w, h, testPalette(), ""));
-        EXPECT_EQ(picture->PictureWidth, w);
-        EXPECT_EQ(picture->PictureHeight, h);
-        EXPECT_EQ(resizes, (std::vector<std::pair<int, int>>{{w, h}}));
+        EXPECT_EQ(picture->width, w);
+        EXPECT_EQ(picture->height, h);
         EXPECT_EQ(endPosition, Start + 1068);
         EXPECT_EQ(changedCells(), 0);
     }
@@ -106,21 +103,21 @@ TEST_F(DecoderTest, PixelsComeInRowOrderThroughThePalette)
     // 1 x 1: the data ends at byte 1068 and nothing after it is read.
     decode(rezwriter::makeDtx(1, 1, testPalette(), "\x2A"));
     EXPECT_EQ(endPosition, Start + 1069);
-    EXPECT_EQ(picture->ColorGrid[0][0], cellFor(0x2A));
+    EXPECT_EQ(picture->colorGrid[0][0], cellFor(0x2A));
     EXPECT_EQ(changedCells(), 1);
 
     // 2 x 2: a b on the top row, c d below.
     decode(rezwriter::makeDtx(2, 2, testPalette(), "\x01\x02\x03\x04"));
-    EXPECT_EQ(picture->ColorGrid[0][0], cellFor(1));
-    EXPECT_EQ(picture->ColorGrid[1][0], cellFor(2));
-    EXPECT_EQ(picture->ColorGrid[0][1], cellFor(3));
-    EXPECT_EQ(picture->ColorGrid[1][1], cellFor(4));
+    EXPECT_EQ(picture->colorGrid[0][0], cellFor(1));
+    EXPECT_EQ(picture->colorGrid[1][0], cellFor(2));
+    EXPECT_EQ(picture->colorGrid[0][1], cellFor(3));
+    EXPECT_EQ(picture->colorGrid[1][1], cellFor(4));
 
     // Byte 0 of a palette entry is not used; bytes 1..3 are red, green, blue.
     std::string texture = rezwriter::makeDtx(1, 1, testPalette(), "\x07");
     texture.replace(44 + 4 * 7, 4, std::string("\x09\xC8\x64\x32", 4));
     decode(texture);
-    EXPECT_EQ(picture->ColorGrid[0][0], (Untouched & 0xFF000000u) | 200u | 100u << 8 | 50u << 16);
+    EXPECT_EQ(picture->colorGrid[0][0], (Untouched & 0xFF000000u) | 200u | 100u << 8 | 50u << 16);
 }
 
 TEST_F(DecoderTest, DimensionsAreUnsignedLittleEndian)
@@ -129,9 +126,9 @@ TEST_F(DecoderTest, DimensionsAreUnsignedLittleEndian)
     texture.replace(8, 4, std::string("\x00\x01\x01\x02", 4)); // 256 x 513
     texture += indicesFor(256, 513);
     decode(texture);
-    EXPECT_EQ(picture->PictureWidth, 256);
-    EXPECT_EQ(picture->PictureHeight, 513);
-    EXPECT_EQ(picture->ColorGrid[255][512], cellFor(static_cast<std::uint8_t>((255 * 7 + 512 * 13) & 0xFF)));
+    EXPECT_EQ(picture->width, 256);
+    EXPECT_EQ(picture->height, 513);
+    EXPECT_EQ(picture->colorGrid[255][512], cellFor(static_cast<std::uint8_t>((255 * 7 + 512 * 13) & 0xFF)));
 }
 
 TEST_F(DecoderTest, FullGridAndSmallerPictureAfterALargerOne)
@@ -141,19 +138,19 @@ TEST_F(DecoderTest, FullGridAndSmallerPictureAfterALargerOne)
 
     decode(rezwriter::makeDtx(16, 16, testPalette(), std::string(256, '\x10')));
     decode(rezwriter::makeDtx(8, 8, testPalette(), std::string(64, '\x08')));
-    EXPECT_EQ(picture->PictureWidth, 8);
-    EXPECT_EQ(picture->ColorGrid[7][7], cellFor(8));
-    EXPECT_EQ(picture->ColorGrid[8][0], cellFor(16));
-    EXPECT_EQ(picture->ColorGrid[15][15], cellFor(16));
+    EXPECT_EQ(picture->width, 8);
+    EXPECT_EQ(picture->colorGrid[7][7], cellFor(8));
+    EXPECT_EQ(picture->colorGrid[8][0], cellFor(16));
+    EXPECT_EQ(picture->colorGrid[15][15], cellFor(16));
 }
 
 TEST_F(DecoderTest, DataEndingEarlyLeavesWhatWasRead)
 {
     const std::string full = rezwriter::makeDtx(4, 3, testPalette(), indicesFor(4, 3));
-    // Inside the palette: dimensions stored, resize done, no cell changed.
+    // Inside the palette: dimensions stored, no cell changed.
     EXPECT_EQ(decodeError(full.substr(0, 500)), ReadBeyondEndOfFile);
-    EXPECT_EQ(picture->PictureWidth, 4);
-    EXPECT_EQ(resizes.size(), 1u);
+    EXPECT_EQ(picture->width, 4);
+    EXPECT_EQ(picture->height, 3);
     EXPECT_EQ(changedCells(), 0);
 
     // After k indices: the first k pixels in row order, then the error.
@@ -161,15 +158,14 @@ TEST_F(DecoderTest, DataEndingEarlyLeavesWhatWasRead)
         SetUp();
         EXPECT_EQ(decodeError(full.substr(0, 1068 + k)), ReadBeyondEndOfFile) << k;
         EXPECT_EQ(changedCells(), k);
-        EXPECT_NE(picture->ColorGrid[(k - 1) % 4][(k - 1) / 4], Untouched);
+        EXPECT_NE(picture->colorGrid[(k - 1) % 4][(k - 1) / 4], Untouched);
     }
 
-    // Inside the dimensions: nothing stored, no resize.
+    // Inside the dimensions: nothing stored.
     SetUp();
-    picture->PictureWidth = 77;
+    picture->width = 77;
     EXPECT_EQ(decodeError(full.substr(0, 10)), ReadBeyondEndOfFile);
-    EXPECT_EQ(picture->PictureWidth, 77);
-    EXPECT_TRUE(resizes.empty());
+    EXPECT_EQ(picture->width, 77);
 }
 
 TEST_F(DecoderTest, OversizedTexturesShowTheirTopLeftCorner)
@@ -185,18 +181,17 @@ TEST_F(DecoderTest, OversizedTexturesShowTheirTopLeftCorner)
         texture.resize(texture.size() - (c.width - std::min(c.width, GridSize))); // the last row's hidden tail
         decode(texture);
         const int shownWidth = std::min(c.width, GridSize);
-        EXPECT_EQ(picture->PictureWidth, shownWidth);
-        EXPECT_EQ(picture->PictureHeight, shownRows);
-        EXPECT_EQ(resizes.front(), std::make_pair(shownWidth, shownRows));
+        EXPECT_EQ(picture->width, shownWidth);
+        EXPECT_EQ(picture->height, shownRows);
         EXPECT_EQ(changedCells(), shownWidth * shownRows);
         const int x = shownWidth - 1, y = shownRows - 1;
-        EXPECT_EQ(picture->ColorGrid[x][y], cellFor(static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF)));
+        EXPECT_EQ(picture->colorGrid[x][y], cellFor(static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF)));
     }
     // A huge header over a short entry fails cleanly.
     std::string huge = rezwriter::makeDtx(0, 0, testPalette(), "abc");
     huge.replace(8, 4, std::string("\xFF\xFF\xFF\xFF", 4));
     EXPECT_EQ(decodeError(huge), ReadBeyondEndOfFile);
-    EXPECT_EQ(picture->PictureWidth, GridSize);
+    EXPECT_EQ(picture->width, GridSize);
 }
 
 TEST(FitToScreenTest, PullsTheWindowOntoA1024By768Screen)

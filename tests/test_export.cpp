@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 using namespace quarn;
@@ -13,12 +14,6 @@ using namespace quarn::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RecordingFeedback : ExportFeedback {
-    void setStatusText(const std::string &text) override { log.push_back("status " + text); }
-    void setBusy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
-    std::vector<std::string> log;
-};
 
 std::string bytes(std::size_t n)
 {
@@ -39,43 +34,32 @@ protected:
         data = bytes(400000);
         archive = folder + "/quarn.rez";
         rezwriter::writeFile(archive, data);
-        root = tree.addRoot(archive, nullptr);
-        textures = tree.addChild(root, "textures", nullptr);
-        walls = tree.addChild(textures, "walls", nullptr);
+        tree = std::make_unique<DirectoryTree>(archive);
+        root = &tree->root();
+        textures = &tree->addChild(*root, "textures");
+        walls = &tree->addChild(*textures, "walls");
     }
 
-    std::vector<std::string> filesUnder(const std::string &path) const
+    // A rip as the window makes it: the target first, then the copy.
+    std::string rip(const DirectoryNode &node, const EntryRecord &entry)
     {
-        std::vector<std::string> found;
-        for (const auto &item : fs::recursive_directory_iterator(path))
-            found.push_back(item.path().string());
-        std::sort(found.begin(), found.end());
-        return found;
+        const ExportTarget target = planExport(node, entry, archive);
+        exportEntry(entry, archive, target);
+        return target.file;
     }
 
     TempDir dir;
     std::string folder, archive, data;
-    DirectoryTree tree;
+    std::unique_ptr<DirectoryTree> tree;
     DirectoryNode *root, *textures, *walls;
-    RecordingFeedback feedback;
 };
-
-template <typename F>
-std::string errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 } // namespace
 
 TEST_F(ExportTest, TargetMirrorsTheArchivesDirectories)
 {
-    DirectoryNode *cafe = tree.addChild(root, "caf\xE9", nullptr);
+    DirectoryNode *cafe = &tree->addChild(*root, "caf\xE9");
+    DirectoryNode *spaces = &tree->addChild(*root, "   ");
     const struct {
         const char *name;
         DirectoryNode *node;
@@ -89,21 +73,21 @@ TEST_F(ExportTest, TargetMirrorsTheArchivesDirectories)
          "textures/walls/brick01.D"},
         {"Windows-1252 texts become UTF-8", cafe, makeEntry("\xE9t\xE9", "DTX", 7, 2), "caf\xC3\xA9/\xC3\xA9t\xC3\xA9.DTX"},
         {"unrecognised entry", root, makeEntry("EntType02 at 1FC", "", 9, 4), "EntType02 at 1FC."},
+        {"name of spaces", root, makeEntry("   ", "", 9, 4), "   ."},
+        {"directory of spaces", spaces, makeEntry("x", "DAT", 1, 2), "   /x.DAT"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        feedback.log.clear();
-        ExportEntry(*c.node, c.entry, archive, feedback);
         const std::string target = folder + "/" + c.target;
-        EXPECT_EQ(readFile(target), data.substr(static_cast<std::size_t>(c.entry.Position), c.entry.Size));
-        EXPECT_EQ(feedback.log, (std::vector<std::string>{"status Exporting to " + target, "busy", "idle"}));
+        EXPECT_EQ(rip(*c.node, c.entry), target);
+        EXPECT_EQ(readFile(target), data.substr(static_cast<std::size_t>(c.entry.position), c.entry.size));
     }
 }
 
 TEST_F(ExportTest, CopiesEverySizeInWholeBlocksAndOneLastBlock)
 {
     for (const std::int32_t size : {0, 1, 131071, 131072, 131073, 262144, 300000}) {
-        ExportEntry(*root, makeEntry("piece", "DAT", 77, size), archive, feedback);
+        rip(*root, makeEntry("piece", "DAT", 77, size));
         EXPECT_EQ(readFile(folder + "/piece.DAT"), data.substr(77, static_cast<std::size_t>(size))) << size;
     }
 }
@@ -115,25 +99,25 @@ TEST_F(ExportTest, DataPastTheEndOfTheArchiveLeavesTheWholeBlocksRead)
         std::size_t kept;
     } cases[] = {
         {200000, 300000, 131072}, // 200000 bytes there: one block, then the second read fails
+        {120000, 300000, 262144}, // two whole blocks there; the last part is not
+        {200000, 262144, 131072}, // the last block of a two-block entry is never written short
         {300000, 300000, 0},      // fewer than one block there
         {500000, 10, 0},          // starting past the end
     };
     for (const auto &c : cases) {
         rezwriter::writeFile(folder + "/short.DAT", "left over from before");
-        feedback.log.clear();
-        EXPECT_EQ(errorOf([&] { ExportEntry(*root, makeEntry("short", "DAT", c.position, c.size), archive, feedback); }),
+        EXPECT_EQ(errorOf([&] { rip(*root, makeEntry("short", "DAT", c.position, c.size)); }),
                   "Read beyond end of file");
         EXPECT_EQ(readFile(folder + "/short.DAT"), c.kept ? data.substr(static_cast<std::size_t>(c.position), c.kept) : "");
-        EXPECT_EQ(feedback.log.back(), "idle");
     }
 }
 
 TEST_F(ExportTest, ReplacesAnExistingTargetWithoutAQuestion)
 {
     rezwriter::writeFile(folder + "/brick01.DTX", std::string(5000, 'z'));
-    ExportEntry(*root, makeEntry("brick01", "DTX", 10, 20), archive, feedback);
+    rip(*root, makeEntry("brick01", "DTX", 10, 20));
     EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
-    ExportEntry(*root, makeEntry("brick01", "DTX", 10, 20), archive, feedback);
+    rip(*root, makeEntry("brick01", "DTX", 10, 20));
     EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
 }
 
@@ -141,7 +125,7 @@ TEST_F(ExportTest, TextsThatWouldSteerThePathAreRefusedBeforeAnything)
 {
     const struct {
         const char *name;
-        std::string directory; // a node below textures, or "" for walls
+        std::optional<std::string> directory; // a node below textures; none for walls
         EntryRecord entry;
     } cases[] = {
         {"directory ..", "..", makeEntry("brick01", "DTX", 0, 1)},
@@ -149,20 +133,21 @@ TEST_F(ExportTest, TextsThatWouldSteerThePathAreRefusedBeforeAnything)
         {"slash in a directory", "a/b", makeEntry("brick01", "DTX", 0, 1)},
         {"backslash in a directory", "a\\b", makeEntry("brick01", "DTX", 0, 1)},
         {"colon in a directory", "c:", makeEntry("brick01", "DTX", 0, 1)},
-        {"slash in the name", "", makeEntry("../../etc/x", "DTX", 0, 1)},
-        {"backslash in the name", "", makeEntry("a\\b", "DTX", 0, 1)},
-        {"colon in the name", "", makeEntry("a:b", "DTX", 0, 1)},
-        {"slash in the tag", "", makeEntry("brick01", "/x", 0, 1)},
-        {"slash after a NUL in the tag", "", makeEntry("brick01", std::string_view("D\0/", 3), 0, 1)},
-        {"negative size", "", makeEntry("brick01", "DTX", 0, -1)},
+        {"slash in the name", {}, makeEntry("../../etc/x", "DTX", 0, 1)},
+        {"backslash in the name", {}, makeEntry("a\\b", "DTX", 0, 1)},
+        {"colon in the name", {}, makeEntry("a:b", "DTX", 0, 1)},
+        {"slash in the tag", {}, makeEntry("brick01", "/x", 0, 1)},
+        {"slash after a NUL in the tag", {}, makeEntry("brick01", std::string_view("D\0/", 3), 0, 1)},
+        {"negative size", {}, makeEntry("brick01", "DTX", 0, -1)},
+        {"empty directory text", "", makeEntry("brick01", "DTX", 0, 1)},
+        {"name and tag empty: the folder itself", {}, makeEntry("", "", 0, 1)},
+        {"name . and no tag: the folder above", {}, makeEntry(".", "", 0, 1)},
     };
     const auto before = filesUnder(dir.path());
     for (const auto &c : cases) {
-        DirectoryNode *node = c.directory.empty() ? walls : tree.addChild(textures, c.directory, nullptr);
-        feedback.log.clear();
-        const std::string error = errorOf([&] { ExportEntry(*node, c.entry, archive, feedback); });
+        DirectoryNode *node = c.directory ? &tree->addChild(*textures, *c.directory) : walls;
+        const std::string error = errorOf([&] { planExport(*node, c.entry, archive); });
         EXPECT_NE(error.find("Cannot rip"), std::string::npos) << c.name << ": " << error;
-        EXPECT_TRUE(feedback.log.empty()) << c.name;
         EXPECT_EQ(filesUnder(dir.path()), before) << c.name;
     }
 }
@@ -171,42 +156,33 @@ TEST_F(ExportTest, TheArchiveItselfIsNeverTheTarget)
 {
     ASSERT_EQ(::link(archive.c_str(), (folder + "/alias.rez").c_str()), 0);
     for (const char *name : {"quarn", "alias"}) {
-        const std::string error = errorOf([&] { ExportEntry(*root, makeEntry(name, "rez", 0, 100), archive, feedback); });
+        const std::string error = errorOf([&] { rip(*root, makeEntry(name, "rez", 0, 100)); });
         EXPECT_NE(error.find("it is the archive itself"), std::string::npos) << error;
         EXPECT_EQ(readFile(archive), data);
     }
-    EXPECT_TRUE(feedback.log.empty());
 }
 
 TEST_F(ExportTest, ArchiveGoneOrFolderBlockedFailsWithTheFileError)
 {
     // A regular file where the folder "textures" must go.
     rezwriter::writeFile(folder + "/textures", "in the way");
-    EXPECT_EQ(errorOf([&] { ExportEntry(*walls, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
-              "Invalid filename");
-    EXPECT_EQ(feedback.log, (std::vector<std::string>{"status Exporting to " + folder + "/textures/walls/brick01.DTX",
-                                                      "busy", "idle"}));
+    EXPECT_EQ(errorOf([&] { rip(*walls, makeEntry("brick01", "DTX", 0, 10)); }), "Invalid filename");
 
-    // The archive gone: nothing shown, nothing made.
+    // The archive gone: the target is never worked out, nothing is made.
     fs::remove(archive);
-    feedback.log.clear();
-    EXPECT_EQ(errorOf([&] { ExportEntry(*root, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
-              "File not found");
+    EXPECT_EQ(errorOf([&] { planExport(*root, makeEntry("brick01", "DTX", 0, 10), archive); }), "File not found");
     EXPECT_FALSE(fs::exists(folder + "/brick01.DTX"));
     fs::remove_all(folder);
-    EXPECT_EQ(errorOf([&] { ExportEntry(*root, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
-              "Invalid filename");
-    EXPECT_TRUE(feedback.log.empty());
+    EXPECT_EQ(errorOf([&] { planExport(*root, makeEntry("brick01", "DTX", 0, 10), archive); }), "Invalid filename");
 }
 
 TEST_F(ExportTest, PathTooLongIsNeverShortened)
 {
     DirectoryNode *node = walls;
     for (int level = 0; level < 110; ++level)
-        node = tree.addChild(node, std::string(40, static_cast<char>('a' + level % 26)), nullptr);
-    EXPECT_EQ(errorOf([&] { ExportEntry(*node, makeEntry("brick01", "DTX", 0, 10), archive, feedback); }),
+        node = &tree->addChild(*node, std::string(40, static_cast<char>('a' + level % 26)));
+    EXPECT_EQ(errorOf([&] { rip(*node, makeEntry("brick01", "DTX", 0, 10)); }),
               "I/O error " + std::to_string(ENAMETOOLONG));
-    EXPECT_EQ(feedback.log.back(), "idle");
 }
 
 TEST(ExportSafetyTest, NoArchiveTextEverReachesOutsideTheArchivesFolder)
@@ -228,18 +204,18 @@ TEST(ExportSafetyTest, NoArchiveTextEverReachesOutsideTheArchivesFolder)
     const std::vector<std::string> tags = {
         "DTX", "", "/", std::string("\0/", 2), "..", std::string("D\0X", 3), "\\", ":", "rez", std::string(4, '\0')};
 
-    DirectoryTree tree;
-    DirectoryNode *root = tree.addRoot(archive, nullptr);
-    RecordingFeedback feedback;
+    DirectoryTree tree(archive);
+    DirectoryNode &root = tree.root();
     int ripped = 0;
     for (const std::string &directory : directories) {
-        DirectoryNode *parent = tree.addChild(root, "level1", nullptr);
-        DirectoryNode *nodes[] = {root, tree.addChild(root, directory, nullptr), tree.addChild(parent, directory, nullptr)};
+        DirectoryNode &parent = tree.addChild(root, "level1");
+        DirectoryNode *nodes[] = {&root, &tree.addChild(root, directory), &tree.addChild(parent, directory)};
         for (DirectoryNode *node : nodes)
             for (const std::string &name : names)
                 for (const std::string &tag : tags) {
                     try {
-                        ExportEntry(*node, makeEntry(name, tag, 0, 16), archive, feedback);
+                        const EntryRecord entry = makeEntry(name, tag, 0, 16);
+                        exportEntry(entry, archive, planExport(*node, entry, archive));
                         ++ripped;
                     } catch (const std::exception &) {
                     }

@@ -18,7 +18,7 @@ namespace {
 int depthOf(const DirectoryTree &tree)
 {
     int depth = 0;
-    for (const DirectoryNode *node = tree.root(); node && node->childCount() > 0; node = node->child(0))
+    for (const DirectoryNode *node = &tree.root(); node->childCount() > 0; node = node->child(0))
         ++depth;
     return depth;
 }
@@ -38,14 +38,13 @@ TEST(HostileArchiveTest, DirectoryNamingItselfIsNotFollowed)
     image.putInt32(self + 8, size);
     image.setRoot(start, size);
 
-    DirectoryTree tree;
-    std::string archivePath;
-    const OpenResult result = openAndDump(dir.write("self.rez", image.bytes()), tree, archivePath);
-    ASSERT_EQ(result.outcome, OpenResult::Opened) << result.error;
-    EXPECT_EQ(tree.root()->entries().count(), 2);
-    ASSERT_EQ(tree.root()->childCount(), 1);
-    EXPECT_EQ(tree.root()->child(0)->entries().count(), 0);
-    EXPECT_EQ(tree.root()->child(0)->childCount(), 0);
+    const Opened result = openAndDump(dir.write("self.rez", image.bytes()));
+    ASSERT_EQ(result.outcome, Opened::Complete) << result.error;
+    const DirectoryNode &root = result.tree->root();
+    EXPECT_EQ(root.entries().count(), 2);
+    ASSERT_EQ(root.childCount(), 1);
+    EXPECT_EQ(root.child(0)->entries().count(), 0);
+    EXPECT_EQ(root.child(0)->childCount(), 0);
 }
 
 TEST(HostileArchiveTest, MutualLoopStopsAtTheRepeatedDirectory)
@@ -62,31 +61,19 @@ TEST(HostileArchiveTest, MutualLoopStopsAtTheRepeatedDirectory)
     image.putInt32(toB + 8, bSize);
     image.setRoot(a, aSize);
 
-    const OpenResult result = openAndDump(dir.write("mutual.rez", image.bytes()));
-    ASSERT_EQ(result.outcome, OpenResult::Opened) << result.error;
-    EXPECT_EQ(result.dump, "D 0 " + dir.file("mutual.rez") + "\nD 1 b\nD 2 a\n");
+    const Opened result = openAndDump(dir.write("mutual.rez", image.bytes()));
+    ASSERT_EQ(result.outcome, Opened::Complete) << result.error;
+    EXPECT_EQ(result.dump, "D\t0\t" + dir.file("mutual.rez") + "\nD\t1\tb\nD\t2\ta\n");
 }
 
 TEST(HostileArchiveTest, HundredThousandLevelsDeep)
 {
     TempDir dir;
     constexpr int Depth = 100000;
-    RezImage image;
-    const std::int32_t start = image.size();
-    // Level i is one directory entry naming level i + 1, which follows it.
-    for (int i = 0; i < Depth; ++i) {
-        const std::int32_t next = image.size() + 18;
-        image.appendDirEntry(next, 18, "d");
-    }
-    image.appendDirEntry(0, 0, "d"); // the last level names an empty directory
-    image.setRoot(start, 18);
-
-    DirectoryTree tree;
-    std::string archivePath;
-    const OpenResult result = openAndDump(dir.write("deep.rez", image.bytes()), tree, archivePath);
-    ASSERT_EQ(result.outcome, OpenResult::Opened) << result.error;
-    EXPECT_EQ(depthOf(tree), Depth + 1);
-    EXPECT_EQ(tree.nodeCount(), Depth + 2);
+    const Opened result = openAndDump(dir.write("deep.rez", rezwriter::deepChainArchive(Depth)));
+    ASSERT_EQ(result.outcome, Opened::Complete) << result.error;
+    EXPECT_EQ(depthOf(*result.tree), Depth + 1);
+    EXPECT_EQ(result.tree->nodeCount(), Depth + 2);
 }
 
 TEST(HostileArchiveTest, ExplosiveSharingIsStoppedByTheBound)
@@ -111,13 +98,49 @@ TEST(HostileArchiveTest, ExplosiveSharingIsStoppedByTheBound)
         }
     image.setRoot(starts[0], levelSize);
 
-    DirectoryTree tree;
-    std::string archivePath;
-    const OpenResult result = openAndDump(dir.write("boom.rez", image.bytes()), tree, archivePath);
-    EXPECT_EQ(result.outcome, OpenResult::Failed);
+    const Opened result = openAndDump(dir.write("boom.rez", image.bytes()));
+    EXPECT_EQ(result.outcome, Opened::Damaged);
     EXPECT_NE(result.error.find("repeat or nest without end"), std::string::npos) << result.error;
-    EXPECT_LE(tree.nodeCount(), MaxDirectories + 1);
-    EXPECT_TRUE(archivePath.empty());
+    EXPECT_LE(result.tree->nodeCount(), MaxDirectories + 1);
+}
+
+TEST(HostileArchiveTest, ManyDirectoriesNamingOneLargeExtentAreStoppedEarly)
+{
+    // 998 directories all name one extent of 10,000 entries: followed
+    // through, a 381 KB file would give ten million records. The walk may
+    // read the archive's directory bytes only a few times over.
+    TempDir dir;
+    RezImage image;
+    const std::int32_t shared = image.size();
+    for (int i = 0; i < 10000; ++i)
+        image.appendHead(7, i, 1); // unrecognised entries: 12 bytes each
+    const std::int32_t sharedSize = image.size() - shared;
+    const std::int32_t start = image.size();
+    for (int i = 0; i < 998; ++i)
+        image.appendDirEntry(shared, sharedSize, "d" + std::to_string(i));
+    image.setRoot(start, image.size() - start);
+    ASSERT_LT(image.bytes().size(), 400'000u);
+
+    const Opened result = openAndDump(dir.write("amplified.rez", image.bytes()));
+    EXPECT_EQ(result.outcome, Opened::Damaged);
+    EXPECT_NE(result.error.find("repeat or nest without end"), std::string::npos) << result.error;
+    std::int64_t records = 0;
+    for (int i = 0; i < result.tree->root().childCount(); ++i)
+        records += result.tree->root().child(i)->entries().count();
+    // The bound: eight times the file's bytes plus 4 MiB, at 12 bytes a record.
+    EXPECT_LE(records, (8 * std::int64_t(image.bytes().size()) + (4 << 20)) / 12);
+
+    // Directories side by side that share one extent still open, as real
+    // archives may hold them.
+    RezImage twins;
+    const std::int32_t files = twins.size();
+    twins.appendFileEntry(0, 0, tagBytes("DTX"), "sky");
+    const std::int32_t filesSize = twins.size() - files;
+    const std::int32_t twinStart = twins.size();
+    twins.appendDirEntry(files, filesSize, "one");
+    twins.appendDirEntry(files, filesSize, "two");
+    twins.setRoot(twinStart, twins.size() - twinStart);
+    EXPECT_EQ(openAndDump(dir.write("twins.rez", twins.bytes())).outcome, Opened::Complete);
 }
 
 TEST(HostileArchiveTest, HugeAndNegativeRootFields)
@@ -126,21 +149,21 @@ TEST(HostileArchiveTest, HugeAndNegativeRootFields)
     const struct {
         const char *name;
         std::int32_t position, size;
-        OpenResult::Outcome outcome;
+        Opened::Outcome outcome;
     } cases[] = {
-        {"root size 2^31 - 1", 139, INT32_MAX, OpenResult::Failed},
-        {"root past the end", INT32_MAX, 10, OpenResult::Failed},
-        {"root at a negative position", -1000, 10, OpenResult::Failed},
-        {"negative size", 139, INT32_MIN, OpenResult::Opened},
-        {"position near the top with a size that would overflow", INT32_MAX - 2, INT32_MAX, OpenResult::Failed},
+        {"root size 2^31 - 1", 139, INT32_MAX, Opened::Damaged},
+        {"root past the end", INT32_MAX, 10, Opened::Damaged},
+        {"root at a negative position", -1000, 10, Opened::Damaged},
+        {"negative size", 139, INT32_MIN, Opened::Complete},
+        {"position near the top with a size that would overflow", INT32_MAX - 2, INT32_MAX, Opened::Damaged},
     };
     for (const auto &c : cases) {
         RezImage image;
         image.appendFileEntry(0, 0, tagBytes("DTX"), "only");
         image.setRoot(c.position, c.size);
-        const OpenResult result = openAndDump(dir.write("fields.rez", image.bytes()));
+        const Opened result = openAndDump(dir.write("fields.rez", image.bytes()));
         EXPECT_EQ(result.outcome, c.outcome) << c.name << ": " << result.error;
-        if (c.outcome == OpenResult::Failed) {
+        if (c.outcome != Opened::Complete) {
             EXPECT_FALSE(result.error.empty()) << c.name;
         }
     }
@@ -154,25 +177,25 @@ TEST(HostileArchiveTest, NameWithoutNulRunsToTheEndOfTheFile)
     image.bytes().append(8 + 4 + 4, '\0');
     image.bytes().append(1000, 'n'); // never ends
     image.setRoot(139, 1);
-    const OpenResult result = openAndDump(dir.write("noname.rez", image.bytes()));
-    EXPECT_EQ(result.outcome, OpenResult::Failed);
+    const Opened result = openAndDump(dir.write("noname.rez", image.bytes()));
+    EXPECT_EQ(result.outcome, Opened::Damaged);
     EXPECT_EQ(result.error, "Read beyond end of file");
 }
 
 TEST(HostileArchiveTest, EveryCutAndEveryFlippedByteEndsCleanly)
 {
-    using rezwriter::DirSpec;
-    DirSpec root{"", {{"readme", "", "hi"}, {"odd", "", "", 5}},
-                 {DirSpec{"textures", {{"sky", "DTX", "abc"}}, {DirSpec{"walls", {{"brick", "DTX", "d"}}, {}}}},
-                  DirSpec{"sounds", {{"door", "WAV", "w"}}, {}}}};
+    using rezwriter::DirLayout;
+    DirLayout root{"", {{"readme", "", "hi"}, {"odd", "", "", 5}},
+                 {DirLayout{"textures", {{"sky", "DTX", "abc"}}, {DirLayout{"walls", {{"brick", "DTX", "d"}}, {}}}},
+                  DirLayout{"sounds", {{"door", "WAV", "w"}}, {}}}};
     const std::string valid = rezwriter::buildArchive(root);
     TempDir dir;
     const std::string path = dir.file("sweep.rez");
 
     auto check = [&](const std::string &bytes, const std::string &what) {
         rezwriter::writeFile(path, bytes);
-        const OpenResult result = openAndDump(path);
-        if (result.outcome != OpenResult::Opened) {
+        const Opened result = openAndDump(path);
+        if (result.outcome != Opened::Complete) {
             ASSERT_FALSE(result.error.empty()) << what;
         }
     };

@@ -1,15 +1,16 @@
+#include "archive/directorytree.h"
+#include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/application.h"
 #include "ui/filelistmodel.h"
-#include "ui/quarnrip.h"
-#include "preview/rezinfo.h"
+#include "ui/mainwindow.h"
+#include "ui/statuslabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -24,14 +25,13 @@
 
 using namespace quarn;
 using namespace quarn::test;
-using rezwriter::DirSpec;
-using rezwriter::FileSpec;
+using rezwriter::DirLayout;
 
 namespace {
 
-DirSpec filesDir(const std::string &name, int count, const std::string &tag)
+DirLayout filesDir(const std::string &name, int count, const std::string &tag)
 {
-    DirSpec dir{name, {}, {}};
+    DirLayout dir{name, {}, {}};
     for (int i = 0; i < count; ++i)
         dir.files.push_back({name + std::to_string(i), tag, std::string(static_cast<std::size_t>(i + 1), 'x')});
     return dir;
@@ -41,86 +41,83 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DirSpec root{"", {{"readme", "", "hello"}}, {filesDir("eight", 8, "DAT"), filesDir("three", 3, "WAV"),
-                                                     filesDir("five", 5, "ABC"), DirSpec{"nested", {}, {DirSpec{"inner", {}, {}}}}}};
+        DirLayout root{"",
+                       {{"readme", "", "hello"}},
+                       {filesDir("eight", 8, "DAT"), filesDir("three", 3, "WAV"), filesDir("five", 5, "ABC"),
+                        DirLayout{"nested", {}, {DirLayout{"inner", {}, {}}}}}};
         archive = dir.write("quarn.rez", rezwriter::buildArchive(root));
-        other = dir.write("other.rez", rezwriter::buildArchive(DirSpec{"", {}, {filesDir("solo", 2, "DTX")}}));
-        window = std::make_unique<TRipperUI>();
+        other = dir.write("other.rez", rezwriter::buildArchive(DirLayout{"", {}, {filesDir("solo", 2, "DTX")}}));
+        window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        c = controlsOf(*window);
     }
 
-    DirectoryNode *node(int child) const { return window->tree().root()->child(child); }
-    int listRows() const { return window->ListView->model()->rowCount(); }
-    QString listCaption(int row) const { return window->ListView->model()->index(row, 0).data().toString(); }
-
-    // Selects a directory and waits for its listing.
-    void list(DirectoryNode *directory)
-    {
-        selectNode(*window, directory);
-        pump(260);
-    }
+    const DirectoryNode *root() const { return &window->archive()->root(); }
+    const DirectoryNode *node(int child) const { return root()->child(child); }
+    int listRows() const { return c.listModel->rowCount(); }
+    QString listCaption(int row) const { return c.listModel->index(row, 0).data().toString(); }
 
     TempDir dir;
     std::string archive;
     std::string other;
-    std::unique_ptr<TRipperUI> window;
+    std::unique_ptr<MainWindow> window;
+    Controls c;
 };
 
 } // namespace
 
 TEST_F(MainWindowTest, StartsEmptyWithOnlyTheOpenCommand)
 {
-    TRipperUI &w = *window;
+    MainWindow &w = *window;
     EXPECT_EQ(w.windowTitle(), "Quarn Ripper");
     EXPECT_EQ(w.pos(), QPoint(197, 109));
     EXPECT_EQ(w.size(), QSize(549, 402));
-    EXPECT_TRUE(w.OpenButton->isEnabled());
-    EXPECT_FALSE(w.RipButton->isEnabled());
-    EXPECT_FALSE(w.ExpandButton->isEnabled());
-    EXPECT_FALSE(w.ListView->isEnabled());
-    EXPECT_TRUE(w.ChunkTree->isEnabled());
-    EXPECT_EQ(w.ChunkTree->model()->rowCount(), 0);
-    EXPECT_EQ(w.OpenButton->toolTip(), "");
-    EXPECT_EQ(w.RipButton->toolTip(), "Rip It!");
-    EXPECT_EQ(w.ExpandButton->toolTip(), "Fully expand");
+    EXPECT_TRUE(c.openButton->isEnabled());
+    EXPECT_FALSE(c.ripButton->isEnabled());
+    EXPECT_FALSE(c.expandButton->isEnabled());
+    EXPECT_FALSE(c.list->isEnabled());
+    EXPECT_TRUE(c.tree->isEnabled());
+    EXPECT_EQ(c.tree->model()->rowCount(), 0);
+    EXPECT_EQ(c.openButton->toolTip(), "");
+    EXPECT_EQ(c.ripButton->toolTip(), "Rip It!");
+    EXPECT_EQ(c.expandButton->toolTip(), "Fully expand");
     EXPECT_EQ(w.statusText(), "Wendrik's Quarn Ripper. Ripping into `99 !!!");
-    EXPECT_TRUE(w.ArchivePath().empty());
-    EXPECT_FALSE(w.Timer1->isActive());
-    EXPECT_FALSE(w.Timer2->isActive());
-    EXPECT_EQ(w.Timer1->interval(), 200);
-    EXPECT_EQ(w.Timer2->interval(), 250);
-    ASSERT_NE(w.InfoWin, nullptr);
-    EXPECT_FALSE(w.InfoWin->isVisible());
-    EXPECT_EQ(w.ListView->header()->sectionSize(0), 220);
-    EXPECT_EQ(w.ListView->header()->sectionSize(1), 70);
-    EXPECT_FALSE(w.ListView->header()->sectionsClickable());
-    for (const char *name : {"OpenDialog1", "ToolBar1", "OpenButton", "ToolButton2", "RipButton", "StatusBar1",
-                             "ChunkTree", "ListView", "Splitter1", "ExpandButton", "Timer1", "Timer2"})
+    EXPECT_EQ(w.archive(), nullptr);
+    EXPECT_FALSE(c.listTimer->isActive());
+    EXPECT_FALSE(c.previewTimer->isActive());
+    EXPECT_EQ(c.listTimer->interval(), 200);
+    EXPECT_EQ(c.previewTimer->interval(), 250);
+    ASSERT_NE(c.preview, nullptr);
+    EXPECT_FALSE(c.preview->isVisible());
+    EXPECT_EQ(c.list->header()->sectionSize(0), 220);
+    EXPECT_EQ(c.list->header()->sectionSize(1), 70);
+    EXPECT_FALSE(c.list->header()->sectionsClickable());
+    for (const char *name : {"ToolBar1", "ToolButton2", "StatusBar1", "Splitter1"})
         EXPECT_NE(w.findChild<QObject *>(QLatin1String(name)), nullptr) << name;
 }
 
 TEST_F(MainWindowTest, LayoutAtDesignSize)
 {
-    TRipperUI &w = *window;
-    EXPECT_EQ(w.ToolBar1->height(), 33);
-    EXPECT_EQ(w.StatusBar1->height(), 20);
-    const QRect tree(w.ChunkTree->mapTo(&w, QPoint(0, 0)), w.ChunkTree->size());
-    const QRect list(w.ListView->mapTo(&w, QPoint(0, 0)), w.ListView->size());
+    MainWindow &w = *window;
+    EXPECT_EQ(w.findChild<QToolBar *>(QStringLiteral("ToolBar1"))->height(), 33);
+    EXPECT_EQ(w.findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->height(), 20);
+    const QRect tree(c.tree->mapTo(&w, QPoint(0, 0)), c.tree->size());
+    const QRect list(c.list->mapTo(&w, QPoint(0, 0)), c.list->size());
     EXPECT_EQ(tree, QRect(0, 33, 217, 349));
     EXPECT_EQ(list, QRect(233, 33, 316, 349));
 
     // The list takes up a resize; the tree keeps its width.
     w.resize(749, 402);
-    pump(20);
-    EXPECT_EQ(w.ChunkTree->width(), 217);
-    EXPECT_EQ(w.ListView->width(), 516);
+    EXPECT_TRUE(waitFor([&] { return c.list->width() == 516; }));
+    EXPECT_EQ(c.tree->width(), 217);
 
     // Neither pane goes below 30 pixels.
-    w.Splitter1->setSizes({0, 2000});
-    EXPECT_GE(w.ChunkTree->width(), 30);
-    w.Splitter1->setSizes({2000, 0});
-    EXPECT_GE(w.ListView->width(), 30);
+    auto *splitter = w.findChild<QSplitter *>(QStringLiteral("Splitter1"));
+    splitter->setSizes({0, 2000});
+    EXPECT_GE(c.tree->width(), 30);
+    splitter->setSizes({2000, 0});
+    EXPECT_GE(c.list->width(), 30);
 }
 
 TEST_F(MainWindowTest, TabMovesBetweenTreeAndList)
@@ -128,43 +125,46 @@ TEST_F(MainWindowTest, TabMovesBetweenTreeAndList)
     openThroughDialog(*window, archive);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    window->ChunkTree->setFocus();
-    pump(10);
+    c.tree->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == c.tree; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window->ListView);
+    EXPECT_EQ(QApplication::focusWidget(), c.list);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window->ChunkTree);
+    EXPECT_EQ(QApplication::focusWidget(), c.tree);
 }
 
 TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
 {
     struct Seen {
-        QString title, name, filter, suffix;
+        QString objectName, title, name, filter, suffix;
         QStringList filters;
         QFileDialog::FileMode mode;
         bool readOnlyShown, readOnlyTicked;
     };
-    auto inspect = [&](Seen &seen) {
+    auto look = [&](Seen &seen) {
         answerNextModal([&seen](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             ASSERT_NE(dialog, nullptr);
-            seen = {dialog->windowTitle(),
+            auto *readOnly = dialog->findChild<QCheckBox *>(QStringLiteral("ReadOnlyBox"));
+            seen = {dialog->objectName(),
+                    dialog->windowTitle(),
                     dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(),
                     dialog->selectedNameFilter(),
                     dialog->defaultSuffix(),
                     dialog->nameFilters(),
                     dialog->fileMode(),
-                    dialog->findChild<QCheckBox *>(QStringLiteral("ReadOnlyBox"))->isVisible(),
-                    dialog->findChild<QCheckBox *>(QStringLiteral("ReadOnlyBox"))->isChecked()};
-            dialog->findChild<QCheckBox *>(QStringLiteral("ReadOnlyBox"))->setChecked(false);
+                    readOnly->isVisible(),
+                    readOnly->isChecked()};
+            readOnly->setChecked(false);
             dialog->reject();
         });
-        window->OpenButtonClick();
+        QTest::mouseClick(c.openButton, Qt::LeftButton);
     };
 
     for (int round = 0; round < 2; ++round) {
         Seen seen;
-        inspect(seen);
+        look(seen);
+        EXPECT_EQ(seen.objectName, "OpenDialog1");
         EXPECT_EQ(seen.title, "Open a Quarn REZ file");
         EXPECT_EQ(seen.name, "E:\\Quarn\\quarn.rez");
         EXPECT_EQ(seen.filters, QStringList({"Quarn REZ (*.rez)", "All Files (*)"}));
@@ -174,75 +174,111 @@ TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
         EXPECT_TRUE(seen.readOnlyShown);
         EXPECT_TRUE(seen.readOnlyTicked);
         // Cancelling changes nothing.
-        EXPECT_FALSE(window->RipButton->isEnabled());
-        EXPECT_EQ(window->ChunkTree->model()->rowCount(), 0);
+        EXPECT_FALSE(c.ripButton->isEnabled());
+        EXPECT_EQ(c.tree->model()->rowCount(), 0);
     }
     openThroughDialog(*window, archive);
     Seen afterOpen;
-    inspect(afterOpen);
+    look(afterOpen);
     EXPECT_EQ(afterOpen.name, "E:\\Quarn\\quarn.rez");
+}
+
+TEST_F(MainWindowTest, NothingOfTheOpenDialogOutlivesIt)
+{
+    // A path typed into the dialog's name box brings up the box's completion
+    // list. A dialog kept for the next open keeps that list on screen over
+    // the main window, where it eats the next key; each open makes a dialog
+    // of its own, and nothing of it stays.
+    answerNextModal([](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(edit, QStringLiteral("q"));
+        modal->close();
+    });
+    QTest::mouseClick(c.openButton, Qt::LeftButton);
+    openThroughDialog(*window, archive);
+    ASSERT_NE(window->archive(), nullptr);
+    EXPECT_TRUE(window->findChildren<QFileDialog *>().isEmpty());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::Popup) << top->metaObject()->className();
 }
 
 TEST_F(MainWindowTest, OpeningAnArchiveFillsTheTreeAndEnablesTheCommands)
 {
     openThroughDialog(*window, archive);
-    EXPECT_EQ(window->ArchivePath(), archive);
-    ASSERT_EQ(window->ChunkTree->model()->rowCount(), 1);
-    EXPECT_EQ(window->ChunkTree->model()->index(0, 0).data().toString(), QString::fromStdString(archive));
-    EXPECT_TRUE(window->RipButton->isEnabled());
-    EXPECT_TRUE(window->ExpandButton->isEnabled());
-    EXPECT_TRUE(window->ListView->isEnabled());
+    ASSERT_NE(window->archive(), nullptr);
+    EXPECT_EQ(window->archive()->archivePath(), archive);
+    ASSERT_EQ(c.tree->model()->rowCount(), 1);
+    EXPECT_EQ(c.tree->model()->index(0, 0).data().toString(), QString::fromStdString(archive));
+    EXPECT_TRUE(c.ripButton->isEnabled());
+    EXPECT_TRUE(c.expandButton->isEnabled());
+    EXPECT_TRUE(c.list->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_FALSE(c.listTimer->isActive());
 }
 
 TEST_F(MainWindowTest, RefusedFileChangesNothing)
 {
     openThroughDialog(*window, archive);
-    list(node(0));
+    ASSERT_TRUE(listDirectory(*window, node(0)));
     ASSERT_EQ(listRows(), 8);
 
     ShownBox shown;
-    openThroughDialog(*window, dir.write("text.rez", "This is a text file, not an archive."), &shown);
+    openThroughDialog(*window, dir.write("text.rez", "This is a <b>text</b> file, not an archive."), &shown);
     EXPECT_EQ(shown.caption, "Error");
     EXPECT_EQ(shown.text, "That is not a Quarn Rez file!");
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_EQ(shown.buttons, QMessageBox::Cancel);
-    EXPECT_EQ(window->ArchivePath(), archive);
-    EXPECT_EQ(window->tree().root()->text(), archive);
+    EXPECT_EQ(window->archive()->archivePath(), archive);
     EXPECT_EQ(listRows(), 8);
-    EXPECT_TRUE(window->RipButton->isEnabled());
+    EXPECT_TRUE(c.ripButton->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainWindowTest, ReadErrorDuringOpenGoesToTheErrorReport)
 {
     openThroughDialog(*window, archive);
-    std::string damaged = rezwriter::buildArchive(DirSpec{"", {{"a", "DTX", "x"}}, {}});
+    std::string damaged = rezwriter::buildArchive(DirLayout{"", {{"a", "DTX", "x"}}, {}});
     damaged.resize(damaged.size() - 10);
     ShownBox shown;
-    clickOpenButton(*window, dir.write("damaged.rez", damaged), &shown);
+    openThroughDialog(*window, dir.write("damaged.rez", damaged), &shown);
     EXPECT_EQ(shown.caption, "Wendrik's Quarn Ripper");
     EXPECT_EQ(shown.text, "Read beyond end of file.");
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_EQ(shown.buttons, QMessageBox::Ok);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(window->RipButton->isEnabled());
-    // The partial tree stays, read from the damaged archive; the last good path stays.
-    EXPECT_EQ(window->tree().root()->text(), dir.file("damaged.rez"));
-    EXPECT_EQ(window->ArchivePath(), archive);
+    EXPECT_TRUE(c.ripButton->isEnabled());
+    // What was read of the damaged archive is on show, and is read from it.
+    EXPECT_EQ(window->archive()->archivePath(), dir.file("damaged.rez"));
+
+    // An archive that cannot be opened at all leaves the tree as it was.
+    EXPECT_EQ(errorOf([&] { window->openArchive(QString::fromStdString(dir.file("gone.rez"))); }), "File not found");
+    EXPECT_EQ(window->archive()->archivePath(), dir.file("damaged.rez"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, FirstOpenThatFailsHalfWayLeavesTheCommandsDisabled)
+{
+    std::string damaged = rezwriter::buildArchive(DirLayout{"", {{"a", "DTX", "x"}}, {}});
+    damaged.resize(damaged.size() - 10);
+    ShownBox shown;
+    openThroughDialog(*window, dir.write("damaged.rez", damaged), &shown);
+    EXPECT_EQ(shown.text, "Read beyond end of file.");
+    EXPECT_EQ(c.tree->model()->rowCount(), 1);
+    EXPECT_FALSE(c.ripButton->isEnabled());
+    EXPECT_FALSE(c.list->isEnabled());
 }
 
 TEST_F(MainWindowTest, SecondOpenReplacesTheTreeWhileTheListKeepsItsRows)
 {
     openThroughDialog(*window, archive);
-    list(node(0));
+    ASSERT_TRUE(listDirectory(*window, node(0)));
     ASSERT_EQ(listRows(), 8);
     openThroughDialog(*window, other);
-    EXPECT_EQ(window->tree().root()->text(), other);
+    EXPECT_EQ(window->archive()->archivePath(), other);
     // Replacing the tree clears its selection without reporting a change,
-    // so no rebuild comes: the old rows stay, and still read correctly.
-    pump(300);
+    // so no rebuild is pending: the old rows stay, and still read correctly.
+    EXPECT_FALSE(c.listTimer->isActive());
     EXPECT_EQ(window->selectedNode(), nullptr);
     ASSERT_EQ(listRows(), 8);
     EXPECT_EQ(listCaption(7), "eight7.DAT");
@@ -251,15 +287,17 @@ TEST_F(MainWindowTest, SecondOpenReplacesTheTreeWhileTheListKeepsItsRows)
 TEST_F(MainWindowTest, QuickSelectionChangesGiveOneRebuildForTheLast)
 {
     openThroughDialog(*window, archive);
-    QSignalSpy rebuilds(window->ListView->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy rebuilds(c.listModel, &QAbstractItemModel::modelReset);
     for (int child : {0, 1, 2, 1}) {
         selectNode(*window, node(child));
-        pump(40);
+        // Each change starts the wait afresh; nothing is listed on the way.
+        EXPECT_TRUE(c.listTimer->isActive());
+        EXPECT_GT(c.listTimer->remainingTime(), 150);
     }
-    pump(60); // 100 ms after the last change
     EXPECT_EQ(rebuilds.count(), 0);
-    pump(300);
+    ASSERT_TRUE(rebuilds.wait(5000));
     EXPECT_EQ(rebuilds.count(), 1);
+    EXPECT_FALSE(c.listTimer->isActive()); // so no second rebuild can follow
     ASSERT_EQ(listRows(), 3);
     EXPECT_EQ(listCaption(0), "three0.WAV");
 }
@@ -267,57 +305,147 @@ TEST_F(MainWindowTest, QuickSelectionChangesGiveOneRebuildForTheLast)
 TEST_F(MainWindowTest, ListShowsOnlyTheSelectedNode)
 {
     openThroughDialog(*window, archive);
-    list(node(3)); // a directory holding only a sub-directory
+    ASSERT_TRUE(listDirectory(*window, node(3))); // a directory holding only a sub-directory
     EXPECT_EQ(listRows(), 0);
-    list(window->tree().root());
+    ASSERT_TRUE(listDirectory(*window, root()));
     ASSERT_EQ(listRows(), 1);
     EXPECT_EQ(listCaption(0), "readme");
-    EXPECT_EQ(window->ListView->model()->index(0, 1).data().toString(), "5");
+    EXPECT_EQ(c.listModel->index(0, 1).data().toString(), "5");
 
     // A node that is not the selected one, or none, lists nothing.
-    window->FillFileList(node(0));
+    window->fillFileList(node(0));
     EXPECT_EQ(listRows(), 0);
-    window->FillFileList(nullptr);
+    window->fillFileList(nullptr);
     EXPECT_EQ(listRows(), 0);
     // A rebuild starts with no row selected.
-    window->FillFileList(window->tree().root());
+    window->fillFileList(root());
     selectRow(*window, 0);
-    window->FillFileList(window->tree().root());
+    window->fillFileList(root());
     EXPECT_EQ(window->selectedRow(), -1);
 }
 
 TEST_F(MainWindowTest, SelectedEntryResolvesAgainstTheTreesCurrentSelection)
 {
     openThroughDialog(*window, archive);
-    list(node(0));
+    ASSERT_TRUE(listDirectory(*window, node(0)));
     selectRow(*window, 2);
     selectNode(*window, node(2)); // five entries; the list still shows "eight"
-    EXPECT_EQ(window->SelectedEntry().Name.view(), "five2");
+    EXPECT_EQ(window->selectedEntry().name.view(), "five2");
 
-    selectNode(*window, node(0));
-    pump(260);
+    ASSERT_TRUE(listDirectory(*window, node(0)));
     selectRow(*window, 7);
     selectNode(*window, node(1)); // three entries
-    try {
-        window->SelectedEntry();
-        ADD_FAILURE() << "no index error";
-    } catch (const ListIndexError &error) {
-        EXPECT_STREQ(error.what(), "List index out of bounds (7)");
-    }
+    EXPECT_EQ(errorOf([&] { window->selectedEntry(); }), "List index out of bounds (7)");
 }
 
 TEST_F(MainWindowTest, ExpandAllLeavesSelectionAndListAlone)
 {
     openThroughDialog(*window, archive);
-    list(node(1));
+    ASSERT_TRUE(listDirectory(*window, node(1)));
     selectRow(*window, 1);
-    window->ExpandButtonClick();
-    const QModelIndex inner = window->ChunkTree->model()->index(0, 0, window->ChunkTree->model()->index(3, 0, window->ChunkTree->model()->index(0, 0)));
-    EXPECT_TRUE(window->ChunkTree->isExpanded(inner.parent()));
-    EXPECT_TRUE(window->ChunkTree->isExpanded(inner.parent().parent()));
+    QTest::mouseClick(c.expandButton, Qt::LeftButton);
+    const QModelIndex nested = c.tree->model()->index(3, 0, c.tree->model()->index(0, 0));
+    EXPECT_TRUE(c.tree->isExpanded(nested));
+    EXPECT_TRUE(c.tree->isExpanded(nested.parent()));
     EXPECT_EQ(window->selectedNode(), node(1));
     EXPECT_EQ(window->selectedRow(), 1);
-    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_FALSE(c.listTimer->isActive());
+}
+
+TEST_F(MainWindowTest, CollapsingAnAncestorMovesTheSelectionToIt)
+{
+    openThroughDialog(*window, archive);
+    QTest::mouseClick(c.expandButton, Qt::LeftButton);
+    const DirectoryNode *nested = node(3);
+    ASSERT_TRUE(listDirectory(*window, nested->child(0)));
+    c.tree->collapse(c.tree->model()->index(3, 0, c.tree->model()->index(0, 0)));
+    EXPECT_EQ(window->selectedNode(), nested);
+    // ... and the collapsed directory is listed after the usual wait.
+    EXPECT_TRUE(waitFor([&] { return c.listModel->entries() == &nested->entries(); }));
+
+    // Collapsing a directory that does not hold the selection changes nothing.
+    ASSERT_TRUE(listDirectory(*window, node(1)));
+    c.tree->collapse(c.tree->model()->index(3, 0, c.tree->model()->index(0, 0)));
+    EXPECT_EQ(window->selectedNode(), node(1));
+}
+
+TEST_F(MainWindowTest, FirstArrowKeySelectsTheFirstItem)
+{
+    openThroughDialog(*window, archive);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // The tree, fresh from an open: Down selects the root, which is listed.
+    c.tree->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return c.tree->hasFocus(); }));
+    QTest::keyClick(c.tree, Qt::Key_Down);
+    EXPECT_EQ(window->selectedNode(), root());
+    EXPECT_TRUE(waitFor([&] { return listRows() == 1; }));
+    // From then on the keys move as usual.
+    QTest::keyClick(c.tree, Qt::Key_Right);
+    QTest::keyClick(c.tree, Qt::Key_Down);
+    EXPECT_EQ(window->selectedNode(), node(0));
+
+    // The list, freshly filled: Tab, then Down selects its first row.
+    ASSERT_TRUE(listDirectory(*window, node(0)));
+    QTest::keyClick(c.tree, Qt::Key_Tab);
+    ASSERT_TRUE(c.list->hasFocus());
+    QTest::keyClick(c.list, Qt::Key_Down);
+    EXPECT_EQ(window->selectedRow(), 0);
+    QTest::keyClick(c.list, Qt::Key_Down);
+    EXPECT_EQ(window->selectedRow(), 1);
+}
+
+TEST_F(MainWindowTest, LongStatusTextNeverWidensTheWindow)
+{
+    // A rip into a long path names it in the status line.
+    DirLayout deep{"", {}, {}};
+    DirLayout *level = &deep;
+    for (int i = 0; i < 3; ++i) {
+        level->dirs.push_back({"a-rather-long-directory-name-number-" + std::to_string(i), {}, {}});
+        level = &level->dirs.back();
+    }
+    level->files.push_back({"somewhat-long-file-name", "DTX", "bytes"});
+    const std::string path = dir.write("long.rez", rezwriter::buildArchive(deep));
+    openThroughDialog(*window, path);
+    ASSERT_TRUE(listDirectory(*window, node(0)->child(0)->child(0)));
+    selectRow(*window, 0);
+    QTest::mouseClick(c.ripButton, Qt::LeftButton);
+
+    const QString full = window->statusText();
+    ASSERT_TRUE(full.startsWith("Exporting to " + QString::fromStdString(dir.path())));
+    ASSERT_GT(full.size(), 112);
+    auto *label = window->findChild<StatusLabel *>(QStringLiteral("StatusText"));
+    EXPECT_EQ(label->toolTip(), full);
+    EXPECT_TRUE(label->shownText().contains(QChar(0x2026))) << label->shownText().toStdString(); // elided
+    EXPECT_EQ(window->size(), QSize(549, 402));
+    // Still as resizable as before the rip.
+    EXPECT_LT(window->minimumSizeHint().width(), 300);
+    window->resize(300, 300);
+    EXPECT_TRUE(waitFor([&] { return window->width() == 300; }));
+}
+
+TEST_F(MainWindowTest, ArchiveTextsAreNeverTakenForMarkup)
+{
+    DirLayout root{"", {}, {DirLayout{"<b>", {{"<i>x", "DTX", "bytes"}, {"a/<b>b</b>", "DTX", "x"}}, {}}}};
+    const std::string path = dir.write("markup.rez", rezwriter::buildArchive(root));
+    openThroughDialog(*window, path);
+    EXPECT_EQ(c.tree->model()->index(0, 0, c.tree->model()->index(0, 0)).data().toString(), "<b>");
+    ASSERT_TRUE(listDirectory(*window, node(0)));
+    EXPECT_EQ(listCaption(0), "<i>x.DTX");
+
+    selectRow(*window, 0);
+    QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    EXPECT_TRUE(window->statusText().endsWith("/<b>/<i>x.DTX"));
+    EXPECT_TRUE(readFile(dir.file("<b>/<i>x.DTX")) == "bytes");
+
+    // A refusal names the entry in the error report, as plain text.
+    selectRow(*window, 1);
+    ShownBox shown;
+    dismissNextMessageBox(shown);
+    QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    EXPECT_EQ(shown.textFormat, Qt::PlainText);
+    EXPECT_TRUE(shown.text.contains("\"a/<b>b</b>.DTX\"")) << shown.text.toStdString();
 }
 
 TEST(ErrorReportTest, AddsAFullStopAfterCharactersThatSortAfterIt)
@@ -340,37 +468,30 @@ TEST(ErrorReportTest, ExceptionFromATimerIsReportedAndTheProgramGoesOn)
 {
     ShownBox shown;
     dismissNextMessageBox(shown);
-    QTimer::singleShot(0, qApp, [] { throw std::runtime_error("Boom"); });
-    pump(200);
+    QTimer::singleShot(0, qApp, [] { throw std::runtime_error("Boom <b>"); });
+    ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); }));
     EXPECT_EQ(shown.caption, "Wendrik's Quarn Ripper");
-    EXPECT_EQ(shown.text, "Boom.");
+    EXPECT_EQ(shown.text, "Boom <b>.");
+    EXPECT_EQ(shown.textFormat, Qt::PlainText);
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_EQ(shown.buttons, QMessageBox::Ok);
     bool ranAfterwards = false;
     QTimer::singleShot(0, qApp, [&] { ranAfterwards = true; });
-    pump(20);
-    EXPECT_TRUE(ranAfterwards);
+    EXPECT_TRUE(waitFor([&] { return ranAfterwards; }));
 }
 
 TEST_F(MainWindowTest, DeepTreeOpensAndExpandsWithoutCrashing)
 {
     constexpr int Depth = 100000;
-    rezwriter::RezImage image;
-    const std::int32_t start = image.size();
-    for (int i = 0; i < Depth; ++i)
-        image.appendDirEntry(image.size() + 18, 18, "d");
-    image.appendDirEntry(0, 0, "d");
-    image.setRoot(start, 18);
-    openThroughDialog(*window, dir.write("deep.rez", image.bytes()));
-    ASSERT_EQ(window->tree().nodeCount(), Depth + 2);
-    window->ExpandButtonClick();
-    pump(50);
-    window->ChunkTree->scrollToBottom();
-    pump(50);
+    openThroughDialog(*window, dir.write("deep.rez", rezwriter::deepChainArchive(Depth)));
+    ASSERT_EQ(window->archive()->nodeCount(), Depth + 2);
+    QTest::mouseClick(c.expandButton, Qt::LeftButton);
+    c.tree->scrollToBottom();
+    QApplication::processEvents();
     // Expanded down to a depth no real archive reaches, and no further.
-    QModelIndex index = window->ChunkTree->model()->index(0, 0);
+    QModelIndex index = c.tree->model()->index(0, 0);
     int expanded = 0;
-    for (; window->ChunkTree->isExpanded(index); index = window->ChunkTree->model()->index(0, 0, index))
+    for (; c.tree->isExpanded(index); index = c.tree->model()->index(0, 0, index))
         ++expanded;
     EXPECT_EQ(expanded, 1001);
 }

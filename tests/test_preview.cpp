@@ -1,17 +1,17 @@
-#include "preview/fitting.h"
-#include "preview/rezinfo.h"
+#include "archive/directorytree.h"
+#include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
-#include "ui/quarnrip.h"
+#include "ui/filelistmodel.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,7 @@
 
 using namespace quarn;
 using namespace quarn::test;
-using rezwriter::DirSpec;
-using rezwriter::FileSpec;
+using rezwriter::DirLayout;
 
 namespace {
 
@@ -32,71 +31,63 @@ std::string solid(int width, int height, std::uint32_t rgb)
 }
 
 // Rows of the one directory the tests list.
-enum Row { Sky, Door, Tx, D, DtxSpace, Lower, Untyped, Grass, Sand, Moss };
+enum Row { Sky, Door, Tx, D, DtxSpace, Lower, Untyped, Grass, Sand, Moss, Marked };
 
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DirSpec textures{"textures",
-                         {{"sky", "DTX", solid(64, 32, 0x3060F0)},
-                          {"door", "WAV", "RIFF"},
-                          {"tx", "TX", "x"},
-                          {"d", "D", "x"},
-                          {"space", "DTX ", "x"},
-                          {"lower", "dtx", solid(2, 2, 0xFF0000)},
-                          {"untyped", "", "x"},
-                          {"grass", "DTX", solid(8, 8, 0x20C020)},
-                          {"sand", "DTX", solid(9, 9, 0xE0D080)},
-                          {"moss", "DTX", solid(10, 10, 0x406020)}},
-                         {}};
-        archive = dir.write("quarn.rez", rezwriter::buildArchive(DirSpec{"", {}, {textures}}));
-        window = std::make_unique<TRipperUI>();
+        DirLayout textures{"textures",
+                           {{"sky", "DTX", solid(64, 32, 0x3060F0)},
+                            {"door", "WAV", "RIFF"},
+                            {"tx", "TX", "x"},
+                            {"d", "D", "x"},
+                            {"space", "DTX ", "x"},
+                            {"lower", "dtx", solid(2, 2, 0xFF0000)},
+                            {"untyped", "", "x"},
+                            {"grass", "DTX", solid(8, 8, 0x20C020)},
+                            {"sand", "DTX", solid(9, 9, 0xE0D080)},
+                            {"moss", "DTX", solid(10, 10, 0x406020)},
+                            {"draft [*] copy", "DTX", solid(4, 4, 0x101010)}},
+                           {}};
+        archive = dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {}, {textures}}));
+        window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        c = controlsOf(*window);
         openThroughDialog(*window, archive);
-        selectNode(*window, window->tree().root()->child(0));
-        pump(260);
-        window->ListView->setFocus();
-        info = window->InfoWin;
-    }
-
-    // Selects a row and waits for the preview debounce.
-    void preview(int row)
-    {
-        selectRow(*window, row);
-        pump(320);
+        ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+        c.list->setFocus();
+        info = c.preview;
     }
 
     TempDir dir;
     std::string archive;
-    std::unique_ptr<TRipperUI> window;
-    TInfoWin *info = nullptr;
+    std::unique_ptr<MainWindow> window;
+    Controls c;
+    PreviewWindow *info = nullptr;
 };
 
 } // namespace
 
 TEST_F(PreviewTest, DtxTextureIsShownBesideTheRow)
 {
-    preview(Sky);
+    // A known geometry: the window at (197, 109), the list at (233, 33) in
+    // it, a header 20 high; the offscreen platform draws frames 2 pixels wide.
+    c.list->header()->setFixedHeight(20);
+    ASSERT_TRUE(previewRow(*window, Sky));
     ASSERT_TRUE(info->isVisible());
     EXPECT_EQ(info->windowTitle(), "sky");
     EXPECT_EQ(info->size(), QSize(64, 32));
-    EXPECT_EQ(info->picture().PictureWidth, 64);
-    EXPECT_EQ(info->picture().ColorGrid[63][31], 0xF06030u); // red 0x30, green 0x60, blue 0xF0
-    EXPECT_EQ(QApplication::focusWidget(), window->ListView);
-
-    // Right edge at the row's left, top at its top, in screen terms.
-    const QRect row = window->ListView->visualRect(window->ListView->model()->index(Sky, 0));
-    const QPoint list = window->ListView->mapTo(window.get(), QPoint(0, 0));
-    const int x = row.left() + list.x() + window->pos().x();
-    const int y = row.top() + window->ListView->header()->height() + list.y() + window->pos().y();
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const WindowPlace place = fitToScreen(x, y, info->frameGeometry().width(), info->frameGeometry().height(),
-                                          screen.width(), screen.height());
-    EXPECT_EQ(info->pos(), QPoint(place.left, place.top));
+    EXPECT_EQ(info->picture().width, 64);
+    EXPECT_EQ(info->picture().colorGrid[63][31], 0xF06030u); // red 0x30, green 0x60, blue 0xF0
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == c.list; }));
+    // Right edge of the frame at the row's left (197 + 233), top at the
+    // row's top (109 + 33 + 20).
+    EXPECT_EQ(info->frameGeometry().size(), QSize(68, 36));
+    EXPECT_EQ(info->pos(), QPoint(430 - 68, 162));
 
     // What is painted is the picture, black around nothing else.
     const QImage shot = info->grab().toImage();
@@ -106,37 +97,48 @@ TEST_F(PreviewTest, DtxTextureIsShownBesideTheRow)
 
 TEST_F(PreviewTest, TagsDecideWhatIsShown)
 {
-    preview(Grass);
+    ASSERT_TRUE(previewRow(*window, Grass));
     ASSERT_TRUE(info->isVisible());
 
     // Tags that are part of "DTX " show the previous picture under the new name.
     for (const int row : {Tx, D, DtxSpace}) {
-        preview(row);
+        ASSERT_TRUE(previewRow(*window, row));
         EXPECT_TRUE(info->isVisible()) << row;
         EXPECT_EQ(info->size(), QSize(8, 8)) << row;
-        EXPECT_EQ(info->picture().PictureWidth, 8) << row;
+        EXPECT_EQ(info->picture().width, 8) << row;
     }
     EXPECT_EQ(info->windowTitle(), "space");
 
     // Anything else hides it.
     for (const int row : {Door, Lower, Untyped}) {
-        preview(Grass);
-        preview(row);
+        ASSERT_TRUE(previewRow(*window, Grass));
+        ASSERT_TRUE(previewRow(*window, row));
         EXPECT_FALSE(info->isVisible()) << row;
     }
-    EXPECT_EQ(info->picture().PictureWidth, 8); // "dtx" was never decoded
+    EXPECT_EQ(info->picture().width, 8); // "dtx" was never decoded
 }
 
-TEST_F(PreviewTest, OnlyFileEntriesArePreviewed)
+TEST_F(PreviewTest, CaptionShowsTheNameExactly)
 {
-    preview(Grass);
-    EntryRecord odd;
-    odd.Kind = 2;
-    odd.TypeTag = "DTX";
-    odd.Name = "odd";
-    ShowPreview(*info, odd, 300, 300, archive, window->ListView);
-    EXPECT_FALSE(info->isVisible());
-    EXPECT_EQ(info->windowTitle(), "grass");
+    ASSERT_TRUE(previewRow(*window, Marked));
+    ASSERT_TRUE(info->isVisible());
+    // Qt would drop a lone "[*]" from what the window system shows.
+    EXPECT_EQ(info->windowHandle()->title(), "draft [*] copy");
+}
+
+TEST(PreviewWindowTest, OnlyFileEntriesWithARunOfDtxQualify)
+{
+    const struct {
+        EntryRecord entry;
+        bool qualifies;
+    } cases[] = {
+        {makeEntry("a", "DTX"), true},   {makeEntry("a", "D"), true},    {makeEntry("a", "TX "), true},
+        {makeEntry("a", "DTX "), true},  {makeEntry("a", "dtx"), false}, {makeEntry("a", ""), false},
+        {makeEntry("a", "XD"), false},   {makeEntry("a", "WAV"), false},
+        {makeEntry("a", "DTX", 0, 0, 2), false}, // an unrecognised entry, whatever its tag
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PreviewWindow::qualifies(c.entry), c.qualifies) << c.entry.typeTag.view();
 }
 
 TEST_F(PreviewTest, QuickRowChangesPreviewOnlyTheLast)
@@ -144,53 +146,80 @@ TEST_F(PreviewTest, QuickRowChangesPreviewOnlyTheLast)
     QSignalSpy titles(info, &QWidget::windowTitleChanged);
     for (const int row : {Sky, Grass, Sand, Moss, Sky}) {
         selectRow(*window, row);
-        pump(60);
+        EXPECT_TRUE(c.previewTimer->isActive());
+        EXPECT_GT(c.previewTimer->remainingTime(), 200);
     }
     EXPECT_EQ(titles.count(), 0);
-    pump(300);
+    ASSERT_TRUE(titles.wait(5000));
+    EXPECT_FALSE(c.previewTimer->isActive());
     EXPECT_EQ(titles.count(), 1);
     EXPECT_EQ(info->windowTitle(), "sky");
 }
 
 TEST_F(PreviewTest, ClearingTheSelectionLeavesTheWindowAlone)
 {
-    preview(Sky);
-    selectRow(*window, -1);
-    pump(320);
+    ASSERT_TRUE(previewRow(*window, Sky));
+    ASSERT_TRUE(previewRow(*window, -1));
     EXPECT_TRUE(info->isVisible());
 }
 
 TEST_F(PreviewTest, CloseButtonAndLeavingTheListHideIt)
 {
-    preview(Sky);
+    ASSERT_TRUE(previewRow(*window, Sky));
     info->close();
     EXPECT_FALSE(info->isVisible());
-    preview(Grass);
+    ASSERT_TRUE(previewRow(*window, Grass));
     EXPECT_TRUE(info->isVisible());
 
-    window->ChunkTree->setFocus(Qt::TabFocusReason);
-    pump(10);
-    EXPECT_FALSE(info->isVisible());
+    c.tree->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(waitFor([&] { return !info->isVisible(); }));
 }
 
 TEST_F(PreviewTest, ArchiveGoneGivesTheErrorReportWithTheWindowHidden)
 {
-    preview(Sky);
+    ASSERT_TRUE(previewRow(*window, Sky));
     std::filesystem::remove(archive);
     ShownBox shown;
     dismissNextMessageBox(shown);
-    preview(Grass);
+    ASSERT_TRUE(previewRow(*window, Grass));
+    ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); }));
     EXPECT_EQ(shown.caption, "Wendrik's Quarn Ripper");
     EXPECT_EQ(shown.text, "File not found.");
     EXPECT_FALSE(info->isVisible());
     EXPECT_EQ(info->windowTitle(), "sky");
-    EXPECT_FALSE(window->Timer2->isActive());
+    EXPECT_EQ(info->size(), QSize(64, 32));
+    EXPECT_FALSE(c.previewTimer->isActive());
+}
+
+TEST(PreviewWindowTest, TextureEndingInItsPaletteSizesTheWindowAndFails)
+{
+    // The texture is the last thing in the file, cut inside its palette:
+    // its size is known and taken, its picture never comes.
+    TempDir dir;
+    std::string texture = rezwriter::makeDtx(16, 12, {}, std::string(16 * 12, '\0'));
+    texture.resize(600);
+    rezwriter::RezImage image;
+    const std::size_t at = image.appendBytes(texture);
+    const std::string path = dir.write("cut.rez", image.bytes());
+
+    QWidget owner;
+    PreviewWindow info(&owner);
+    EXPECT_EQ(errorOf([&] { info.preview(makeEntry("cut", "DTX", static_cast<std::int32_t>(at), 600), {500, 300}, path); }),
+              "Read beyond end of file");
+    EXPECT_FALSE(info.isVisible());
+    EXPECT_EQ(info.size(), QSize(16, 12));
+    EXPECT_EQ(info.windowTitle(), "InfoWin");
+
+    // A file that cannot be opened leaves the size as it was.
+    EXPECT_EQ(errorOf([&] { info.preview(makeEntry("gone", "DTX", 0, 600), {500, 300}, dir.file("gone.rez")); }),
+              "File not found");
+    EXPECT_EQ(info.size(), QSize(16, 12));
 }
 
 TEST(PreviewWindowTest, StartsHiddenBlackAndSmall)
 {
-    TRipperUI window;
-    TInfoWin *info = window.InfoWin;
+    MainWindow window;
+    PreviewWindow *info = controlsOf(window).preview;
     EXPECT_FALSE(info->isVisible());
     EXPECT_EQ(info->windowTitle(), "InfoWin");
     EXPECT_EQ(info->size(), QSize(120, 101));

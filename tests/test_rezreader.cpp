@@ -30,14 +30,16 @@ std::string oneFileArchive()
 
 class RezReaderTest : public ::testing::Test {
 protected:
-    OpenResult open(std::string_view bytes, const std::string &name = "a.rez")
+    Opened open(std::string_view bytes, const std::string &name = "a.rez")
     {
-        return openAndDump(dir.write(name, bytes), tree, archivePath);
+        Opened opened = openAndDump(dir.write(name, bytes));
+        tree = opened.tree;
+        return opened;
     }
+    const DirectoryNode &root() const { return tree->root(); }
 
     TempDir dir;
-    DirectoryTree tree;
-    std::string archivePath;
+    std::shared_ptr<DirectoryTree> tree;
 };
 
 } // namespace
@@ -59,29 +61,23 @@ TEST_F(RezReaderTest, SignatureMustStandWithinTheFirstSixteenBytes)
     const std::string valid = oneFileArchive();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // Start from a loaded archive, so a refusal can be seen to change nothing.
-        ASSERT_EQ(open(valid, "loaded.rez").outcome, OpenResult::Opened);
-        const std::string before = dumpTree(tree);
-
         std::string bytes = valid;
         bytes.replace(0, 16, c.area);
-        const OpenResult result = open(bytes, "candidate.rez");
+        const Opened result = open(bytes, "candidate.rez");
         if (c.accepted) {
-            EXPECT_EQ(result.outcome, OpenResult::Opened);
-            EXPECT_EQ(archivePath, dir.file("candidate.rez"));
+            EXPECT_EQ(result.outcome, Opened::Complete);
+            EXPECT_EQ(tree->archivePath(), dir.file("candidate.rez"));
         } else {
-            EXPECT_EQ(result.outcome, OpenResult::Refused);
+            // Refused before anything was read: there is no tree.
+            EXPECT_EQ(result.outcome, Opened::Refused);
             EXPECT_EQ(result.error, "That is not a Quarn Rez file!");
-            EXPECT_EQ(result.dump, before);
-            EXPECT_EQ(archivePath, dir.file("loaded.rez"));
+            EXPECT_EQ(result.tree, nullptr);
         }
     }
 }
 
-TEST_F(RezReaderTest, ShortFilesFailWithoutTouchingTheTree)
+TEST_F(RezReaderTest, ShortFilesFailBeforeAnyTree)
 {
-    ASSERT_EQ(open(oneFileArchive(), "loaded.rez").outcome, OpenResult::Opened);
-    const std::string before = dumpTree(tree);
     const struct {
         const char *name;
         std::string bytes;
@@ -91,39 +87,37 @@ TEST_F(RezReaderTest, ShortFilesFailWithoutTouchingTheTree)
         {"empty file", ""},
     };
     for (const auto &c : cases) {
-        const OpenResult result = open(c.bytes, "short.rez");
-        EXPECT_EQ(result.outcome, OpenResult::Failed) << c.name;
+        const Opened result = open(c.bytes, "short.rez");
+        EXPECT_EQ(result.outcome, Opened::Failed) << c.name;
         EXPECT_EQ(result.error, "Read beyond end of file") << c.name;
-        EXPECT_EQ(result.dump, before) << c.name;
-        EXPECT_EQ(archivePath, dir.file("loaded.rez")) << c.name;
+        EXPECT_EQ(result.tree, nullptr) << c.name;
     }
 }
 
 TEST_F(RezReaderTest, ReadsNestedDirectoriesDepthFirstInArchiveOrder)
 {
-    using rezwriter::DirSpec;
-    DirSpec walls{"walls", {{"brick01", "DTX", "bbbb"}, {"brick01", "DTX", "cc"}}, {}};
-    DirSpec root{"", {{"readme", "", "hello"}}, {DirSpec{"textures", {{"sky", "DTX", "s"}}, {walls}},
-                                                 DirSpec{"sounds", {{"door", "WAV", "w"}}, {}}, DirSpec{"empty", {}, {}}}};
+    using rezwriter::DirLayout;
+    DirLayout walls{"walls", {{"brick01", "DTX", "bbbb"}, {"brick01", "DTX", "cc"}}, {}};
+    DirLayout root{"", {{"readme", "", "hello"}}, {DirLayout{"textures", {{"sky", "DTX", "s"}}, {walls}},
+                                                 DirLayout{"sounds", {{"door", "WAV", "w"}}, {}}, DirLayout{"empty", {}, {}}}};
     const std::string path = dir.write("quarn.rez", rezwriter::buildArchive(root));
-    const OpenResult result = openAndDump(path, tree, archivePath);
-    ASSERT_EQ(result.outcome, OpenResult::Opened) << result.error;
-    EXPECT_EQ(result.dump, "D 0 " + path + "\n"
-                           "E 0 139 5 [] readme\n"
-                           "D 1 textures\n"
-                           "E 0 144 1 [DTX] sky\n"
-                           "D 2 walls\n"
-                           "E 0 145 4 [DTX] brick01\n"
-                           "E 0 149 2 [DTX] brick01\n"
-                           "D 1 sounds\n"
-                           "E 0 151 1 [WAV] door\n"
-                           "D 1 empty\n");
-    EXPECT_EQ(archivePath, path);
-    EXPECT_EQ(tree.sourcePath(), path);
-    EXPECT_EQ(tree.root()->child(0)->child(0)->imageIndex(), DirectoryNode::FolderImage);
+    const Opened result = openAndDump(path);
+    ASSERT_EQ(result.outcome, Opened::Complete) << result.error;
+    EXPECT_EQ(result.dump, "D\t0\t" + path + "\n"
+                           "E\t0\t139\t5\t\treadme\n"
+                           "D\t1\ttextures\n"
+                           "E\t0\t144\t1\tDTX\tsky\n"
+                           "D\t2\twalls\n"
+                           "E\t0\t145\t4\tDTX\tbrick01\n"
+                           "E\t0\t149\t2\tDTX\tbrick01\n"
+                           "D\t1\tsounds\n"
+                           "E\t0\t151\t1\tWAV\tdoor\n"
+                           "D\t1\tempty\n");
+    EXPECT_EQ(result.tree->archivePath(), path);
+    EXPECT_EQ(result.tree->nodeCount(), 5);
 
     // The same archive again gives the same tree.
-    EXPECT_EQ(openAndDump(path, tree, archivePath).dump, result.dump);
+    EXPECT_EQ(openAndDump(path).dump, result.dump);
 }
 
 TEST_F(RezReaderTest, ExtentsDecideWhichEntriesBelongToADirectory)
@@ -147,11 +141,11 @@ TEST_F(RezReaderTest, ExtentsDecideWhichEntriesBelongToADirectory)
         image.appendFileEntry(0, 0, tagBytes("DAT"), "aaaa");
         image.appendFileEntry(0, 0, tagBytes("DAT"), "bbbb");
         image.setRoot(start, c.rootSize);
-        const OpenResult result = open(image.bytes());
-        ASSERT_EQ(result.outcome, OpenResult::Opened) << c.name << result.error;
+        const Opened result = open(image.bytes());
+        ASSERT_EQ(result.outcome, Opened::Complete) << c.name << result.error;
         std::string names;
-        for (const EntryRecord &r : tree.root()->entries())
-            names += r.Name.view().front();
+        for (const EntryRecord &r : root().entries())
+            names += r.name.view().front();
         EXPECT_EQ(names, c.expected) << c.name;
     }
 }
@@ -161,17 +155,17 @@ TEST_F(RezReaderTest, EmptyDirectoriesAreNeverRead)
     // A sub-directory of size 0 pointing past the end of the file, and an
     // empty root pointing there too: nothing is read at either position.
     std::string bytes = archiveWithRoot([](RezImage &image) { image.appendDirEntry(1 << 30, 0, "nothing"); });
-    OpenResult result = open(bytes);
-    ASSERT_EQ(result.outcome, OpenResult::Opened) << result.error;
-    EXPECT_EQ(tree.root()->childCount(), 1);
-    EXPECT_EQ(tree.root()->child(0)->entries().count(), 0);
+    Opened result = open(bytes);
+    ASSERT_EQ(result.outcome, Opened::Complete) << result.error;
+    EXPECT_EQ(root().childCount(), 1);
+    EXPECT_EQ(root().child(0)->entries().count(), 0);
 
     RezImage empty;
     empty.setRoot(5000, 0);
     result = open(empty.bytes());
-    ASSERT_EQ(result.outcome, OpenResult::Opened) << result.error;
-    EXPECT_EQ(tree.root()->entries().count(), 0);
-    EXPECT_EQ(tree.root()->childCount(), 0);
+    ASSERT_EQ(result.outcome, Opened::Complete) << result.error;
+    EXPECT_EQ(root().entries().count(), 0);
+    EXPECT_EQ(root().childCount(), 0);
 }
 
 TEST_F(RezReaderTest, SharedExtentsGiveNodesWithTheirOwnRecords)
@@ -184,13 +178,13 @@ TEST_F(RezReaderTest, SharedExtentsGiveNodesWithTheirOwnRecords)
     image.appendDirEntry(shared, sharedSize, "one");
     image.appendDirEntry(shared, sharedSize, "two");
     image.setRoot(start, image.size() - start);
-    ASSERT_EQ(open(image.bytes()).outcome, OpenResult::Opened);
-    const DirectoryNode *one = tree.root()->child(0);
-    const DirectoryNode *two = tree.root()->child(1);
+    ASSERT_EQ(open(image.bytes()).outcome, Opened::Complete);
+    const DirectoryNode *one = root().child(0);
+    const DirectoryNode *two = root().child(1);
     ASSERT_EQ(one->entries().count(), 1);
     ASSERT_EQ(two->entries().count(), 1);
     EXPECT_NE(&one->entries(), &two->entries());
-    EXPECT_EQ(two->entries()[0].Name.view(), "door");
+    EXPECT_EQ(two->entries()[0].name.view(), "door");
 }
 
 TEST_F(RezReaderTest, UnrecognisedEntriesAreLabelledAndTakeTwelveBytes)
@@ -205,15 +199,15 @@ TEST_F(RezReaderTest, UnrecognisedEntriesAreLabelledAndTakeTwelveBytes)
         image.appendHead(c.kind, 1234, -7);
         image.appendFileEntry(0, 3, tagBytes("DAT"), "next"); // at 512
         image.setRoot(500, image.size() - 500);
-        ASSERT_EQ(open(image.bytes()).outcome, OpenResult::Opened);
-        const EntryList &entries = tree.root()->entries();
+        ASSERT_EQ(open(image.bytes()).outcome, Opened::Complete);
+        const EntryList &entries = root().entries();
         ASSERT_EQ(entries.count(), 2);
-        EXPECT_EQ(entries[0].Kind, c.kind);
-        EXPECT_EQ(entries[0].Name.view(), c.label);
-        EXPECT_TRUE(entries[0].TypeTag.empty());
-        EXPECT_EQ(entries[0].Position, 1234);
-        EXPECT_EQ(entries[0].Size, -7);
-        EXPECT_EQ(entries[1].Name.view(), "next");
+        EXPECT_EQ(entries[0].kind, c.kind);
+        EXPECT_EQ(entries[0].name.view(), c.label);
+        EXPECT_TRUE(entries[0].typeTag.empty());
+        EXPECT_EQ(entries[0].position, 1234);
+        EXPECT_EQ(entries[0].size, -7);
+        EXPECT_EQ(entries[1].name.view(), "next");
     }
 }
 
@@ -231,8 +225,8 @@ TEST_F(RezReaderTest, TypeTagsAreReadBackToFront)
     };
     for (const auto &c : cases) {
         ASSERT_EQ(open(archiveWithRoot([&](RezImage &image) { image.appendFileEntry(0, 0, c.stored, "n"); })).outcome,
-                  OpenResult::Opened);
-        EXPECT_EQ(tree.root()->entries()[0].TypeTag.view(), c.tag);
+                  Opened::Complete);
+        EXPECT_EQ(root().entries()[0].typeTag.view(), c.tag);
     }
 }
 
@@ -246,13 +240,13 @@ TEST_F(RezReaderTest, LongNamesAreCutAndReadOnToTheirEnd)
             image.appendDirEntry(image.size() + 100, 0, name + "dir");
             image.appendFileEntry(0, 0, tagBytes("ABC"), "last");
         });
-        ASSERT_EQ(open(bytes).outcome, OpenResult::Opened) << length;
-        const EntryList &entries = tree.root()->entries();
+        ASSERT_EQ(open(bytes).outcome, Opened::Complete) << length;
+        const EntryList &entries = root().entries();
         ASSERT_EQ(entries.count(), 3) << length;
-        EXPECT_EQ(entries[0].Name.view(), name.substr(0, 40));
-        EXPECT_EQ(entries[1].Name.view(), "after");
-        EXPECT_EQ(entries[2].Name.view(), "last");
-        EXPECT_EQ(tree.root()->child(0)->text(), (name + "dir").substr(0, 40));
+        EXPECT_EQ(entries[0].name.view(), name.substr(0, 40));
+        EXPECT_EQ(entries[1].name.view(), "after");
+        EXPECT_EQ(entries[2].name.view(), "last");
+        EXPECT_EQ(root().child(0)->text(), (name + "dir").substr(0, 40));
     }
 }
 
@@ -263,9 +257,9 @@ TEST_F(RezReaderTest, LastEntryNeedsNoByteAfterItsName)
     RezImage image;
     image.bytes() = bytes;
     image.setRoot(139, static_cast<std::int32_t>(bytes.size()) - 139);
-    const OpenResult result = open(image.bytes());
-    EXPECT_EQ(result.outcome, OpenResult::Opened) << result.error;
-    EXPECT_EQ(tree.root()->entries().count(), 1);
+    const Opened result = open(image.bytes());
+    EXPECT_EQ(result.outcome, Opened::Complete) << result.error;
+    EXPECT_EQ(root().entries().count(), 1);
 }
 
 TEST_F(RezReaderTest, FiveHundredEntriesKeepTheirOrder)
@@ -274,11 +268,11 @@ TEST_F(RezReaderTest, FiveHundredEntriesKeepTheirOrder)
         for (int i = 0; i < 500; ++i)
             image.appendFileEntry(i, i, tagBytes("DAT"), "f" + std::to_string(i));
     });
-    ASSERT_EQ(open(bytes).outcome, OpenResult::Opened);
-    const EntryList &entries = tree.root()->entries();
+    ASSERT_EQ(open(bytes).outcome, Opened::Complete);
+    const EntryList &entries = root().entries();
     ASSERT_EQ(entries.count(), 500);
     for (int i = 0; i < 500; ++i)
-        EXPECT_EQ(entries[i].Name.view(), "f" + std::to_string(i));
+        EXPECT_EQ(entries[i].name.view(), "f" + std::to_string(i));
 }
 
 TEST_F(RezReaderTest, NumbersAreSignedThirtyTwoBit)
@@ -286,9 +280,9 @@ TEST_F(RezReaderTest, NumbersAreSignedThirtyTwoBit)
     const std::string bytes = archiveWithRoot([](RezImage &image) {
         image.appendFileEntry(static_cast<std::int32_t>(0x80000000u), -1, tagBytes("DAT"), "big");
     });
-    ASSERT_EQ(open(bytes).outcome, OpenResult::Opened);
-    EXPECT_EQ(tree.root()->entries()[0].Position, INT32_MIN);
-    EXPECT_EQ(tree.root()->entries()[0].Size, -1);
+    ASSERT_EQ(open(bytes).outcome, Opened::Complete);
+    EXPECT_EQ(root().entries()[0].position, INT32_MIN);
+    EXPECT_EQ(root().entries()[0].size, -1);
 }
 
 TEST_F(RezReaderTest, RootTextIsTheWholePathAsGiven)
@@ -296,14 +290,14 @@ TEST_F(RezReaderTest, RootTextIsTheWholePathAsGiven)
     const std::string longName = std::string(60, 'q') + ".rez";
     dir.write(longName, oneFileArchive());
     const std::string spelled = dir.path() + "/./" + longName;
-    ASSERT_EQ(openAndDump(spelled, tree, archivePath).outcome, OpenResult::Opened);
-    EXPECT_EQ(tree.root()->text(), spelled);
-    EXPECT_EQ(archivePath, spelled);
+    const Opened result = openAndDump(spelled);
+    ASSERT_EQ(result.outcome, Opened::Complete);
+    EXPECT_EQ(result.tree->root().text(), spelled);
+    EXPECT_EQ(result.tree->archivePath(), spelled);
 }
 
-TEST_F(RezReaderTest, FailureWhileWalkingKeepsThePartialTree)
+TEST_F(RezReaderTest, FailureWhileWalkingGivesThePartialTree)
 {
-    ASSERT_EQ(open(oneFileArchive(), "loaded.rez").outcome, OpenResult::Opened);
     const struct {
         const char *name;
         std::int32_t subPosition; // of the second sub-directory
@@ -319,14 +313,13 @@ TEST_F(RezReaderTest, FailureWhileWalkingKeepsThePartialTree)
             image.appendDirEntry(c.subPosition, 40, "broken");
             image.appendFileEntry(0, 0, tagBytes("DTX"), "never");
         });
-        const OpenResult result = open(bytes, "damaged.rez");
-        EXPECT_EQ(result.outcome, OpenResult::Failed) << c.name;
+        const Opened result = open(bytes, "damaged.rez");
+        EXPECT_EQ(result.outcome, Opened::Damaged) << c.name;
         EXPECT_EQ(result.error, c.error) << c.name;
-        EXPECT_EQ(result.dump, "D 0 " + dir.file("damaged.rez") + "\nE 0 0 0 [DTX] first\nD 1 fine\nD 1 broken\n")
+        EXPECT_EQ(result.dump, "D\t0\t" + dir.file("damaged.rez") + "\nE\t0\t0\t0\tDTX\tfirst\nD\t1\tfine\nD\t1\tbroken\n")
             << c.name;
-        // The path of the last good open stays; the tree knows where it came from.
-        EXPECT_EQ(archivePath, dir.file("loaded.rez"));
-        EXPECT_EQ(tree.sourcePath(), dir.file("damaged.rez"));
+        // The tree knows the archive it came from.
+        EXPECT_EQ(result.tree->archivePath(), dir.file("damaged.rez"));
     }
 }
 
@@ -335,8 +328,8 @@ TEST_F(RezReaderTest, EntriesRunningPastTheEndOfTheFileFail)
     const std::string whole = oneFileArchive();
     // Cut inside the head, the tag and the name of the only entry.
     for (const std::size_t cut : {139u + 6, 139u + 22, 139u + 29}) {
-        const OpenResult result = open(whole.substr(0, cut));
-        EXPECT_EQ(result.outcome, OpenResult::Failed) << cut;
+        const Opened result = open(whole.substr(0, cut));
+        EXPECT_EQ(result.outcome, Opened::Damaged) << cut;
         EXPECT_EQ(result.error, "Read beyond end of file") << cut;
     }
 }
@@ -354,34 +347,18 @@ TEST_F(RezReaderTest, OpenErrorsNameTheCause)
         {dir.path(), "I/O error 21"}, // a folder: reading it is refused
     };
     for (const auto &c : cases) {
-        const OpenResult result = openAndDump(c.path, tree, archivePath);
-        EXPECT_EQ(result.outcome, OpenResult::Failed) << c.path;
+        const Opened result = openAndDump(c.path);
+        EXPECT_EQ(result.outcome, Opened::Failed) << c.path;
         EXPECT_EQ(result.error, c.error) << c.path;
     }
-}
-
-TEST_F(RezReaderTest, OneChangeNoticePerOpenAndNoneForARefusal)
-{
-    struct Log : TreeObserver {
-        void treeAboutToChange() override { text += "<"; }
-        void treeChanged() override { text += ">"; }
-        std::string text;
-    } log;
-    tree.setObserver(&log);
-    ASSERT_EQ(open(oneFileArchive()).outcome, OpenResult::Opened);
-    EXPECT_EQ(log.text, "<>");
-    ASSERT_EQ(open("not an archive at all").outcome, OpenResult::Refused);
-    EXPECT_EQ(log.text, "<>");
-    open(oneFileArchive().substr(0, 150));
-    EXPECT_EQ(log.text, "<><>");
 }
 
 TEST(ReadPrimitivesTest, CStringAndTypeTagLeaveThePositionAfterThem)
 {
     TempDir dir;
     BinaryFile file = BinaryFile::openRead(dir.write("p", std::string("name\0XTD\0rest", 13)));
-    EXPECT_EQ(ReadCString(file).view(), "name");
+    EXPECT_EQ(readCString(file).view(), "name");
     EXPECT_EQ(file.position(), 5);
-    EXPECT_EQ(ReadTypeTag(file).view(), "DTX");
+    EXPECT_EQ(readTypeTag(file).view(), "DTX");
     EXPECT_EQ(file.position(), 9);
 }

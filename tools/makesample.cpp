@@ -93,31 +93,31 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: makesample PATH\n");
         return 64;
     }
-    DirSpec root;
+    DirLayout root;
     root.files = {
         {"readme", "", "Sample archive for Quarn Ripper.\n"},
         {"world", "DAT", std::string(300, '\x2A')},
         {"reserved", "", "", 7}, // an entry kind the reader does not know
     };
-    DirSpec walls{"walls", {
+    DirLayout walls{"walls", {
         {"brick01", "DTX", checkerboard(64, 64, 8)},
         {"plaster", "DTX", gradient(128, 64, 0xC0A080, 0x604030)},
         {"banner", "DTX", bands(80, 40)},
     }, {}};
-    DirSpec sky{"sky", {
+    DirLayout sky{"sky", {
         {"dusk", "DTX", gradient(256, 128, 0x102060, 0xF08040)},
         {"sun", "DTX", rings(200)},
     }, {}};
-    DirSpec textures{"textures", {{"palette", "PCX", std::string(128, '\0')}}, {walls, sky}};
-    DirSpec sounds{"sounds", {
+    DirLayout textures{"textures", {{"palette", "PCX", std::string(128, '\0')}}, {walls, sky}};
+    DirLayout sounds{"sounds", {
         {"door", "WAV", wave(4000)},
         {"step", "WAV", wave(1500)},
     }, {}};
-    DirSpec models{"models", {
+    DirLayout models{"models", {
         {"medic", "ABC", std::string(2048, '\x11')},
         {"crate", "ABC", std::string(900, '\x22')},
         {"crate", "dtx", std::string(64, '\x33')},
-    }, {DirSpec{"empty", {}, {}}}};
+    }, {DirLayout{"empty", {}, {}}}};
     root.dirs = {textures, sounds, models};
     try {
         writeFile(argv[1], buildArchive(root));

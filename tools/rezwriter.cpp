@@ -1,5 +1,7 @@
 #include "tools/rezwriter.h"
 
+#include "preview/dtxformat.h"
+
 #include <fstream>
 #include <stdexcept>
 
@@ -8,27 +10,25 @@ namespace quarn::rezwriter {
 std::string tagBytes(std::string_view tag)
 {
     std::string bytes(tag.rbegin(), tag.rend());
-    bytes.resize(4, '\0');
+    bytes.resize(rez::TypeTagBytes, '\0');
     return bytes;
 }
 
 RezImage::RezImage(std::size_t signatureOffset)
     : m_bytes(HeaderSize, '\0')
 {
-    m_bytes.replace(signatureOffset, 6, "RezMgr");
+    m_bytes.replace(signatureOffset, rez::Signature.size(), rez::Signature);
 }
 
 void RezImage::setRoot(std::int32_t position, std::int32_t size)
 {
-    putInt32(131, position);
-    putInt32(135, size);
+    putInt32(rez::RootPositionOffset, position);
+    putInt32(rez::RootSizeOffset, size);
 }
 
 void RezImage::putInt32(std::size_t offset, std::int32_t value)
 {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        m_bytes[offset + i] = static_cast<char>(v >> (8 * i));
+    rez::writeInt32LE(m_bytes.data() + offset, value);
 }
 
 std::size_t RezImage::appendInt32(std::int32_t value)
@@ -57,19 +57,20 @@ std::size_t RezImage::appendHead(std::int32_t kind, std::int32_t position, std::
 std::size_t RezImage::appendFileEntry(std::int32_t position, std::int32_t size, std::string_view tag4,
                                       std::string_view name)
 {
-    const std::size_t at = appendHead(0, position, size);
-    m_bytes.append(8, '\0');
+    const std::size_t at = appendHead(rez::FileKind, position, size);
+    m_bytes.append(rez::FileGapBeforeTag, '\0');
     m_bytes.append(tag4);
-    m_bytes.append(4, '\0');
+    m_bytes.append(rez::FileGapBeforeName, '\0');
     m_bytes.append(name);
-    m_bytes.append(2, '\0'); // the name's NUL, then the byte after it
+    m_bytes.push_back('\0');
+    m_bytes.append(rez::FileGapAfterName, '\0');
     return at;
 }
 
 std::size_t RezImage::appendDirEntry(std::int32_t position, std::int32_t size, std::string_view name)
 {
-    const std::size_t at = appendHead(1, position, size);
-    m_bytes.append(4, '\0');
+    const std::size_t at = appendHead(rez::DirectoryKind, position, size);
+    m_bytes.append(rez::DirectoryGapBeforeName, '\0');
     m_bytes.append(name);
     m_bytes.push_back('\0');
     return at;
@@ -77,11 +78,11 @@ std::size_t RezImage::appendDirEntry(std::int32_t position, std::int32_t size, s
 
 namespace {
 
-void appendData(RezImage &image, const DirSpec &dir, std::vector<std::int32_t> &positions)
+void appendData(RezImage &image, const DirLayout &dir, std::vector<std::int32_t> &positions)
 {
-    for (const FileSpec &file : dir.files)
+    for (const FileLayout &file : dir.files)
         positions.push_back(static_cast<std::int32_t>(image.appendBytes(file.data)));
-    for (const DirSpec &sub : dir.dirs)
+    for (const DirLayout &sub : dir.dirs)
         appendData(image, sub, positions);
 }
 
@@ -90,11 +91,11 @@ struct Extent {
     std::int32_t size;
 };
 
-Extent appendDirectory(RezImage &image, const DirSpec &dir, const std::vector<std::int32_t> &positions,
+Extent appendDirectory(RezImage &image, const DirLayout &dir, const std::vector<std::int32_t> &positions,
                        std::size_t &next)
 {
     const std::int32_t start = image.size();
-    for (const FileSpec &file : dir.files) {
+    for (const FileLayout &file : dir.files) {
         const std::int32_t size = static_cast<std::int32_t>(file.data.size());
         if (file.kind == 0)
             image.appendFileEntry(positions[next], size, tagBytes(file.tag), file.name);
@@ -103,7 +104,7 @@ Extent appendDirectory(RezImage &image, const DirSpec &dir, const std::vector<st
         ++next;
     }
     std::vector<std::size_t> heads;
-    for (const DirSpec &sub : dir.dirs)
+    for (const DirLayout &sub : dir.dirs)
         heads.push_back(image.appendDirEntry(0, 0, sub.name));
     const Extent extent{start, image.size() - start};
     for (std::size_t i = 0; i < dir.dirs.size(); ++i) {
@@ -116,7 +117,7 @@ Extent appendDirectory(RezImage &image, const DirSpec &dir, const std::vector<st
 
 } // namespace
 
-std::string buildArchive(const DirSpec &root)
+std::string buildArchive(const DirLayout &root)
 {
     RezImage image;
     std::vector<std::int32_t> positions;
@@ -130,20 +131,30 @@ std::string buildArchive(const DirSpec &root)
 std::string makeDtx(std::uint16_t width, std::uint16_t height, const std::array<std::uint32_t, 256> &palette,
                     std::string_view indices)
 {
-    std::string dtx(8, '\0');
-    dtx += static_cast<char>(width & 0xFF);
-    dtx += static_cast<char>(width >> 8);
-    dtx += static_cast<char>(height & 0xFF);
-    dtx += static_cast<char>(height >> 8);
-    dtx.append(32, '\0');
-    for (const std::uint32_t rgb : palette) {
-        dtx += '\0';
-        dtx += static_cast<char>(rgb >> 16);
-        dtx += static_cast<char>(rgb >> 8);
-        dtx += static_cast<char>(rgb);
+    std::string dtx(dtx::PixelsOffset, '\0');
+    rez::writeUInt16LE(dtx.data() + dtx::WidthOffset, width);
+    rez::writeUInt16LE(dtx.data() + dtx::HeightOffset, height);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        char *entry = dtx.data() + dtx::PaletteOffset + i * dtx::PaletteEntryBytes;
+        entry[dtx::PaletteRed] = static_cast<char>(palette[i] >> 16);
+        entry[dtx::PaletteGreen] = static_cast<char>(palette[i] >> 8);
+        entry[dtx::PaletteBlue] = static_cast<char>(palette[i]);
     }
     dtx.append(indices);
     return dtx;
+}
+
+std::string deepChainArchive(int depth)
+{
+    // Level i is one directory entry naming level i + 1, which follows it.
+    RezImage image;
+    const std::int32_t start = image.size();
+    const std::int32_t entrySize = static_cast<std::int32_t>(rez::EntryHeadSize + rez::DirectoryGapBeforeName + 2);
+    for (int i = 0; i < depth; ++i)
+        image.appendDirEntry(image.size() + entrySize, entrySize, "d");
+    image.appendDirEntry(0, 0, "d");
+    image.setRoot(start, entrySize);
+    return std::move(image.bytes());
 }
 
 void writeFile(const std::string &path, std::string_view bytes)

@@ -3,6 +3,8 @@
 // Writes REZ archives and DTX textures in memory, for the tests, the sample
 // archive, the benchmark's generator and the fuzzers' seeds.
 
+#include "archive/rezformat.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,7 +19,7 @@ std::string tagBytes(std::string_view tag);
 // An archive image built entry by entry, for layouts of any shape.
 class RezImage {
 public:
-    static constexpr std::size_t HeaderSize = 139;
+    static constexpr std::size_t HeaderSize = rez::HeaderSize;
 
     // A header with "RezMgr" at `signatureOffset` and the root fields zero.
     explicit RezImage(std::size_t signatureOffset = 0);
@@ -41,22 +43,26 @@ private:
     std::string m_bytes;
 };
 
-struct FileSpec {
+struct FileLayout {
     std::string name;
     std::string tag; // as the reader returns it, e.g. "DTX"
     std::string data;
     std::int32_t kind = 0; // other than 0: an unrecognised entry's head only
 };
 
-struct DirSpec {
+struct DirLayout {
     std::string name;
-    std::vector<FileSpec> files;
-    std::vector<DirSpec> dirs;
+    std::vector<FileLayout> files;
+    std::vector<DirLayout> dirs;
 };
 
 // An archive holding `root`: header, then every file's data, then the
 // directories, each one's files before its sub-directories.
-std::string buildArchive(const DirSpec &root);
+std::string buildArchive(const DirLayout &root);
+
+// An archive whose root begins a chain of `depth` directories, each named
+// "d" and holding only the next; the last names an empty directory.
+std::string deepChainArchive(int depth);
 
 // A DTX texture: width, height, 256 palette colours as 0xRRGGBB and one
 // palette index per pixel, top row first.

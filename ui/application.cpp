@@ -39,6 +39,7 @@ void showErrorReport(const QString &message)
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, errorReportText(message), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorReport"));
+    box.setTextFormat(Qt::PlainText); // messages carry names from the archive
     box.exec();
 }
 

@@ -1,37 +1,49 @@
 #include "ui/directorymodel.h"
 
+#include "archive/directorytree.h"
 #include "platform/codepage.h"
+#include "ui/icons.h"
 
 #include <QFile>
 
 namespace quarn {
 
-DirectoryModel::DirectoryModel(DirectoryTree &tree, const QList<QIcon> &images, QObject *parent)
-    : QAbstractItemModel(parent)
-    , m_tree(tree)
+namespace {
+
+// A directory shows its own picture, and the root's books while selected.
+QIcon withSelectedPicture(const QIcon &normal, const QIcon &selected)
 {
-    // A node shows its own picture, and the selected-image (the root's
-    // picture) while it is selected: one icon with a Selected mode.
-    const QIcon selected = images.value(DirectoryNode::SelectedImage);
-    for (const QIcon &image : images) {
-        QIcon icon;
-        for (const QSize &size : image.availableSizes())
-            icon.addPixmap(image.pixmap(size), QIcon::Normal);
-        for (const QSize &size : selected.availableSizes())
-            icon.addPixmap(selected.pixmap(size), QIcon::Selected);
-        m_icons.append(icon);
+    QIcon combined;
+    for (const QSize &size : normal.availableSizes()) {
+        combined.addPixmap(normal.pixmap(size), QIcon::Normal);
+        combined.addPixmap(normal.pixmap(size, QIcon::Disabled), QIcon::Disabled);
     }
-    m_tree.setObserver(this);
+    for (const QSize &size : selected.availableSizes())
+        combined.addPixmap(selected.pixmap(size), QIcon::Selected);
+    return combined;
 }
 
-DirectoryModel::~DirectoryModel()
+} // namespace
+
+DirectoryModel::DirectoryModel(QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_rootIcon(icon(Icon::Books))
+    , m_folderIcon(withSelectedPicture(icon(Icon::Folder), icon(Icon::Books)))
 {
-    m_tree.setObserver(nullptr);
 }
 
-DirectoryNode *DirectoryModel::nodeOf(const QModelIndex &index)
+DirectoryModel::~DirectoryModel() = default;
+
+void DirectoryModel::setTree(std::shared_ptr<const DirectoryTree> tree)
 {
-    return index.isValid() ? static_cast<DirectoryNode *>(index.internalPointer()) : nullptr;
+    beginResetModel();
+    m_tree = std::move(tree);
+    endResetModel();
+}
+
+const DirectoryNode *DirectoryModel::nodeOf(const QModelIndex &index)
+{
+    return index.isValid() ? static_cast<const DirectoryNode *>(index.internalPointer()) : nullptr;
 }
 
 QModelIndex DirectoryModel::indexOf(const DirectoryNode *node) const
@@ -41,11 +53,11 @@ QModelIndex DirectoryModel::indexOf(const DirectoryNode *node) const
 
 QModelIndex DirectoryModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (column != 0 || row < 0)
+    if (column != 0 || row < 0 || !m_tree)
         return {};
     if (const DirectoryNode *node = nodeOf(parent))
-        return row < node->childCount() ? createIndex(row, 0, node->child(row)) : QModelIndex();
-    return row < m_tree.topLevelCount() ? createIndex(row, 0, m_tree.topLevel(row)) : QModelIndex();
+        return row < node->childCount() ? indexOf(node->child(row)) : QModelIndex();
+    return row == 0 ? indexOf(&m_tree->root()) : QModelIndex();
 }
 
 QModelIndex DirectoryModel::parent(const QModelIndex &child) const
@@ -56,11 +68,11 @@ QModelIndex DirectoryModel::parent(const QModelIndex &child) const
 
 int DirectoryModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
+    if (parent.column() > 0 || !m_tree)
         return 0;
     if (const DirectoryNode *node = nodeOf(parent))
         return node->childCount();
-    return m_tree.topLevelCount();
+    return 1;
 }
 
 int DirectoryModel::columnCount(const QModelIndex &) const
@@ -78,11 +90,11 @@ QVariant DirectoryModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         // The root's text is the archive's path, a file name of this system;
         // every other text comes from the archive, in Windows-1252.
-        if (!node->parent())
+        if (node->isRoot())
             return QFile::decodeName(QByteArray::fromStdString(node->text()));
         return QString::fromStdString(cp1252ToUtf8(node->text()));
     case Qt::DecorationRole:
-        return m_icons.value(node->imageIndex());
+        return node->isRoot() ? m_rootIcon : m_folderIcon;
     default:
         return {};
     }
@@ -91,16 +103,6 @@ QVariant DirectoryModel::data(const QModelIndex &index, int role) const
 Qt::ItemFlags DirectoryModel::flags(const QModelIndex &index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-void DirectoryModel::treeAboutToChange()
-{
-    beginResetModel();
-}
-
-void DirectoryModel::treeChanged()
-{
-    endResetModel();
 }
 
 } // namespace quarn

@@ -1,24 +1,29 @@
 #pragma once
 
-#include "archive/directorytree.h"
-
 #include <QAbstractItemModel>
 #include <QIcon>
-#include <QList>
+
+#include <memory>
 
 namespace quarn {
 
+class DirectoryNode;
+class DirectoryTree;
+
 // The directory tree as a Qt item model, read-only. Each index carries its
-// DirectoryNode in internalPointer(); no item objects are made. A whole
-// batch of changes to the tree reaches the view as one model reset.
-class DirectoryModel : public QAbstractItemModel, private TreeObserver {
+// DirectoryNode in internalPointer(); no item objects are made. A new tree
+// is swapped in with one model reset.
+class DirectoryModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    DirectoryModel(DirectoryTree &tree, const QList<QIcon> &images, QObject *parent = nullptr);
+    explicit DirectoryModel(QObject *parent = nullptr);
     ~DirectoryModel() override;
 
-    static DirectoryNode *nodeOf(const QModelIndex &index);
+    void setTree(std::shared_ptr<const DirectoryTree> tree);
+    const std::shared_ptr<const DirectoryTree> &tree() const { return m_tree; }
+
+    static const DirectoryNode *nodeOf(const QModelIndex &index);
     QModelIndex indexOf(const DirectoryNode *node) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -29,11 +34,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    void treeAboutToChange() override;
-    void treeChanged() override;
-
-    DirectoryTree &m_tree;
-    QList<QIcon> m_icons; // by image index; shows the selected-image when selected
+    std::shared_ptr<const DirectoryTree> m_tree;
+    QIcon m_rootIcon;   // the archive's root
+    QIcon m_folderIcon; // every other directory; shows the root's picture while selected
 };
 
 } // namespace quarn

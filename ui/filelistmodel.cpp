@@ -4,34 +4,33 @@
 
 namespace quarn {
 
-int FileListModel::imageIndexFor(const EntryRecord &record)
+Icon FileListModel::iconFor(const EntryRecord &record)
 {
     // Whole tags, case-sensitive: "dtx" is just another page of text.
-    const std::string_view tag = record.TypeTag.view();
+    const std::string_view tag = record.typeTag.view();
     if (tag == "DTX")
-        return 6;
+        return Icon::Figure;
     if (tag == "WAV")
-        return 8;
+        return Icon::Speaker;
     if (tag == "ABC")
-        return 10;
+        return Icon::Ambulance;
     if (tag == "DAT")
-        return 12;
-    return PageImage;
+        return Icon::Globe;
+    return Icon::Page;
 }
 
 QString FileListModel::captionOf(const EntryRecord &record)
 {
-    std::string caption(record.Name.view());
-    if (!record.TypeTag.empty()) {
+    std::string caption(record.name.view());
+    if (!record.typeTag.empty()) {
         caption += '.';
-        caption += record.TypeTag.view();
+        caption += record.typeTag.view();
     }
     return QString::fromStdString(cp1252ToUtf8(caption));
 }
 
-FileListModel::FileListModel(const QList<QIcon> &images, QObject *parent)
+FileListModel::FileListModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_images(images)
 {
 }
 
@@ -61,10 +60,10 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole)
             return captionOf(record);
         if (role == Qt::DecorationRole)
-            return m_images.value(imageIndexFor(record));
+            return icon(iconFor(record));
     } else if (index.column() == SizeColumn) {
         if (role == Qt::DisplayRole)
-            return QString::number(record.Size);
+            return QString::number(record.size);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "archive/entryrecord.h"
+#include "ui/icons.h"
 
 #include <QAbstractTableModel>
-#include <QIcon>
-#include <QList>
 
 #include <memory>
 
@@ -19,15 +18,16 @@ class FileListModel : public QAbstractTableModel {
 public:
     enum Column { NameColumn, SizeColumn, ColumnCount };
 
-    // Image indices of the tree and list image list.
-    static constexpr int PageImage = 4;
-    static int imageIndexFor(const EntryRecord &record);
+    // The picture of a row, by its whole, case-sensitive type tag.
+    static Icon iconFor(const EntryRecord &record);
+    // Name, then "." and the tag when there is one.
     static QString captionOf(const EntryRecord &record);
 
-    FileListModel(const QList<QIcon> &images, QObject *parent = nullptr);
+    explicit FileListModel(QObject *parent = nullptr);
 
     // Replaces every row in one reset; an empty pointer leaves no rows.
     void setEntries(std::shared_ptr<const EntryList> entries);
+    const EntryList *entries() const { return m_entries.get(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -37,7 +37,6 @@ public:
 
 private:
     std::shared_ptr<const EntryList> m_entries;
-    QList<QIcon> m_images;
 };
 
 } // namespace quarn

@@ -1,15 +1,12 @@
 #include "ui/application.h"
-#include "ui/imagelists.h"
-#include "ui/quarnrip.h"
+#include "ui/icons.h"
+#include "ui/mainwindow.h"
 
 int main(int argc, char **argv)
 {
     quarn::RipperApplication app(argc, argv);
     app.setWindowIcon(quarn::applicationIcon());
-    quarn::TRipperUI window;
-    quarn::RipperUI = &window;
+    quarn::MainWindow window;
     window.show();
-    const int status = app.exec();
-    quarn::RipperUI = nullptr;
-    return status;
+    return app.exec();
 }

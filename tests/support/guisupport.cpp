@@ -1,19 +1,41 @@
 #include "tests/support/guisupport.h"
 
+#include "archive/directorytree.h"
+#include "preview/previewwindow.h"
 #include "ui/directorymodel.h"
-#include "ui/quarnrip.h"
+#include "ui/filelistmodel.h"
+#include "ui/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
 namespace quarn::test {
+
+Controls controlsOf(MainWindow &window)
+{
+    Controls c{};
+    c.tree = window.findChild<QTreeView *>(QStringLiteral("ChunkTree"));
+    c.list = window.findChild<QTreeView *>(QStringLiteral("ListView"));
+    c.listModel = qobject_cast<FileListModel *>(c.list->model());
+    c.openButton = window.findChild<QToolButton *>(QStringLiteral("OpenButton"));
+    c.ripButton = window.findChild<QToolButton *>(QStringLiteral("RipButton"));
+    c.expandButton = window.findChild<QToolButton *>(QStringLiteral("ExpandButton"));
+    c.listTimer = window.findChild<QTimer *>(QStringLiteral("Timer1"));
+    c.previewTimer = window.findChild<QTimer *>(QStringLiteral("Timer2"));
+    c.preview = window.findChild<PreviewWindow *>(QStringLiteral("InfoWin"));
+    return c;
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    return QTest::qWaitFor(done, timeoutMs);
+}
 
 void answerNextModal(std::function<void(QWidget *)> answer)
 {
@@ -38,12 +60,13 @@ void dismissNextMessageBox(ShownBox &shown)
             modal->close();
             return;
         }
-        shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->objectName()};
+        shown = {box->windowTitle(), box->text(),       box->icon(),        box->standardButtons(),
+                 box->objectName(),  box->textFormat(), box->detailedText()};
         box->done(0);
     });
 }
 
-static void answerOpenDialog(const std::string &path, ShownBox *afterwards)
+void openThroughDialog(MainWindow &window, const std::string &path, ShownBox *afterwards)
 {
     answerNextModal([path, afterwards](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -57,42 +80,42 @@ static void answerOpenDialog(const std::string &path, ShownBox *afterwards)
         if (afterwards)
             dismissNextMessageBox(*afterwards);
     });
+    QTest::mouseClick(controlsOf(window).openButton, Qt::LeftButton);
 }
 
-void openThroughDialog(TRipperUI &window, const std::string &path, ShownBox *afterwards)
+void selectNode(MainWindow &window, const DirectoryNode *node)
 {
-    answerOpenDialog(path, afterwards);
-    window.OpenButtonClick();
-}
-
-void clickOpenButton(TRipperUI &window, const std::string &path, ShownBox *afterwards)
-{
-    answerOpenDialog(path, afterwards);
-    QTest::mouseClick(window.OpenButton, Qt::LeftButton);
-}
-
-void selectNode(TRipperUI &window, const DirectoryNode *node)
-{
-    auto *model = static_cast<DirectoryModel *>(window.ChunkTree->model());
+    QTreeView *tree = controlsOf(window).tree;
+    auto *model = static_cast<DirectoryModel *>(tree->model());
     if (node)
-        window.ChunkTree->selectionModel()->setCurrentIndex(model->indexOf(node), QItemSelectionModel::ClearAndSelect);
+        tree->selectionModel()->setCurrentIndex(model->indexOf(node), QItemSelectionModel::ClearAndSelect);
     else
-        window.ChunkTree->selectionModel()->clearSelection();
+        tree->selectionModel()->clearSelection();
 }
 
-void selectRow(TRipperUI &window, int row)
+bool listDirectory(MainWindow &window, const DirectoryNode *node)
 {
-    QItemSelectionModel *selection = window.ListView->selectionModel();
+    selectNode(window, node);
+    const Controls c = controlsOf(window);
+    return waitFor([&] { return c.listModel->entries() == &node->entries() && !c.listTimer->isActive(); });
+}
+
+void selectRow(MainWindow &window, int row)
+{
+    QTreeView *list = controlsOf(window).list;
+    QItemSelectionModel *selection = list->selectionModel();
     if (row < 0)
         selection->clearSelection();
     else
-        selection->setCurrentIndex(window.ListView->model()->index(row, 0),
+        selection->setCurrentIndex(list->model()->index(row, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void pump(int ms)
+bool previewRow(MainWindow &window, int row)
 {
-    QTest::qWait(ms);
+    selectRow(window, row);
+    QTimer *timer = controlsOf(window).previewTimer;
+    return waitFor([&] { return !timer->isActive(); });
 }
 
 } // namespace quarn::test

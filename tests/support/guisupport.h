@@ -6,12 +6,32 @@
 #include <functional>
 #include <string>
 
+class QTimer;
+class QToolButton;
+class QTreeView;
+
 namespace quarn {
-class TRipperUI;
 class DirectoryNode;
+class FileListModel;
+class MainWindow;
+class PreviewWindow;
 }
 
 namespace quarn::test {
+
+// The main window's controls, found by their object names as any tool would.
+struct Controls {
+    QTreeView *tree;
+    QTreeView *list;
+    FileListModel *listModel;
+    QToolButton *openButton;
+    QToolButton *ripButton;
+    QToolButton *expandButton;
+    QTimer *listTimer;
+    QTimer *previewTimer;
+    PreviewWindow *preview;
+};
+Controls controlsOf(MainWindow &window);
 
 // What a message box showed before the helper dismissed it.
 struct ShownBox {
@@ -20,6 +40,8 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QString objectName;
+    Qt::TextFormat textFormat = Qt::AutoText;
+    QString detailedText;
 };
 
 // Deals with the next modal window as soon as it appears: `answer` gets it
@@ -29,19 +51,21 @@ void answerNextModal(std::function<void(QWidget *)> answer);
 // Arranges for the next message box to be recorded into `shown` and closed.
 void dismissNextMessageBox(ShownBox &shown);
 
-// Opens `path` through the window's own open command and dialog. When
-// `afterwards` is given, the message box that follows is recorded there.
-void openThroughDialog(TRipperUI &window, const std::string &path, ShownBox *afterwards = nullptr);
-// The same by a click on the open button, so that errors take the way of
-// any event: the application's error report, recorded in `afterwards`.
-void clickOpenButton(TRipperUI &window, const std::string &path, ShownBox *afterwards = nullptr);
+// Opens `path` through the window's own open command and dialog, typing the
+// path into the dialog's name box. When `afterwards` is given, the message
+// box that follows is recorded there.
+void openThroughDialog(MainWindow &window, const std::string &path, ShownBox *afterwards = nullptr);
 
 // Selects `node` in the tree (or clears the selection), as a click would.
-void selectNode(TRipperUI &window, const DirectoryNode *node);
+void selectNode(MainWindow &window, const DirectoryNode *node);
+// Selects `node` and waits until the list shows its entries.
+bool listDirectory(MainWindow &window, const DirectoryNode *node);
 // Selects row `row` of the file list (or clears it with -1).
-void selectRow(TRipperUI &window, int row);
+void selectRow(MainWindow &window, int row);
+// Selects row `row` and waits until its preview has run.
+bool previewRow(MainWindow &window, int row);
 
-// Lets the event loop run for `ms` milliseconds.
-void pump(int ms);
+// Lets the event loop run until `done` holds, for at most `timeoutMs`.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
 
 } // namespace quarn::test

@@ -1,5 +1,8 @@
 #include "tests/support/testsupport.h"
 
+#include "tools/treedump.h"
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +21,8 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
 
@@ -36,59 +41,50 @@ std::string readFile(const std::string &path)
     return all.str();
 }
 
+std::vector<std::string> filesUnder(const std::string &path)
+{
+    std::vector<std::string> found;
+    for (const auto &item : std::filesystem::recursive_directory_iterator(path))
+        found.push_back(item.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position, std::int32_t size,
                       std::int32_t kind)
 {
     EntryRecord record;
-    record.Kind = kind;
-    record.Position = position;
-    record.Size = size;
-    record.TypeTag = tag;
-    record.Name = name;
+    record.kind = kind;
+    record.position = position;
+    record.size = size;
+    record.typeTag = tag;
+    record.name = name;
     return record;
 }
 
-std::string dumpTree(const DirectoryTree &tree)
+Opened openAndDump(const std::string &path)
 {
-    std::ostringstream out;
-    std::vector<const DirectoryNode *> pending;
-    for (int i = tree.topLevelCount() - 1; i >= 0; --i)
-        pending.push_back(tree.topLevel(i));
-    while (!pending.empty()) {
-        const DirectoryNode *node = pending.back();
-        pending.pop_back();
-        out << "D " << node->level() << ' ' << node->text() << '\n';
-        for (const EntryRecord &r : node->entries())
-            out << "E " << r.Kind << ' ' << r.Position << ' ' << r.Size << " [" << r.TypeTag.view() << "] "
-                << r.Name.view() << '\n';
-        for (int i = node->childCount() - 1; i >= 0; --i)
-            pending.push_back(node->child(i));
-    }
-    return out.str();
-}
-
-OpenResult openAndDump(const std::string &path, DirectoryTree &tree, std::string &archivePath)
-{
-    RecordingSink sink;
-    OpenResult result{OpenResult::Opened, {}, {}};
+    Opened opened{Opened::Failed, {}, {}, nullptr};
     try {
-        if (!OpenArchive(path, tree, archivePath, sink)) {
-            result.outcome = OpenResult::Refused;
-            result.error = sink.messages.empty() ? "" : sink.messages.back();
+        const OpenResult result = openArchive(path);
+        switch (result.status) {
+        case OpenResult::Status::Opened: opened.outcome = Opened::Complete; break;
+        case OpenResult::Status::NotAnArchive:
+            opened.outcome = Opened::Refused;
+            opened.error = NotRezFileMessage;
+            break;
+        case OpenResult::Status::Damaged:
+            opened.outcome = Opened::Damaged;
+            opened.error = result.failureMessage();
+            break;
         }
+        opened.tree = result.tree;
     } catch (const std::exception &error) {
-        result.outcome = OpenResult::Failed;
-        result.error = error.what();
+        opened.error = error.what();
     }
-    result.dump = dumpTree(tree);
-    return result;
-}
-
-OpenResult openAndDump(const std::string &path)
-{
-    DirectoryTree tree;
-    std::string archivePath;
-    return openAndDump(path, tree, archivePath);
+    if (opened.tree)
+        opened.dump = treeDump(*opened.tree);
+    return opened;
 }
 
 } // namespace quarn::test

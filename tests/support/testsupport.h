@@ -4,6 +4,7 @@
 #include "archive/rezreader.h"
 #include "tools/rezwriter.h"
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,26 +31,32 @@ private:
 
 std::string readFile(const std::string &path);
 
-// Remembers what the reader would have shown the user.
-class RecordingSink : public MessageSink {
-public:
-    void showError(const std::string &text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-};
+// Every file and folder below `path`, sorted.
+std::vector<std::string> filesUnder(const std::string &path);
 
-// The result of one open, and the tree it left, as rezdump prints it.
-struct OpenResult {
-    enum Outcome { Opened, Refused, Failed } outcome;
+// The message of what `call` throws, or "(no error)".
+template <typename Call>
+std::string errorOf(Call &&call)
+{
+    try {
+        call();
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+// The result of one open, with the tree it gave as rezdump prints it.
+struct Opened {
+    enum Outcome { Complete, Refused, Damaged, Failed } outcome;
     std::string error; // the message of the failure, or of the refusal
-    std::string dump;  // the tree in rezdump's format
+    std::string dump;  // the tree read, whole or in part; empty when there is none
+    std::shared_ptr<DirectoryTree> tree;
 };
+Opened openAndDump(const std::string &path);
 
 // A record with the fields the tests care about; the rest stay zero.
 EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position = 0, std::int32_t size = 0,
                       std::int32_t kind = 0);
-
-std::string dumpTree(const DirectoryTree &tree);
-OpenResult openAndDump(const std::string &path, DirectoryTree &tree, std::string &archivePath);
-OpenResult openAndDump(const std::string &path);
 
 } // namespace quarn::test

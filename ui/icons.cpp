@@ -1,7 +1,9 @@
-#include "ui/imagelists.h"
+#include "ui/icons.h"
 
 #include <QImage>
 #include <QPixmap>
+
+#include <array>
 
 // The pictures are compiled into this static library; its resources must be
 // registered by hand before the first use.
@@ -14,10 +16,8 @@ namespace quarn {
 
 namespace {
 
-QPixmap picture(const QString &name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name)).pixmap(QSize(16, 16));
-}
+constexpr std::array Names = {"open", "rip", "expand", "books", "folder", "page",
+                              "figure", "speaker", "ambulance", "globe"};
 
 // Grey and white: each visible pixel's lightness, pushed towards white.
 QPixmap greyCopy(const QPixmap &source)
@@ -33,27 +33,23 @@ QPixmap greyCopy(const QPixmap &source)
     return QPixmap::fromImage(image);
 }
 
-QList<QIcon> imageList(std::initializer_list<const char *> names)
-{
-    initResources();
-    QList<QIcon> images;
-    for (const char *name : names) {
-        const QPixmap pixmap = picture(QString::fromLatin1(name));
-        images << QIcon(pixmap) << QIcon(greyCopy(pixmap));
-    }
-    return images;
-}
-
 } // namespace
 
-QList<QIcon> toolBarImages()
+QIcon icon(Icon which)
 {
-    return imageList({"open", "rip", "expand"});
-}
-
-QList<QIcon> treeAndListImages()
-{
-    return imageList({"books", "folder", "page", "figure", "speaker", "ambulance", "globe"});
+    // Made once: the views ask for them on every paint.
+    static const std::array<QIcon, Names.size()> icons = [] {
+        initResources();
+        std::array<QIcon, Names.size()> made;
+        for (std::size_t i = 0; i < Names.size(); ++i) {
+            const QPixmap picture =
+                QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(Names[i]))).pixmap(QSize(16, 16));
+            made[i].addPixmap(picture, QIcon::Normal);
+            made[i].addPixmap(greyCopy(picture), QIcon::Disabled);
+        }
+        return made;
+    }();
+    return icons[static_cast<std::size_t>(which)];
 }
 
 QIcon applicationIcon()

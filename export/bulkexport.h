@@ -1,0 +1,109 @@
+#pragma once
+
+#include "export/bulkplan.h"
+#include "platform/binaryfile.h"
+#include "platform/paths.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+class IoError;
+
+// Carries out a BulkPlan into a base folder, one step at a time, so that the
+// caller's loop decides when to show progress and whether to go on. Each
+// file is written under a temporary name in its folder and given its own
+// name only once complete: a failed or cancelled entry leaves no half file
+// behind and never harms a file of that name from an earlier rip.
+class BulkExport {
+public:
+    // How far the run has come.
+    struct Progress {
+        int filesDone = 0; // ripped or failed
+        std::int64_t bytesDone = 0;
+        int filesTotal = 0;
+        std::int64_t bytesTotal = 0;
+    };
+
+    // What the run did, for the report at its end.
+    struct Summary {
+        int ripped = 0;
+        std::int64_t rippedBytes = 0;
+        int notFiles = 0; // unrecognised entries, skipped
+        std::vector<BulkProblem> problems; // skipped and failed, with reasons
+        bool cancelled = false;
+        int cancelledFiles = 0; // files the run did not come to
+        std::string stoppedBy; // the error that ended the run early, if one did
+    };
+
+    // The largest piece of one entry a step copies, so that a caller can
+    // show progress and cancel inside a large entry.
+    static constexpr std::int64_t StepBytes = 8 << 20;
+
+    BulkExport(BulkPlan plan, std::string archivePath, std::string baseFolder);
+    ~BulkExport();
+    BulkExport(const BulkExport &) = delete;
+    BulkExport &operator=(const BulkExport &) = delete;
+
+    // Creates the base folder when missing, confirms it can be written and
+    // opens the archive. Throws IoError; then nothing has been ripped.
+    void start();
+
+    bool atEnd() const { return m_next >= m_plan.items().size() && !m_current; }
+
+    // Rips the next file, or the next piece of a large one. A file that
+    // fails is reported and the run goes on with the next; a full disk ends
+    // the run (the file being written is removed) and throws IoError.
+    void step();
+
+    // Stops the run: the file being written, if any, is removed.
+    void cancel();
+
+    const Progress &progress() const { return m_progress; }
+    // The internal path of the file being ripped, or of the last one.
+    const std::string &currentPath() const { return m_currentPath; }
+    const BulkPlan &plan() const { return m_plan; }
+    Summary summary() const;
+
+private:
+    struct Current {
+        std::size_t item;
+        std::string temporary;
+        std::string target;
+        BinaryFile file;
+        std::int64_t remaining;
+    };
+
+    void begin(const BulkPlan::Item &item, std::size_t index);
+    void finish();
+    void fail(const std::string &reason);
+    void discardCurrent();
+    void failWith(const IoError &error);
+    const std::string &folderOnDisk(std::uint32_t folder);
+
+    BulkPlan m_plan;
+    std::string m_archivePath;
+    std::string m_base; // with a trailing '/'
+    BinaryFile m_archive;
+    std::int64_t m_archiveSize = 0;
+    std::optional<FileIdentity> m_archiveIdentity;
+    std::vector<bool> m_folderMade;
+    std::uint32_t m_lastFolder = UINT32_MAX;
+    std::string m_lastFolderPath;
+
+    std::size_t m_next = 0;
+    std::optional<Current> m_current;
+    Progress m_progress;
+    std::string m_currentPath;
+    int m_ripped = 0;
+    std::int64_t m_rippedBytes = 0;
+    std::vector<BulkProblem> m_failures;
+    bool m_cancelled = false;
+    int m_cancelledFiles = 0;
+    std::string m_stoppedBy;
+};
+
+} // namespace quarn

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "archive/entryrecord.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quarn {
+
+class DirectoryNode;
+
+// One thing a bulk rip was asked for and could not do, for the report.
+struct BulkProblem {
+    std::string path;   // the internal path, in UTF-8: "textures/walls/brick01.DTX"
+    std::string reason; // why it was not ripped
+};
+
+// What a bulk rip of one directory and everything below it would do,
+// worked out from the tree alone: nothing on disk is touched. Folders are
+// relative to the rip's base folder and mirror the directories from level 1
+// down, so ripping a directory puts its files where ripping the whole
+// archive would.
+class BulkPlan {
+public:
+    enum class Action : std::uint8_t {
+        Rip,       // a file entry to copy
+        NotAFile,  // an unrecognised entry: skipped, counted
+        Refused,   // its name or size cannot be ripped
+        Duplicate, // an earlier item of the plan has the same target
+    };
+
+    struct Item {
+        EntryRecord entry;
+        std::uint32_t folder; // index into the plan's folders
+        Action action;
+    };
+
+    // Walks `node` and every directory below it, in the tree's order: a
+    // directory's entries, then its sub-directories.
+    explicit BulkPlan(const DirectoryNode &node);
+
+    const std::vector<Item> &items() const { return m_items; }
+    int folderCount() const { return static_cast<int>(m_folders.size()); }
+    // A folder's path relative to the base, in UTF-8, ending in '/' (empty
+    // for the base itself).
+    std::string folderPath(std::uint32_t folder) const;
+    // The item's path relative to the base: its folder and file name.
+    std::string internalPath(const Item &item) const;
+    // Why an item that is not ripped is not.
+    std::string reasonFor(const Item &item) const;
+
+    // Directories whose subtrees are skipped because their text cannot be a
+    // folder name (or their path would be too long to create), one report each.
+    const std::vector<BulkProblem> &refusedDirectories() const { return m_refusedDirectories; }
+
+    // Keeps only the items whose internal path matches one of `patterns`
+    // (shell-style: '*' and '?' match any character, '/' included), or lies
+    // below a folder that one names. An empty list keeps everything.
+    void select(const std::vector<std::string> &patterns);
+
+    // Totals of the items still in the plan.
+    int fileCount() const;       // items to rip
+    std::int64_t byteCount() const; // their sizes together
+    int notAFileCount() const;
+
+private:
+    struct Folder {
+        std::uint32_t parent; // itself for the base
+        std::uint32_t length; // of the whole relative path
+        std::string text;     // this folder's own name, in UTF-8
+    };
+
+    std::uint32_t folderFor(std::uint32_t parent, const std::string &text);
+    void markDuplicates();
+
+    std::vector<Folder> m_folders;
+    std::vector<Item> m_items;
+    std::vector<BulkProblem> m_refusedDirectories;
+    std::unordered_map<std::string, std::uint32_t> m_folderIndex; // while planning only
+};
+
+} // namespace quarn

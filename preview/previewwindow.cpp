@@ -1,0 +1,130 @@
+#include "preview/previewwindow.h"
+
+#include "archive/entryrecord.h"
+#include "platform/binaryfile.h"
+#include "platform/codepage.h"
+#include "preview/fitting.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+namespace quarn {
+
+QString literalWindowTitle(const QString &text)
+{
+    // Qt shows "[*][*]" as a literal "[*]".
+    QString title = text;
+    return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
+PreviewWindow::PreviewWindow(QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
+    , m_picture(std::make_unique<Picture>())
+{
+    setObjectName(QStringLiteral("InfoWin"));
+    setWindowTitle(QStringLiteral("InfoWin"));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setClientSize(120, 101);
+    move(200, 108);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::setClientSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+bool PreviewWindow::qualifies(const EntryRecord &entry)
+{
+    const std::string_view tag = entry.typeTag.view();
+    return entry.isFile() && !tag.empty() && std::string_view("DTX ").find(tag) != std::string_view::npos;
+}
+
+bool PreviewWindow::preview(const EntryRecord &entry, QPoint rightTop, const std::string &archivePath)
+{
+    if (isVisible())
+        hide();
+    if (!qualifies(entry))
+        return false;
+    if (entry.typeTag.view() == "DTX") {
+        decode(archivePath, entry.position);
+    } else {
+        // The other qualifying tags still open the archive and move to the
+        // data, so a vanished archive is told all the same; the window then
+        // shows the picture before.
+        BinaryFile archive = BinaryFile::openRead(archivePath);
+        archive.seek(entry.position);
+        archive.close();
+    }
+    setWindowTitle(literalWindowTitle(QString::fromStdString(cp1252ToUtf8(entry.name.view()))));
+    placeAndShow(rightTop);
+    return true;
+}
+
+void PreviewWindow::decode(const std::string &archivePath, std::int64_t position)
+{
+    Picture &picture = *m_picture;
+    const std::int32_t oldWidth = picture.width;
+    const std::int32_t oldHeight = picture.height;
+    // The decoder stores the texture's size before it reads the palette;
+    // the window takes that size even when the rest of the read fails. A
+    // negative size here tells that the read never got so far.
+    picture.width = picture.height = -1;
+    try {
+        readTexture(archivePath, position, picture);
+    } catch (...) {
+        if (picture.width < 0) {
+            picture.width = oldWidth;
+            picture.height = oldHeight;
+        } else {
+            setClientSize(picture.width, picture.height);
+        }
+        throw;
+    }
+    setClientSize(picture.width, picture.height);
+}
+
+void PreviewWindow::placeAndShow(QPoint rightTop)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    auto place = [&] {
+        const QSize outer = frameGeometry().size();
+        const WindowPlace at =
+            fitToScreen(rightTop.x(), rightTop.y(), outer.width(), outer.height(), screen.width(), screen.height());
+        move(at.left, at.top);
+        return outer;
+    };
+    const QSize placedWith = place();
+    show();
+    raise();
+    // The window system tells the frame's size only once the window has been
+    // shown; if it differs from what the placing assumed, place it again.
+    if (frameGeometry().size() != placedWith)
+        place();
+}
+
+void PreviewWindow::paintEvent(QPaintEvent *)
+{
+    const Picture &picture = *m_picture;
+    if (picture.width <= 0 || picture.height <= 0)
+        return;
+    // The grid is column-major, so as an image it is the picture transposed:
+    // draw it in one go through a transform that swaps x and y. Its cells
+    // are bytes red, green, blue, 0: RGBX8888 as it stands in memory.
+    const QImage transposed(reinterpret_cast<const uchar *>(picture.colorGrid), GridSize, GridSize,
+                            GridSize * sizeof(std::uint32_t), QImage::Format_RGBX8888);
+    QPainter painter(this);
+    painter.setTransform(QTransform(0, 1, 1, 0, 0, 0));
+    painter.drawImage(QPoint(0, 0), transposed, QRect(0, 0, picture.height, picture.width));
+}
+
+} // namespace quarn

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "preview/dtxdecoder.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace quarn {
+
+struct EntryRecord;
+
+// The texture preview: a small tool window that stays above the main window
+// and shows the picture last decoded, on black. Its close button only hides
+// it; the next preview shows it again.
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PreviewWindow(QWidget *owner);
+    ~PreviewWindow() override;
+
+    const Picture &picture() const { return *m_picture; }
+
+    // Whether the entry is previewed at all: a file entry whose tag is an
+    // unbroken run of "DTX " ("D", "TX", "DTX ", ...), case-sensitive. Only
+    // "DTX" itself is decoded; the others show the picture before.
+    static bool qualifies(const EntryRecord &entry);
+
+    // Hides the window; for a qualifying entry reopens the archive at its
+    // data (decoding only a "DTX" tag), names the window after it and shows
+    // it with its right edge at `rightTop.x()` and its top at
+    // `rightTop.y()`, fitted to the screen. Returns whether it was shown.
+    // Read failures throw IoError with the window left hidden.
+    bool preview(const EntryRecord &entry, QPoint rightTop, const std::string &archivePath);
+
+    // Sets the client area's size; the user cannot change it.
+    void setClientSize(int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void decode(const std::string &archivePath, std::int64_t position);
+    void placeAndShow(QPoint rightTop);
+
+    std::unique_ptr<Picture> m_picture;
+};
+
+// A window caption that shows `text` exactly: Qt would take "[*]" for its
+// marker of unsaved changes.
+QString literalWindowTitle(const QString &text);
+
+} // namespace quarn

@@ -1,0 +1,442 @@
+#include "ui/mainwindow.h"
+
+#include "archive/directorytree.h"
+#include "archive/rezreader.h"
+#include "export/exportentry.h"
+#include "preview/previewwindow.h"
+#include "ui/directorymodel.h"
+#include "ui/filelistmodel.h"
+#include "ui/icons.h"
+#include "ui/statuslabel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace quarn {
+
+namespace {
+
+// The application-wide hourglass for as long as the object lives.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// The R key on any keyboard layout. Qt reports the letter the layout puts
+// on a key, so on a non-Latin layout (Cyrillic, Greek, ...) the key that
+// is R on a Latin one comes as another letter. Like Qt's own shortcuts,
+// fall back to the Latin key in the same place then; on Linux every
+// platform reports keys as evdev codes plus 8, which makes R 27.
+bool isRKey(const QKeyEvent *event)
+{
+    constexpr quint32 RKeyCode = 27;
+    if (event->key() == Qt::Key_R)
+        return true;
+    const bool latinLetter = event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
+    return !latinLetter && event->nativeScanCode() == RKeyCode;
+}
+
+bool isNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Report-style controls on the desktop this program comes from hide their
+// selection while they lack the focus; Qt would only grey it.
+void hideSelectionWithoutFocus(QTreeView *view)
+{
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
+    view->setPalette(palette);
+}
+
+QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const QString &tip)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(icon(picture));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(23, 22);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(tip);
+    return button;
+}
+
+QString fromLocalPath(const std::string &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("RipperUI"));
+    setWindowTitle(QStringLiteral("Quarn Ripper"));
+    setWindowIcon(applicationIcon());
+    createControls();
+    createLayout();
+    updateActions();
+}
+
+MainWindow::~MainWindow()
+{
+    // The views go before the models they look at.
+    m_tree->setModel(nullptr);
+    m_list->setModel(nullptr);
+}
+
+void MainWindow::createControls()
+{
+    m_openButton = toolButton(this, "OpenButton", Icon::Open, {});
+    m_ripButton = toolButton(this, "RipButton", Icon::Rip, QStringLiteral("Rip It!"));
+    m_expandButton = toolButton(this, "ExpandButton", Icon::Expand, QStringLiteral("Fully expand"));
+
+    m_status = new StatusLabel(QStringLiteral("Wendrik's Quarn Ripper. Ripping into `99 !!!"), this);
+    m_status->setObjectName(QStringLiteral("StatusText"));
+
+    m_treeModel = new DirectoryModel(this);
+    m_tree = new QTreeView(this);
+    m_tree->setObjectName(QStringLiteral("ChunkTree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(19);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setIconSize(QSize(16, 16));
+    m_tree->setTextElideMode(Qt::ElideMiddle); // the root is a whole path: keep its file name in sight
+    hideSelectionWithoutFocus(m_tree);
+    m_tree->setModel(m_treeModel);
+    m_tree->installEventFilter(this);
+
+    m_listModel = new FileListModel(this);
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("ListView"));
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setIconSize(QSize(16, 16));
+    hideSelectionWithoutFocus(m_list);
+    m_list->setModel(m_listModel);
+    m_list->header()->setSectionsClickable(false); // never sorted: a header click does nothing
+    m_list->header()->setSectionsMovable(false);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->resizeSection(FileListModel::NameColumn, 220);
+    m_list->header()->resizeSection(FileListModel::SizeColumn, 70);
+    m_list->installEventFilter(this);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+
+    m_preview = new PreviewWindow(this);
+    m_preview->hide();
+
+    // A directory is listed once the tree's selection has rested for 200 ms,
+    // a texture previewed once the list's has for 250 ms, so that stepping
+    // through either with the arrow keys does no work on the way.
+    m_listTimer = new QTimer(this);
+    m_listTimer->setObjectName(QStringLiteral("Timer1"));
+    m_listTimer->setSingleShot(true);
+    m_listTimer->setInterval(200);
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setObjectName(QStringLiteral("Timer2"));
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(250);
+
+    connect(m_openButton, &QToolButton::clicked, this, &MainWindow::chooseArchive);
+    connect(m_ripButton, &QToolButton::clicked, this, &MainWindow::ripSelectedEntry);
+    connect(m_expandButton, &QToolButton::clicked, this, &MainWindow::expandAll);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, m_listTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_tree, &QTreeView::collapsed, this, &MainWindow::selectCollapsedAncestor);
+    connect(m_listTimer, &QTimer::timeout, this, &MainWindow::listSelectedDirectory);
+    connect(m_previewTimer, &QTimer::timeout, this, &MainWindow::showPreview);
+    // Every change the list reports restarts the preview's wait.
+    auto restartPreview = [this] { m_previewTimer->start(); };
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, restartPreview);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, restartPreview);
+    connect(m_listModel, &QAbstractItemModel::modelReset, this, restartPreview);
+}
+
+void MainWindow::createLayout()
+{
+    auto *toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setFixedHeight(33);
+    toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The bar starts with a gap the width of a separator; Qt would hide a
+    // leading separator, so the gap is a blank widget.
+    auto *leadingGap = new QWidget(toolBar);
+    leadingGap->setObjectName(QStringLiteral("ToolButton2"));
+    leadingGap->setFixedWidth(8);
+    toolBar->addWidget(leadingGap);
+    toolBar->addWidget(m_openButton);
+    toolBar->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
+    toolBar->addWidget(m_ripButton);
+    toolBar->addSeparator()->setObjectName(QStringLiteral("ToolButton5"));
+    toolBar->addWidget(m_expandButton);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+
+    auto *statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar->setFixedHeight(20);
+    // A permanent widget: tool buttons' status tips would wipe a temporary message.
+    statusBar->addPermanentWidget(m_status, 1);
+    setStatusBar(statusBar);
+
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_list);
+    m_splitter->setHandleWidth(16);
+    m_splitter->setChildrenCollapsible(false);
+    m_tree->setMinimumWidth(30);
+    m_list->setMinimumWidth(30);
+    m_splitter->setStretchFactor(0, 0); // the list takes up every resize
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({217, 316});
+    setCentralWidget(m_splitter);
+    setTabOrder(m_tree, m_list);
+
+    move(197, 109);
+    resize(549, 402);
+}
+
+void MainWindow::updateActions()
+{
+    // Disabled until an archive has been opened completely, and never again.
+    m_ripButton->setEnabled(m_opened);
+    m_expandButton->setEnabled(m_opened);
+    m_list->setEnabled(m_opened);
+}
+
+QString MainWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void MainWindow::setStatusText(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void MainWindow::chooseArchive()
+{
+    // A dialog of its own for each open: a kept one keeps its name box's
+    // completion popup on screen after it closes.
+    QFileDialog dialog(this, QStringLiteral("Open a Quarn REZ file"));
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // for the read-only box
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({QStringLiteral("Quarn REZ (*.rez)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("rez"));
+    auto *readOnly = new QCheckBox(QStringLiteral("Open as &read-only"), &dialog);
+    readOnly->setObjectName(QStringLiteral("ReadOnlyBox"));
+    readOnly->setChecked(true); // archives are only ever read
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
+    // The same preset name every time, never the file chosen last.
+    dialog.selectFile(QStringLiteral("E:\\Quarn\\quarn.rez"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    openArchive(dialog.selectedFiles().constFirst());
+}
+
+void MainWindow::openArchive(const QString &path)
+{
+    m_listTimer->stop(); // a directory still waiting for its listing is dropped
+    OpenResult result;
+    {
+        BusyCursor busy;
+        result = quarn::openArchive(QFile::encodeName(path).toStdString());
+    }
+    if (result.status == OpenResult::Status::NotAnArchive) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(NotRezFileMessage),
+                        QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("NotRezMessage"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    // What was read stays on show even when the reading stopped early; it
+    // is read from the archive it came from.
+    m_archive = result.tree;
+    m_treeModel->setTree(m_archive);
+    if (result.status == OpenResult::Status::Damaged)
+        std::rethrow_exception(result.failure);
+    m_opened = true;
+    updateActions();
+}
+
+void MainWindow::expandAll()
+{
+    // Qt lays out expanded nodes recursively, one native stack frame per
+    // level, so a damaged archive nesting a hundred thousand levels deep
+    // would overflow the stack once expanded. No real archive comes near
+    // this depth; below it, every node is expanded.
+    constexpr int MaxExpandedDepth = 1000;
+    for (int row = 0; row < m_treeModel->rowCount(); ++row)
+        m_tree->expandRecursively(m_treeModel->index(row, 0), MaxExpandedDepth);
+}
+
+const DirectoryNode *MainWindow::selectedNode() const
+{
+    const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : DirectoryModel::nodeOf(selected.first());
+}
+
+int MainWindow::selectedRow() const
+{
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+EntryRecord MainWindow::selectedEntry() const
+{
+    return selectedNode()->entries().at(selectedRow());
+}
+
+void MainWindow::listSelectedDirectory()
+{
+    fillFileList(selectedNode());
+}
+
+void MainWindow::fillFileList(const DirectoryNode *node)
+{
+    // One reset of the list model is the whole batch update.
+    const bool listed = node && node == selectedNode();
+    m_listModel->setEntries(listed ? node->sharedEntries() : nullptr);
+}
+
+void MainWindow::selectCollapsedAncestor(const QModelIndex &collapsed)
+{
+    // A hidden directory must not stay selected: the selection moves up to
+    // the directory that was collapsed, which is then listed.
+    const DirectoryNode *node = selectedNode();
+    const DirectoryNode *ancestor = DirectoryModel::nodeOf(collapsed);
+    if (node && ancestor && node != ancestor && node->isWithin(ancestor))
+        m_tree->selectionModel()->setCurrentIndex(collapsed, QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::ripSelectedEntry()
+{
+    const DirectoryNode *node = selectedNode();
+    if (selectedRow() < 0 || !node)
+        return;
+    const EntryRecord entry = selectedEntry();
+    const std::string &archivePath = m_archive->archivePath();
+    const ExportTarget target = planExport(*node, entry, archivePath);
+    setStatusText(QStringLiteral("Exporting to ") + fromLocalPath(target.file));
+    BusyCursor busy;
+    exportEntry(entry, archivePath, target);
+}
+
+void MainWindow::showPreview()
+{
+    const int row = selectedRow();
+    if (row < 0 || !selectedNode())
+        return;
+    // The row's place in the list's client area (below the header), the
+    // list's place in the window, the window's place on the screen; frames
+    // and borders are not allowed for.
+    const QRect rowRect = m_list->visualRect(m_listModel->index(row, 0));
+    const QPoint inList = rowRect.topLeft() + QPoint(0, m_list->header()->isVisible() ? m_list->header()->height() : 0);
+    const QPoint rightTop = inList + m_list->mapTo(this, QPoint(0, 0)) + pos();
+    if (m_preview->preview(selectedEntry(), rightTop, m_archive->archivePath())) {
+        m_list->activateWindow();
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool MainWindow::selectFirstOnArrow(QTreeView *view, QEvent *event)
+{
+    // A view that gets the focus with nothing selected makes its first row
+    // current without selecting it, so the first arrow key would move past
+    // it (or, on a lone root, select nothing). Select the first row instead.
+    if (event->type() != QEvent::KeyPress || !view->isEnabled())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!isNavigationKey(key->key()) || key->modifiers() != Qt::NoModifier
+        || view->selectionModel()->hasSelection() || view->model()->rowCount() == 0)
+        return false;
+    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+bool MainWindow::filterListKey(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Ctrl+R acts on its release; its press must not start a keyboard
+        // search in the list.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return isRKey(key) && (key->modifiers() & Qt::ControlModifier);
+    }
+    case QEvent::KeyRelease: {
+        // Holding a key repeats its release too; only the real one counts.
+        // Shift and Alt may be held as well.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && isRKey(key) && (key->modifiers() & Qt::ControlModifier))
+            ripSelectedEntry();
+        return false;
+    }
+    case QEvent::FocusOut: {
+        // Only when the focus goes to another control of this window.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_preview->hide();
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tree && selectFirstOnArrow(m_tree, event))
+        return true;
+    if (watched == m_list && (selectFirstOnArrow(m_list, event) || filterListKey(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace quarn

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "archive/entryrecord.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QMenu;
+class QTimer;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+
+namespace quarn {
+
+class DirectoryModel;
+class DirectoryNode;
+class DirectoryTree;
+class FileListModel;
+class PreviewWindow;
+class StatusLabel;
+
+// The main window: a tool bar (open, rip, expand), the archive's directories
+// as a tree on the left, the files of the selected directory on the right,
+// and a status line. Controls keep the object names tools and tests find
+// them by: ChunkTree, ListView, RipButton, OpenButton, ExpandButton,
+// StatusBar1, Timer1, Timer2, InfoWin.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens the archive at `path`, as the open dialog does once a file has
+    // been chosen. A file that is not an archive is told in a message box
+    // and changes nothing; read errors are thrown (as IoError or
+    // ArchiveError) after what was read before them has been put on show.
+    void openArchive(const QString &path);
+
+    // The archive on show, or null before the first.
+    const DirectoryTree *archive() const { return m_archive.get(); }
+    QString statusText() const;
+
+    // The selections that the commands work on.
+    const DirectoryNode *selectedNode() const;
+    int selectedRow() const;
+    // A copy of the entry behind the list's selected row, looked up by the
+    // row's position in the entry list of the tree's selected node (which
+    // the list may not show yet). Throws ListIndexError.
+    EntryRecord selectedEntry() const;
+
+    // Lists the entries of `node` when it is the tree's selected node;
+    // otherwise empties the list.
+    void fillFileList(const DirectoryNode *node);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void chooseArchive();
+    void expandAll();
+    void ripSelectedEntry();
+    void listSelectedDirectory();
+    void showPreview();
+    void selectCollapsedAncestor(const QModelIndex &collapsed);
+
+private:
+    void createControls();
+    void createLayout();
+    void updateActions();
+    void setStatusText(const QString &text);
+    bool filterListKey(QEvent *event);
+    bool selectFirstOnArrow(QTreeView *view, QEvent *event);
+
+    std::shared_ptr<const DirectoryTree> m_archive;
+    bool m_opened = false; // an archive was opened completely at least once
+
+    QToolButton *m_openButton;
+    QToolButton *m_ripButton;
+    QToolButton *m_expandButton;
+    QTreeView *m_tree;
+    QTreeView *m_list;
+    QSplitter *m_splitter;
+    StatusLabel *m_status;
+    DirectoryModel *m_treeModel;
+    FileListModel *m_listModel;
+    PreviewWindow *m_preview;
+    QTimer *m_listTimer;
+    QTimer *m_previewTimer;
+};
+
+} // namespace quarn
