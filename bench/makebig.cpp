@@ -1,10 +1,14 @@
-// makebig ARCHIVE PATHLIST [ENTRIES DIRECTORIES]: writes a large synthetic
-// archive (by default 1,000,000 file entries in 20,000 directories nested
-// up to 6 deep, with realistic names and type tags) and the list of its
-// files' paths, one a line, for building an equivalent ZIP archive.
+// makebig ARCHIVE PATHLIST [ENTRIES DIRECTORIES [data]]: writes a large
+// synthetic archive (by default 1,000,000 file entries in 20,000
+// directories nested up to 6 deep, with realistic names and type tags) and
+// the list of its files' paths, one a line, for building an equivalent ZIP
+// archive. With "data", the files hold bytes: sizes spread log-normally
+// around 4 KB, from a few bytes to 4 MB, about 10 KB on average.
 
 #include "tools/rezwriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -25,12 +29,13 @@ const char *const Tags[] = {"DTX", "DTX", "DTX", "WAV", "WAV", "ABC", "DAT", "PC
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: makebig ARCHIVE PATHLIST [ENTRIES DIRECTORIES]\n");
+    if (argc != 3 && argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: makebig ARCHIVE PATHLIST [ENTRIES DIRECTORIES [data]]\n");
         return 64;
     }
-    const int entries = argc == 5 ? std::stoi(argv[3]) : 1'000'000;
-    const int directories = argc == 5 ? std::stoi(argv[4]) : 20'000;
+    const bool withData = argc == 6 && std::string(argv[5]) == "data";
+    const int entries = argc >= 5 ? std::stoi(argv[3]) : 1'000'000;
+    const int directories = argc >= 5 ? std::stoi(argv[4]) : 20'000;
     std::mt19937 random(42);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto word = [&] { return std::string(Words[pick(std::size(Words))]); };
@@ -55,10 +60,20 @@ int main(int argc, char **argv)
         dirs[parent].children.push_back(static_cast<int>(dirs.size()));
         dirs.push_back({parent, dirs[parent].depth + 1, name, path, {}, {}});
     }
+    std::string noise(8 << 20, '\0');
+    for (char &c : noise)
+        c = static_cast<char>(random());
+    std::lognormal_distribution<double> spread(std::log(4096.0), 1.4);
     for (int i = 0; i < entries; ++i) {
         Dir &dir = dirs[1 + pick(directories)];
-        std::string name = word() + "_" + word() + std::to_string(pick(1000));
-        dir.files.push_back({std::move(name), Tags[pick(std::size(Tags))], {}});
+        // The number keeps names unique within a directory.
+        std::string name = word() + "_" + word() + std::to_string(i);
+        std::string data;
+        if (withData) {
+            const auto size = static_cast<std::size_t>(std::clamp(spread(random), 4.0, 4.0 * 1024 * 1024));
+            data = noise.substr(static_cast<std::size_t>(pick(static_cast<int>(noise.size() - size))), size);
+        }
+        dir.files.push_back({std::move(name), Tags[pick(std::size(Tags))], std::move(data)});
     }
 
     // Build the layout tree bottom-up and write the path list.

@@ -119,9 +119,8 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
         failWith(error);
         return;
     }
-    if (size <= StepBytes)
-        step();
-    // Larger entries go on piece by piece in the steps that follow.
+    // The first piece now; a larger entry goes on in the steps that follow.
+    step();
 }
 
 void BulkExport::finish()

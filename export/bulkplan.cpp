@@ -41,6 +41,8 @@ BulkPlan::BulkPlan(const DirectoryNode &node)
         }
         start = folderFor(start, cp1252ToUtf8(text));
     }
+    if (node.level() > 0 && isUsableFolderName(node.text()))
+        m_start = folderFor(start, cp1252ToUtf8(node.text()));
 
     // Depth first with a stack of our own: damaged archives nest deep.
     struct Pending {

@@ -42,6 +42,9 @@ public:
     explicit BulkPlan(const DirectoryNode &node);
 
     const std::vector<Item> &items() const { return m_items; }
+    // The folder of the directory the plan was made for, relative to the
+    // base, in UTF-8 ("textures/walls/"; empty for the root).
+    std::string startFolder() const { return folderPath(m_start); }
     int folderCount() const { return static_cast<int>(m_folders.size()); }
     // A folder's path relative to the base, in UTF-8, ending in '/' (empty
     // for the base itself).
@@ -76,6 +79,7 @@ private:
     void markDuplicates();
 
     std::vector<Folder> m_folders;
+    std::uint32_t m_start = 0;
     std::vector<Item> m_items;
     std::vector<BulkProblem> m_refusedDirectories;
     std::unordered_map<std::string, std::uint32_t> m_folderIndex; // while planning only

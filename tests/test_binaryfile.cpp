@@ -122,7 +122,7 @@ TEST(BinaryFileTest, CopyToMovesBytesBetweenFilesAndStopsAtTheEnd)
     const std::string source = dir.write("source", bytes);
     // A regular file takes the kernel's copy; /dev/null and /dev/full do not
     // take it, so the bytes pass through memory.
-    for (const std::string target : {dir.file("copy"), std::string("/dev/null")}) {
+    for (const std::string &target : {dir.file("copy"), std::string("/dev/null")}) {
         SCOPED_TRACE(target);
         BinaryFile in = BinaryFile::openRead(source);
         BinaryFile out = BinaryFile::create(target);
@@ -135,8 +135,9 @@ TEST(BinaryFileTest, CopyToMovesBytesBetweenFilesAndStopsAtTheEnd)
         in.seek(299990);
         EXPECT_EQ(ioErrorOf([&] { in.copyTo(out, 50); }).code(), ReadBeyondEndOfFile);
         out.close();
-        if (target != "/dev/null")
+        if (target != "/dev/null") {
             EXPECT_EQ(test::readFile(target), bytes.substr(1001, 200000) + bytes.substr(299990));
+        }
     }
     BinaryFile in = BinaryFile::openRead(source);
     BinaryFile full = BinaryFile::create("/dev/full");

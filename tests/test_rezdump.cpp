@@ -2,26 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 using namespace quarn::test;
 using quarn::rezwriter::RezImage;
 using quarn::rezwriter::tagBytes;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 ToolRun rezdump(const TempDir &dir, const std::string &archive)
 {
-    const std::string command = std::string("'") + REZDUMP_PATH + "' '" + archive + "' >'" + dir.file("out") + "' 2>'"
-                                + dir.file("err") + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("out")), readFile(dir.file("err"))};
+    return runTool(dir, shellQuoted(REZDUMP_PATH) + " " + shellQuoted(archive));
 }
 
 } // namespace

@@ -2,21 +2,30 @@
 
 #include "archive/directorytree.h"
 #include "archive/rezreader.h"
+#include "export/bulkexport.h"
+#include "export/bulkplan.h"
 #include "export/exportentry.h"
+#include "platform/paths.h"
 #include "preview/previewwindow.h"
+#include "ui/application.h"
+#include "ui/bulkripper.h"
 #include "ui/directorymodel.h"
 #include "ui/filelistmodel.h"
 #include "ui/icons.h"
 #include "ui/statuslabel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -94,6 +103,16 @@ QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const Q
 QString fromLocalPath(const std::string &path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString megabytes(std::int64_t bytes)
+{
+    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+bool opensContextMenu(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
 }
 
 } // namespace
@@ -191,6 +210,23 @@ void MainWindow::createControls()
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, restartPreview);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, restartPreview);
     connect(m_listModel, &QAbstractItemModel::modelReset, this, restartPreview);
+
+    // The context menus of the tree and the list.
+    m_ripDirectoryAction = new QAction(QStringLiteral("Rip Directory"), this);
+    m_ripDirectoryAction->setObjectName(QStringLiteral("RipDirectoryAction"));
+    m_ripArchiveAction = new QAction(QStringLiteral("Rip Whole Archive"), this);
+    m_ripArchiveAction->setObjectName(QStringLiteral("RipArchiveAction"));
+    m_ripEntryAction = new QAction(icon(Icon::Rip), QStringLiteral("Rip It!"), this);
+    m_ripEntryAction->setObjectName(QStringLiteral("RipEntryAction"));
+    connect(m_ripDirectoryAction, &QAction::triggered, this, [this] { ripDirectory(m_menuNode); });
+    connect(m_ripArchiveAction, &QAction::triggered, this, [this] { ripDirectory(&m_archive->root()); });
+    connect(m_ripEntryAction, &QAction::triggered, this, &MainWindow::ripSelectedEntry);
+    m_tree->viewport()->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+
+    m_ripProgressTimer = new QTimer(this);
+    m_ripProgressTimer->setInterval(100);
+    connect(m_ripProgressTimer, &QTimer::timeout, this, &MainWindow::showRipProgress);
 }
 
 void MainWindow::createLayout()
@@ -244,6 +280,10 @@ void MainWindow::updateActions()
     m_ripButton->setEnabled(m_opened);
     m_expandButton->setEnabled(m_opened);
     m_list->setEnabled(m_opened);
+    const bool canRip = m_opened && !isRipping();
+    m_ripDirectoryAction->setEnabled(canRip && m_menuNode);
+    m_ripArchiveAction->setEnabled(canRip);
+    m_ripEntryAction->setEnabled(canRip && selectedRow() >= 0 && selectedNode());
 }
 
 QString MainWindow::statusText() const
@@ -258,6 +298,8 @@ void MainWindow::setStatusText(const QString &text)
 
 void MainWindow::chooseArchive()
 {
+    if (isRipping())
+        return;
     // A dialog of its own for each open: a kept one keeps its name box's
     // completion popup on screen after it closes.
     QFileDialog dialog(this, QStringLiteral("Open a Quarn REZ file"));
@@ -358,7 +400,7 @@ void MainWindow::selectCollapsedAncestor(const QModelIndex &collapsed)
 void MainWindow::ripSelectedEntry()
 {
     const DirectoryNode *node = selectedNode();
-    if (selectedRow() < 0 || !node)
+    if (selectedRow() < 0 || !node || isRipping())
         return;
     const EntryRecord entry = selectedEntry();
     const std::string &archivePath = m_archive->archivePath();
@@ -383,6 +425,141 @@ void MainWindow::showPreview()
         m_list->activateWindow();
         m_list->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void MainWindow::ripDirectory(const DirectoryNode *node)
+{
+    if (!node || !m_archive || isRipping())
+        return;
+    const std::string &archivePath = m_archive->archivePath();
+    const PathSplit split = splitExistingFile(archivePath);
+    BulkPlan plan(*node);
+    const std::string folder = split.folder + (split.folder.ends_with('/') ? "" : "/") + plan.startFolder();
+    auto run = std::make_unique<BulkExport>(std::move(plan), archivePath, split.folder);
+    run->start();
+
+    m_ripFolder = fromLocalPath(folder);
+    setStatusText(QStringLiteral("Exporting to ") + m_ripFolder);
+    m_ripper = new BulkRipper(std::move(run), this);
+    connect(m_ripper, &BulkRipper::finished, this, &MainWindow::finishBulkRip);
+
+    // Window-modal while it shows, so nothing else can be opened or ripped;
+    // it shows itself only when the rip takes longer than half a second.
+    m_ripProgress = new QProgressDialog(this);
+    m_ripProgress->setObjectName(QStringLiteral("RipProgress"));
+    m_ripProgress->setWindowTitle(QStringLiteral("Ripping"));
+    m_ripProgress->setWindowModality(Qt::WindowModal);
+    m_ripProgress->setMinimumDuration(500);
+    m_ripProgress->setAutoClose(false);
+    m_ripProgress->setAutoReset(false);
+    m_ripProgress->setRange(0, 1000);
+    m_ripProgress->setMinimumWidth(400);
+    connect(m_ripProgress, &QProgressDialog::canceled, m_ripper, &BulkRipper::cancel);
+    m_ripProgress->setValue(0);
+    showRipProgress();
+    updateActions();
+    m_ripper->start();
+    m_ripProgressTimer->start();
+}
+
+void MainWindow::showRipProgress()
+{
+    if (!m_ripper || !m_ripProgress)
+        return;
+    const BulkRipper::Snapshot now = m_ripper->snapshot();
+    const BulkExport::Progress &p = now.progress;
+    m_ripProgress->setLabelText(QStringLiteral("%1 of %2 files, %3 of %4\n%5")
+                                    .arg(p.filesDone)
+                                    .arg(p.filesTotal)
+                                    .arg(megabytes(p.bytesDone), megabytes(p.bytesTotal),
+                                         QString::fromStdString(now.currentPath)));
+    const double share = p.bytesTotal > 0 ? double(p.bytesDone) / double(p.bytesTotal)
+                         : p.filesTotal > 0 ? double(p.filesDone) / p.filesTotal
+                                            : 0.0;
+    if (!m_ripProgress->wasCanceled())
+        m_ripProgress->setValue(std::clamp(int(share * 1000), 0, 999));
+}
+
+void MainWindow::finishBulkRip()
+{
+    m_ripProgressTimer->stop();
+    const BulkExport::Summary summary = m_ripper->summary();
+    m_ripper->deleteLater();
+    m_ripper = nullptr;
+    m_ripProgress->deleteLater();
+    m_ripProgress = nullptr;
+    updateActions();
+
+    const QString ripped = QStringLiteral("Ripped %1 files (%2) into %3")
+                               .arg(summary.ripped)
+                               .arg(megabytes(summary.rippedBytes), m_ripFolder);
+    setStatusText(ripped);
+    if (!summary.problems.empty() || summary.cancelled || !summary.stoppedBy.empty()) {
+        QString text;
+        if (summary.cancelled)
+            text = QStringLiteral("The rip was cancelled. ");
+        else if (!summary.stoppedBy.empty())
+            text = QStringLiteral("The rip stopped: %1. ").arg(QString::fromStdString(summary.stoppedBy));
+        text += ripped + QLatin1Char('.');
+        if (summary.cancelled)
+            text += QStringLiteral("\n%1 files were not ripped because of the cancel.").arg(summary.cancelledFiles);
+        QStringList lines;
+        for (const BulkProblem &problem : summary.problems)
+            lines << QString::fromStdString(problem.path + ": " + problem.reason);
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle, text, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("RipReport"));
+        box.setTextFormat(Qt::PlainText);
+        if (!lines.isEmpty()) {
+            constexpr int Shown = 10;
+            QString informative = QStringLiteral("Not ripped:\n") + lines.mid(0, Shown).join(QLatin1Char('\n'));
+            if (lines.size() > Shown) {
+                informative += QStringLiteral("\n... and %1 more (see the details)").arg(lines.size() - Shown);
+                box.setDetailedText(lines.join(QLatin1Char('\n')));
+            }
+            box.setInformativeText(informative);
+        }
+        box.exec();
+    }
+    emit bulkRipFinished();
+}
+
+void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under)
+{
+    QMenu menu(this);
+    if (view == m_tree) {
+        menu.setObjectName(QStringLiteral("TreeMenu"));
+        m_menuNode = DirectoryModel::nodeOf(under);
+        menu.addAction(m_ripDirectoryAction);
+        menu.addAction(m_ripArchiveAction);
+    } else {
+        menu.setObjectName(QStringLiteral("ListMenu"));
+        menu.addAction(m_ripEntryAction);
+    }
+    updateActions();
+    menu.exec(globalPos);
+    m_menuNode = nullptr;
+}
+
+bool MainWindow::filterContextMenu(QTreeView *view, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        if (menuEvent->reason() == QContextMenuEvent::Mouse) {
+            // On what lies under the pointer.
+            const QPoint inViewport = view->viewport()->mapFromGlobal(menuEvent->globalPos());
+            showContextMenu(view, menuEvent->globalPos(), view->indexAt(inViewport));
+            return true;
+        }
+    } else if (event->type() != QEvent::KeyPress
+               || !opensContextMenu(static_cast<QKeyEvent *>(event))) {
+        return false;
+    }
+    // From the keyboard: on the selected item, below it.
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    const QModelIndex current = selected.isEmpty() ? QModelIndex() : selected.first();
+    const QRect place = current.isValid() ? view->visualRect(current) : QRect(QPoint(0, 0), QSize(0, 0));
+    showContextMenu(view, view->viewport()->mapToGlobal(place.bottomLeft()), current);
+    return true;
 }
 
 bool MainWindow::selectFirstOnArrow(QTreeView *view, QEvent *event)
@@ -432,6 +609,10 @@ bool MainWindow::filterListKey(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == m_tree || watched == m_tree->viewport()) && filterContextMenu(m_tree, event))
+        return true;
+    if ((watched == m_list || watched == m_list->viewport()) && filterContextMenu(m_list, event))
+        return true;
     if (watched == m_tree && selectFirstOnArrow(m_tree, event))
         return true;
     if (watched == m_list && (selectFirstOnArrow(m_list, event) || filterListKey(event)))

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-class QMenu;
+class QAction;
+class QProgressDialog;
 class QTimer;
 class QSplitter;
 class QToolButton;
@@ -15,6 +16,7 @@ class QTreeView;
 
 namespace quarn {
 
+class BulkRipper;
 class DirectoryModel;
 class DirectoryNode;
 class DirectoryTree;
@@ -56,6 +58,17 @@ public:
     // otherwise empties the list.
     void fillFileList(const DirectoryNode *node);
 
+    // Rips `node` and every directory below it into the mirrored folders
+    // beside the archive, on a worker thread, behind a progress dialog that
+    // shows itself when the rip takes more than half a second. Does nothing
+    // while another rip runs.
+    void ripDirectory(const DirectoryNode *node);
+    bool isRipping() const { return m_ripper != nullptr; }
+
+signals:
+    // A bulk rip is over and its outcome has been shown.
+    void bulkRipFinished();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -66,6 +79,8 @@ private slots:
     void listSelectedDirectory();
     void showPreview();
     void selectCollapsedAncestor(const QModelIndex &collapsed);
+    void showRipProgress();
+    void finishBulkRip();
 
 private:
     void createControls();
@@ -74,6 +89,8 @@ private:
     void setStatusText(const QString &text);
     bool filterListKey(QEvent *event);
     bool selectFirstOnArrow(QTreeView *view, QEvent *event);
+    bool filterContextMenu(QTreeView *view, QEvent *event);
+    void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
 
     std::shared_ptr<const DirectoryTree> m_archive;
     bool m_opened = false; // an archive was opened completely at least once
@@ -90,6 +107,16 @@ private:
     PreviewWindow *m_preview;
     QTimer *m_listTimer;
     QTimer *m_previewTimer;
+
+    QAction *m_ripDirectoryAction;
+    QAction *m_ripArchiveAction;
+    QAction *m_ripEntryAction;
+    const DirectoryNode *m_menuNode = nullptr; // the directory a tree menu was opened on
+
+    BulkRipper *m_ripper = nullptr;
+    QProgressDialog *m_ripProgress = nullptr;
+    QTimer *m_ripProgressTimer;
+    QString m_ripFolder;
 };
 
 } // namespace quarn

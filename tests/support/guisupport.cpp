@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -52,6 +53,31 @@ void answerNextModal(std::function<void(QWidget *)> answer)
     poll->start();
 }
 
+void answerNextMenu(const QString &choice, ShownMenu &shown)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, choice, &shown] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        shown.objectName = menu->objectName();
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            (action->isEnabled() ? shown.enabled : shown.disabled) << action->objectName();
+            if (action->objectName() == choice && action->isEnabled())
+                chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    poll->start();
+}
+
 void dismissNextMessageBox(ShownBox &shown)
 {
     answerNextModal([&shown](QWidget *modal) {
@@ -61,7 +87,7 @@ void dismissNextMessageBox(ShownBox &shown)
             return;
         }
         shown = {box->windowTitle(), box->text(),       box->icon(),        box->standardButtons(),
-                 box->objectName(),  box->textFormat(), box->detailedText()};
+                 box->objectName(),  box->textFormat(), box->informativeText(), box->detailedText()};
         box->done(0);
     });
 }

@@ -41,12 +41,23 @@ struct ShownBox {
     QMessageBox::StandardButtons buttons;
     QString objectName;
     Qt::TextFormat textFormat = Qt::AutoText;
+    QString informativeText;
     QString detailedText;
 };
 
 // Deals with the next modal window as soon as it appears: `answer` gets it
 // and must close it.
 void answerNextModal(std::function<void(QWidget *)> answer);
+
+// Deals with the next context menu as soon as it shows: records which of
+// its actions are enabled (by object name) and clicks the one named
+// `choice`, or closes the menu when it is empty or disabled.
+struct ShownMenu {
+    QString objectName;
+    QStringList enabled;
+    QStringList disabled;
+};
+void answerNextMenu(const QString &choice, ShownMenu &shown);
 
 // Arranges for the next message box to be recorded into `shown` and closed.
 void dismissNextMessageBox(ShownBox &shown);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 namespace quarn::test {
 
@@ -48,6 +49,25 @@ std::vector<std::string> filesUnder(const std::string &path)
         found.push_back(item.path().string());
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::string shellQuoted(const std::string &word)
+{
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+ToolRun runTool(const TempDir &dir, const std::string &command)
+{
+    const std::string line = "cd " + shellQuoted(dir.path()) + " && " + command + " >" + shellQuoted(dir.file(".out"))
+                             + " 2>" + shellQuoted(dir.file(".err"));
+    const int raw = std::system(line.c_str());
+    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file(".out")), readFile(dir.file(".err"))};
+    std::filesystem::remove(dir.file(".out"));
+    std::filesystem::remove(dir.file(".err"));
+    return run;
 }
 
 EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position, std::int32_t size,

@@ -55,6 +55,17 @@ struct Opened {
 };
 Opened openAndDump(const std::string &path);
 
+// What a command printed, and its exit status.
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+// Runs `command` through the shell in `dir`, capturing its output there.
+ToolRun runTool(const TempDir &dir, const std::string &command);
+// A word for the shell, quoted.
+std::string shellQuoted(const std::string &word);
+
 // A record with the fields the tests care about; the rest stay zero.
 EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position = 0, std::int32_t size = 0,
                       std::int32_t kind = 0);
