@@ -9,7 +9,7 @@ mkdir -p "$out"
 [[ -f $out/big.rez ]] || "$build/bench/exportbench" make "$out/big.rez" 1024
 [[ -f $out/plain.bin ]] || head -c $((1024 * 1024 * 1024)) "$out/big.rez" > "$out/plain.bin"
 
-hyperfine --warmup 1 --runs 5 --export-json "$out/export.json" \
+hyperfine --warmup 1 --runs 7 --prepare sync --export-json "$out/export.json" \
   "$build/bench/exportbench rip $out/big.rez" \
   "cp $out/plain.bin $out/copy.bin"
 cmp -n $((1024 * 1024 * 1024)) <(tail -c +140 "$out/big.rez") "$out/big.DAT" && echo "ripped bytes match"
@@ -17,6 +17,6 @@ python3 - "$out/export.json" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["results"]
 rip, cp = runs[0]["median"], runs[1]["median"]
-print(f"rip median {rip*1000:.0f} ms, cp median {cp*1000:.0f} ms, ratio {rip/cp:.3f} (target <= 1.2)")
+print(f"rip median {rip*1000:.0f} ms, cp median {cp*1000:.0f} ms, ratio {rip/cp:.3f} (target <= 1.05)")
 PY
 rm -f "$out/copy.bin"

@@ -14,6 +14,13 @@ namespace quarn {
 
 namespace {
 constexpr std::size_t BufferSize = 64 * 1024;
+constexpr std::size_t CopyBlockSize = 128 * 1024;
+// Where the kernel cannot share blocks between files (ext4, for one), its
+// copy moves pages whose offsets in the two files do not line up slowly:
+// a 1 GiB entry at offset 139 took 1.26 s that way and 0.83 s through a
+// 128 KiB buffer. Small pieces still go faster in one call to the kernel.
+constexpr std::int64_t PageSize = 4096;
+constexpr std::int64_t LargeCopy = 1024 * 1024;
 }
 
 BinaryFile::BinaryFile(int fd, bool buffered)
@@ -34,6 +41,7 @@ BinaryFile::~BinaryFile()
 BinaryFile::BinaryFile(BinaryFile &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_buffer(std::move(other.m_buffer))
+    , m_copyBuffer(std::move(other.m_copyBuffer))
     , m_next(std::exchange(other.m_next, nullptr))
     , m_end(std::exchange(other.m_end, nullptr))
     , m_bufferStart(std::exchange(other.m_bufferStart, 0))
@@ -47,6 +55,7 @@ BinaryFile &BinaryFile::operator=(BinaryFile &&other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_buffer = std::move(other.m_buffer);
+        m_copyBuffer = std::move(other.m_copyBuffer);
         m_next = std::exchange(other.m_next, nullptr);
         m_end = std::exchange(other.m_end, nullptr);
         m_bufferStart = std::exchange(other.m_bufferStart, 0);
@@ -162,6 +171,11 @@ void BinaryFile::copyTo(BinaryFile &target, std::int64_t count)
 {
     if (m_fd < 0 || target.m_fd < 0)
         throwErrno(EBADF);
+    const bool misaligned = (position() - target.position()) % PageSize != 0;
+    if (misaligned && count > LargeCopy) {
+        copyThroughMemory(target, count);
+        return;
+    }
     // The kernel reads at an offset of our choosing, so the bytes already in
     // the read buffer need not be handed back first.
     loff_t from = position();
@@ -192,14 +206,16 @@ void BinaryFile::copyTo(BinaryFile &target, std::int64_t count)
 
 void BinaryFile::copyThroughMemory(BinaryFile &target, std::int64_t count)
 {
-    constexpr std::size_t BlockSize = 128 * 1024;
-    const auto block = std::make_unique<char[]>(BlockSize);
+    if (!m_copyBuffer)
+        m_copyBuffer = std::make_unique<char[]>(CopyBlockSize);
+    char *const block = m_copyBuffer.get();
+    constexpr std::size_t BlockSize = CopyBlockSize;
     std::int64_t from = position();
     while (count > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count, BlockSize));
         std::size_t got = 0;
         while (got < want) {
-            const ssize_t n = ::pread(m_fd, block.get() + got, want - got, static_cast<off_t>(from + got));
+            const ssize_t n = ::pread(m_fd, block + got, want - got, static_cast<off_t>(from + got));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -209,7 +225,7 @@ void BinaryFile::copyThroughMemory(BinaryFile &target, std::int64_t count)
                 break;
             got += static_cast<std::size_t>(n);
         }
-        target.write(block.get(), got);
+        target.write(block, got);
         from += static_cast<std::int64_t>(got);
         count -= static_cast<std::int64_t>(got);
         if (got < want) {

@@ -69,6 +69,7 @@ private:
 
     int m_fd = -1;
     std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::unique_ptr<char[]> m_copyBuffer; // for copies that pass through memory
     std::uint8_t *m_next = nullptr; // next unread byte of the buffer
     std::uint8_t *m_end = nullptr;  // end of the valid bytes in the buffer
     std::int64_t m_bufferStart = 0; // file offset of m_buffer[0]

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Rips an archive of 100,000 files (about 1 GiB in 2,000 directories up to 6
+# deep) with rez extract, against bsdtar -xf of an uncompressed tar and
+# unzip -q of a stored ZIP of the same files, each into a fresh empty folder
+# on the same disk, page cache warm; then the same rip from the window
+# (offscreen) against rez extract in the same run, with the longest stall of
+# the window's event loop. Prints each figure with its target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build}
+out=bench/out/bulk
+mkdir -p "$out"
+if [[ ! -f $out/bulk.rez ]]; then
+  "$build/bench/makebig" "$out/bulk.rez" "$out/bulk.paths" 100000 2000 data
+  rm -rf "$out/ref" && mkdir "$out/ref"
+  "$build/rez" extract -q -C "$out/ref" "$out/bulk.rez"
+  bsdtar -cf "$out/bulk.tar" -C "$out/ref" .
+  (cd "$out/ref" && zip -0 -qr ../bulk.zip .)
+  rm -rf "$out/ref"
+fi
+rez=$PWD/$build/rez
+
+hyperfine --warmup 1 --runs 5 --export-json "$out/bulk.json" \
+  --prepare "sh -c 'rm -rf $out/t && mkdir $out/t && sync'" \
+  "$rez extract -q -C $out/t $out/bulk.rez" \
+  "bsdtar -xf $out/bulk.tar -C $out/t" \
+  "cd $out/t && unzip -q ../bulk.zip"
+
+# The window: five whole-archive rips, each into a fresh folder beside a copy
+# of the archive, against rez extract of the same archive into a fresh folder.
+QT_QPA_PLATFORM=offscreen "$build/bench/ripbench" "$out/bulk.rez" "$out/win" 5 > "$out/window.txt"
+hyperfine --warmup 1 --runs 5 --export-json "$out/rez.json" \
+  --prepare "sh -c 'rm -rf $out/t && mkdir $out/t && sync'" \
+  "$rez extract -q -C $out/t $out/bulk.rez" >/dev/null
+rm -rf "$out/t" "$out/win"
+
+python3 - "$out/bulk.json" "$out/rez.json" "$out/window.txt" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+rez, tar, unzip = (r["median"] for r in runs)
+best = min(tar, unzip)
+print(f"rez extract median {rez:.2f} s, bsdtar {tar:.2f} s, unzip {unzip:.2f} s; "
+      f"ratio to the faster {rez/best:.2f} (target <= 0.8, aim 0.5)")
+rez2 = json.load(open(sys.argv[2]))["results"][0]["median"]
+window = dict(line.split() for line in open(sys.argv[3]))
+w, gap = float(window["median_seconds"]), float(window["longest_gap_ms"])
+print(f"window whole-archive rip median {w:.2f} s, rez extract {rez2:.2f} s; ratio {w/rez2:.2f} (target <= 1.2)")
+print(f"longest gap between 10 ms ticks of the window's event loop: {gap:.0f} ms (target <= 100)")
+PY
