@@ -8,6 +8,7 @@
 
 using namespace quarn;
 using namespace quarn::test;
+using namespace std::string_literals;
 using rezwriter::DirLayout;
 namespace fs = std::filesystem;
 
@@ -156,4 +157,50 @@ TEST_F(RezTest, DiskFillingUpStopsTheRunWithoutAHalfFile)
     EXPECT_EQ(run.out, "status 1\nsmall.DAT\n");
     EXPECT_NE(run.err.find("rez: big.DAT: Disk full\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("rez: stopped: Disk full\n"), std::string::npos) << run.err;
+}
+
+TEST_F(RezTest, TexturesComeOutAsPictures)
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = 0xFF8000;
+    palette[2] = 0x0040C0;
+    const std::string texture = rezwriter::makeDtx(2, 1, palette, "\x01\x02");
+    const DirLayout layout{"",
+                           {{"sky", "DTX", texture}, {"empty", "DTX", rezwriter::makeDtx(0, 0, palette, "")},
+                            {"note", "TXT", "not a picture"}},
+                           {}};
+    dir.write("pictures.rez", rezwriter::buildArchive(layout));
+
+    ToolRun run = rez("picture pictures.rez sky.DTX");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(runTool(dir, "convert sky.png -depth 8 rgb:-").out, "\xFF\x80\x00\x00\x40\xC0"s);
+    run = rez("picture pictures.rez sky.DTX -o elsewhere.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir.file("elsewhere.png")), readFile(dir.file("sky.png")));
+
+    const struct {
+        const char *arguments;
+        const char *err;
+    } refusals[] = {
+        {"picture pictures.rez note.TXT", "rez: note.TXT: not a DTX texture\n"},
+        {"picture pictures.rez nowhere.DTX", "rez: nowhere.DTX: not found in the archive\n"},
+        {"picture pictures.rez empty.DTX", "rez: empty.DTX: The texture has no pixels (0 x 0)\n"},
+    };
+    for (const auto &c : refusals) {
+        run = rez(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
+    EXPECT_EQ(rez("picture pictures.rez").status, 64);
+
+    // Beside each ripped texture; one that cannot be a picture is told and
+    // the rest goes on.
+    run = rez("extract -q --png -C out pictures.rez");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rez: empty.png: The texture has no pixels (0 x 0)\n");
+    EXPECT_EQ(readFile(dir.file("out/sky.DTX")), texture);
+    EXPECT_EQ(readFile(dir.file("out/sky.png")), readFile(dir.file("sky.png")));
+    EXPECT_TRUE(fs::exists(dir.file("out/empty.DTX")));
+    EXPECT_FALSE(fs::exists(dir.file("out/empty.png")));
+    EXPECT_FALSE(fs::exists(dir.file("out/note.png")));
 }

@@ -1,7 +1,8 @@
 // rez: lists and rips the files of a Quarn REZ archive from a shell.
 //
 //   rez list [-l] ARCHIVE [PATTERN...]
-//   rez extract [-C DIR] [-q] [-v] ARCHIVE [PATTERN...]
+//   rez extract [-C DIR] [-q] [-v] [--png] ARCHIVE [PATTERN...]
+//   rez picture ARCHIVE PATH [-o OUT.png]
 //
 // Exit status: 0 when every chosen entry was listed or ripped; 1 when any was
 // skipped or failed (each told on standard error with its reason); 2 when the
@@ -11,8 +12,12 @@
 #include "archive/rezreader.h"
 #include "export/bulkexport.h"
 #include "export/bulkplan.h"
+#include "export/exportentry.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
+#include "platform/paths.h"
+#include "preview/pngwriter.h"
+#include "preview/textureimage.h"
 
 #include <chrono>
 #include <csignal>
@@ -22,6 +27,7 @@
 #include <getopt.h>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -38,6 +44,7 @@ Lists and rips the files of a Quarn REZ archive.
 Commands:
   list       print the path of each file, as extract would write it
   extract    rip files into folders that mirror the archive's directories
+  picture    write one DTX texture as a PNG picture
 
 A PATTERN selects the files whose path matches it (shell-style: * and ?
 match any character, / included) or that lie below a directory it names.
@@ -60,7 +67,7 @@ archive's order (a directory's files, then its sub-directories).
   -h, --help     show this help
 )";
 
-constexpr const char *ExtractUsage = R"(Usage: rez extract [-C DIR] [-q] [-v] ARCHIVE [PATTERN...]
+constexpr const char *ExtractUsage = R"(Usage: rez extract [-C DIR] [-q] [-v] [--png] ARCHIVE [PATTERN...]
 Rips files into folders that mirror the archive's directories. Existing
 files are replaced; each file is written under a temporary name first, so a
 failed or interrupted rip never leaves half a file.
@@ -68,6 +75,15 @@ failed or interrupted rip never leaves half a file.
   -C, --directory DIR  rip into DIR (default: the current folder)
   -q, --quiet          print nothing but errors
   -v, --verbose        print the path of each file ripped
+      --png            also write NAME.png beside each NAME.DTX texture
+  -h, --help           show this help
+)";
+
+constexpr const char *PictureUsage = R"(Usage: rez picture ARCHIVE PATH [-o OUT.png]
+Writes the DTX texture at PATH (as "rez list" prints it) as a PNG picture at
+its full size, by default as NAME.png in the current folder.
+
+  -o, --output FILE    write the picture to FILE
   -h, --help           show this help
 )";
 
@@ -139,7 +155,9 @@ int choose(const std::string &archive, const std::vector<std::string> &patterns,
 struct Options {
     std::vector<std::string> operands;
     std::string directory = ".";
+    std::string output;
     bool longList = false;
+    bool png = false;
     bool quiet = false;
     bool verbose = false;
 };
@@ -158,6 +176,8 @@ int parse(int argc, char **argv, const char *shortOptions, const option *longOpt
         case 'C': options.directory = optarg; break;
         case 'q': options.quiet = true; break;
         case 'v': options.verbose = true; break;
+        case 'o': options.output = optarg; break;
+        case 'P': options.png = true; break;
         case ':': return usageError(std::string("option needs a value: ") + argv[optind - 1], usage);
         default: return usageError(std::string("unknown option: ") + argv[optind - 1], usage);
         }
@@ -222,6 +242,7 @@ int extract(int argc, char **argv)
     static const option longOptions[] = {{"directory", required_argument, nullptr, 'C'},
                                          {"quiet", no_argument, nullptr, 'q'},
                                          {"verbose", no_argument, nullptr, 'v'},
+                                         {"png", no_argument, nullptr, 'P'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {nullptr, 0, nullptr, 0}};
     Options options;
@@ -232,6 +253,13 @@ int extract(int argc, char **argv)
     const std::vector<std::string> patterns(options.operands.begin() + 1, options.operands.end());
     if (const int done = choose(archive, patterns, chosen); done >= 0)
         return done;
+
+    // The textures to write as pictures too, once ripped.
+    std::vector<std::pair<std::string, quarn::BulkPlan::Item>> pictures;
+    if (options.png)
+        for (const quarn::BulkPlan::Item &item : chosen.plan->items())
+            if (item.action == quarn::BulkPlan::Action::Rip && item.entry.typeTag.view() == "DTX")
+                pictures.emplace_back(chosen.plan->folderPath(item.folder), item);
 
     quarn::BulkExport rip(std::move(*chosen.plan), archive, options.directory);
     try {
@@ -272,7 +300,26 @@ int extract(int argc, char **argv)
     if (showProgress)
         std::fputs("\r\033[K", stderr);
 
-    const quarn::BulkExport::Summary summary = rip.summary();
+    quarn::BulkExport::Summary summary = rip.summary();
+    if (stoppedBy.empty() && !summary.cancelled && !pictures.empty()) {
+        std::unordered_set<std::string> failed;
+        for (const quarn::BulkProblem &problem : summary.problems)
+            failed.insert(problem.path);
+        const std::string base = options.directory + (options.directory.ends_with('/') ? "" : "/");
+        for (const auto &[folder, item] : pictures) {
+            const std::string ripped = folder + quarn::ripFileName(item.entry);
+            if (failed.contains(ripped) || g_interrupted)
+                continue;
+            const std::string picture = folder + quarn::cp1252ToUtf8(item.entry.name.view()) + ".png";
+            try {
+                quarn::writePng(quarn::readTextureImage(archive, item.entry), base + picture);
+                if (options.verbose)
+                    std::fprintf(stdout, "%s\n", picture.c_str());
+            } catch (const std::exception &error) {
+                summary.problems.push_back({picture, error.what()});
+            }
+        }
+    }
     for (const quarn::BulkProblem &problem : summary.problems)
         report(problem.path, problem.reason);
     if (!options.quiet && summary.notFiles > 0)
@@ -287,6 +334,43 @@ int extract(int argc, char **argv)
         std::fprintf(stderr, "rez: ripped %d files (%s) into %s\n", summary.ripped,
                      megabytes(summary.rippedBytes).c_str(), options.directory.c_str());
     return summary.problems.empty() && stoppedBy.empty() && !chosen.damaged ? ExitOk : ExitProblems;
+}
+
+int picture(int argc, char **argv)
+{
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    Options options;
+    if (const int done = parse(argc, argv, ":o:h", longOptions, PictureUsage, options); done >= 0)
+        return done;
+    if (options.operands.size() != 2)
+        return usageError("give the archive and the path of one texture", PictureUsage);
+    const std::string &archive = options.operands[0];
+    const std::string &path = options.operands[1];
+    Chosen chosen;
+    if (const int done = choose(archive, {}, chosen); done >= 0)
+        return done;
+    for (const quarn::BulkPlan::Item &item : chosen.plan->items()) {
+        if (item.action == quarn::BulkPlan::Action::NotAFile || chosen.plan->internalPath(item) != path)
+            continue;
+        if (item.entry.typeTag.view() != "DTX") {
+            report(path, "not a DTX texture");
+            return ExitProblems;
+        }
+        const std::string name = quarn::cp1252ToUtf8(item.entry.name.view());
+        const std::string out = options.output.empty() ? name + ".png" : options.output;
+        try {
+            if (options.output.empty() && !quarn::isUsableFolderName(name))
+                throw std::runtime_error("its name cannot name a file here; give one with -o");
+            quarn::writePng(quarn::readTextureImage(archive, item.entry), out);
+        } catch (const std::exception &error) {
+            report(path, error.what());
+            return ExitProblems;
+        }
+        return chosen.damaged ? ExitProblems : ExitOk;
+    }
+    report(path, "not found in the archive");
+    return ExitProblems;
 }
 
 } // namespace
@@ -308,5 +392,7 @@ int main(int argc, char **argv)
         return list(argc - 1, argv + 1);
     if (command == "extract")
         return extract(argc - 1, argv + 1);
+    if (command == "picture")
+        return picture(argc - 1, argv + 1);
     return usageError("unknown command: " + command, Usage);
 }

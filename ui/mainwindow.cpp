@@ -5,8 +5,11 @@
 #include "export/bulkexport.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
+#include "preview/pngwriter.h"
 #include "preview/previewwindow.h"
+#include "preview/textureimage.h"
 #include "ui/application.h"
 #include "ui/bulkripper.h"
 #include "ui/directorymodel.h"
@@ -17,13 +20,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSplitter>
@@ -221,6 +229,18 @@ void MainWindow::createControls()
     connect(m_ripDirectoryAction, &QAction::triggered, this, [this] { ripDirectory(m_menuNode); });
     connect(m_ripArchiveAction, &QAction::triggered, this, [this] { ripDirectory(&m_archive->root()); });
     connect(m_ripEntryAction, &QAction::triggered, this, &MainWindow::ripSelectedEntry);
+    m_savePictureAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
+    m_savePictureAction->setObjectName(QStringLiteral("SavePictureAction"));
+    connect(m_savePictureAction, &QAction::triggered, this, [this] {
+        savePicture(selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry()));
+    });
+    m_savePreviewAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
+    m_savePreviewAction->setObjectName(QStringLiteral("SavePreviewAction"));
+    connect(m_savePreviewAction, &QAction::triggered, this,
+            [this] { savePicture(m_previewed.entry, m_previewed.folder); });
+    m_preview->addAction(m_savePreviewAction);
+    m_preview->setContextMenuPolicy(Qt::ActionsContextMenu);
+    setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
@@ -283,7 +303,15 @@ void MainWindow::updateActions()
     const bool canRip = m_opened && !isRipping();
     m_ripDirectoryAction->setEnabled(canRip && m_menuNode);
     m_ripArchiveAction->setEnabled(canRip);
-    m_ripEntryAction->setEnabled(canRip && selectedRow() >= 0 && selectedNode());
+    const bool rowSelected = selectedRow() >= 0 && selectedNode();
+    m_ripEntryAction->setEnabled(canRip && rowSelected);
+    m_savePictureAction->setEnabled(m_opened && rowSelected && selectedRow() < selectedNode()->entries().count()
+                                    && isTexture(selectedEntry()));
+}
+
+bool MainWindow::isTexture(const EntryRecord &entry)
+{
+    return entry.isFile() && entry.typeTag.view() == "DTX";
 }
 
 QString MainWindow::statusText() const
@@ -345,6 +373,12 @@ void MainWindow::openArchive(const QString &path)
         std::rethrow_exception(result.failure);
     m_opened = true;
     updateActions();
+}
+
+void MainWindow::openLater(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QTimer::singleShot(0, this, [this, absolute] { openArchive(absolute); });
 }
 
 void MainWindow::expandAll()
@@ -421,7 +455,10 @@ void MainWindow::showPreview()
     const QRect rowRect = m_list->visualRect(m_listModel->index(row, 0));
     const QPoint inList = rowRect.topLeft() + QPoint(0, m_list->header()->isVisible() ? m_list->header()->height() : 0);
     const QPoint rightTop = inList + m_list->mapTo(this, QPoint(0, 0)) + pos();
-    if (m_preview->preview(selectedEntry(), rightTop, m_archive->archivePath())) {
+    const EntryRecord entry = selectedEntry();
+    if (m_preview->preview(entry, rightTop, m_archive->archivePath())) {
+        m_previewed = {entry, ripFolderOf(*selectedNode(), entry)};
+        m_savePreviewAction->setEnabled(isTexture(entry));
         m_list->activateWindow();
         m_list->setFocus(Qt::OtherFocusReason);
     }
@@ -534,6 +571,7 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
     } else {
         menu.setObjectName(QStringLiteral("ListMenu"));
         menu.addAction(m_ripEntryAction);
+        menu.addAction(m_savePictureAction);
     }
     updateActions();
     menu.exec(globalPos);
@@ -560,6 +598,62 @@ bool MainWindow::filterContextMenu(QTreeView *view, QEvent *event)
     const QRect place = current.isValid() ? view->visualRect(current) : QRect(QPoint(0, 0), QSize(0, 0));
     showContextMenu(view, view->viewport()->mapToGlobal(place.bottomLeft()), current);
     return true;
+}
+
+std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const
+{
+    // Where a rip of the entry would go; beside the archive when the
+    // directories' names could not be folders.
+    try {
+        return planExport(node, entry, m_archive->archivePath()).folder;
+    } catch (const ExportError &) {
+        return folderOf(m_archive->archivePath()) + "/";
+    }
+}
+
+void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder)
+{
+    if (!m_archive || !isTexture(entry))
+        return;
+    QFileDialog dialog(this, QStringLiteral("Save Picture as PNG"));
+    dialog.setObjectName(QStringLiteral("SavePictureDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // The rip's folder may not be there yet: the dialog then shows the
+    // nearest folder that is, and the name box the way on from there.
+    const QString name = QString::fromStdString(cp1252ToUtf8(entry.name.view())) + QStringLiteral(".png");
+    QDir existing(fromLocalPath(folder));
+    while (!existing.exists() && existing.cdUp()) {
+    }
+    dialog.setDirectory(existing);
+    dialog.selectFile(existing.relativeFilePath(fromLocalPath(folder) + name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const std::string path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+    BusyCursor busy;
+    createFolders(folderOf(path));
+    writePng(readTextureImage(m_archive->archivePath(), entry), path);
+    setStatusText(QStringLiteral("Saved ") + fromLocalPath(path));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    // One local file: an archive to open, as if chosen in the open dialog.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!isRipping() && urls.size() == 1 && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (isRipping() || urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    openArchive(urls.first().toLocalFile());
 }
 
 bool MainWindow::selectFirstOnArrow(QTreeView *view, QEvent *event)

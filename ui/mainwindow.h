@@ -41,6 +41,10 @@ public:
     // and changes nothing; read errors are thrown (as IoError or
     // ArchiveError) after what was read before them has been put on show.
     void openArchive(const QString &path);
+    // The same, from the event loop, for an archive named on the command
+    // line: a relative path is taken from the current folder, and errors
+    // reach the error report.
+    void openLater(const QString &path);
 
     // The archive on show, or null before the first.
     const DirectoryTree *archive() const { return m_archive.get(); }
@@ -65,12 +69,18 @@ public:
     void ripDirectory(const DirectoryNode *node);
     bool isRipping() const { return m_ripper != nullptr; }
 
+    // Asks where to save the DTX texture `entry` of `folder` (where a rip of
+    // it would go) as a PNG picture, and saves it at its full size.
+    void savePicture(const EntryRecord &entry, const std::string &folder);
+
 signals:
     // A bulk rip is over and its outcome has been shown.
     void bulkRipFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private slots:
     void chooseArchive();
@@ -91,6 +101,8 @@ private:
     bool selectFirstOnArrow(QTreeView *view, QEvent *event);
     bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
+    std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
+    static bool isTexture(const EntryRecord &entry);
 
     std::shared_ptr<const DirectoryTree> m_archive;
     bool m_opened = false; // an archive was opened completely at least once
@@ -111,6 +123,12 @@ private:
     QAction *m_ripDirectoryAction;
     QAction *m_ripArchiveAction;
     QAction *m_ripEntryAction;
+    QAction *m_savePictureAction; // of the list's selected row
+    QAction *m_savePreviewAction; // of the texture the preview window shows
+    struct Previewed {
+        EntryRecord entry;
+        std::string folder;
+    } m_previewed;
     const DirectoryNode *m_menuNode = nullptr; // the directory a tree menu was opened on
 
     BulkRipper *m_ripper = nullptr;

@@ -1,0 +1,198 @@
+// Saving pictures from the window, and the ways an archive gets opened
+// besides the open dialog: the command line and a drop.
+
+#include "archive/directorytree.h"
+#include "preview/previewwindow.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/testsupport.h"
+#include "ui/filelistmodel.h"
+#include "ui/mainwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace quarn;
+using namespace quarn::test;
+using rezwriter::DirLayout;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string twoPixels()
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = 0xFF8000;
+    palette[2] = 0x0040C0;
+    return rezwriter::makeDtx(2, 1, palette, "\x01\x02");
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const DirLayout layout{"", {}, {DirLayout{"textures", {{"sky", "DTX", twoPixels()}, {"door", "WAV", "w"}}, {}}}};
+        archive = dir.write("quarn.rez", rezwriter::buildArchive(layout));
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        c = controlsOf(*window);
+    }
+
+    // Answers the save dialog: records the name it proposes and saves there
+    // (or at `elsewhere`), confirming a replacement when asked.
+    void answerSaveDialog(QString &proposed, const QString &elsewhere = {})
+    {
+        answerNextModal([&proposed, elsewhere](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "SavePictureDialog");
+            proposed = dialog->selectedFiles().value(0);
+            if (!elsewhere.isEmpty())
+                dialog->selectFile(elsewhere);
+            // A file of that name already there brings a question first.
+            if (QFileInfo::exists(dialog->selectedFiles().value(0))) {
+                answerNextModal([](QWidget *question) {
+                    auto *box = qobject_cast<QMessageBox *>(question);
+                    ASSERT_NE(box, nullptr);
+                    box->button(QMessageBox::Yes)->click();
+                });
+            }
+            static_cast<QDialog *>(dialog)->accept();
+        });
+    }
+
+    std::string rgbOf(const std::string &png)
+    {
+        return runTool(dir, "convert " + shellQuoted(png) + " -depth 8 rgb:-").out;
+    }
+
+    TempDir dir;
+    std::string archive;
+    std::unique_ptr<MainWindow> window;
+    Controls c;
+};
+
+void rightClick(QTreeView *view, const QModelIndex &index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+}
+
+} // namespace
+
+TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
+{
+    openThroughDialog(*window, archive);
+    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+
+    // Not for a sound.
+    selectRow(*window, 1);
+    ShownMenu shown;
+    answerNextMenu(QStringLiteral("SavePictureAction"), shown);
+    rightClick(c.list, c.listModel->index(1, 0));
+    EXPECT_EQ(shown.disabled, QStringList({"SavePictureAction"}));
+
+    selectRow(*window, 0);
+    QString proposed;
+    answerSaveDialog(proposed);
+    answerNextMenu(QStringLiteral("SavePictureAction"), shown);
+    rightClick(c.list, c.listModel->index(0, 0));
+    EXPECT_EQ(proposed.toStdString(), dir.file("textures/sky.png"));
+    EXPECT_EQ(rgbOf(dir.file("textures/sky.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
+    EXPECT_EQ(window->statusText().toStdString(), "Saved " + dir.file("textures/sky.png"));
+
+    // Again: the file is there now, and replacing it is confirmed.
+    answerSaveDialog(proposed, QString::fromStdString(dir.file("textures/sky.png")));
+    answerNextMenu(QStringLiteral("SavePictureAction"), shown);
+    rightClick(c.list, c.listModel->index(0, 0));
+    EXPECT_EQ(rgbOf(dir.file("textures/sky.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
+}
+
+TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
+{
+    window->activateWindow();
+    openThroughDialog(*window, archive);
+    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+    c.list->setFocus();
+    ASSERT_TRUE(previewRow(*window, 0));
+    ASSERT_TRUE(c.preview->isVisible());
+    ASSERT_EQ(c.preview->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction *save = c.preview->actions().value(0);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), "Save Picture as PNG...");
+    QString proposed;
+    answerSaveDialog(proposed, QString::fromStdString(dir.file("chosen.png")));
+    save->trigger();
+    EXPECT_EQ(proposed.toStdString(), dir.file("textures/sky.png"));
+    EXPECT_EQ(rgbOf(dir.file("chosen.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
+}
+
+TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
+{
+    // A path relative to the current folder.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path()));
+    window->openLater(QStringLiteral("quarn.rez"));
+    QDir::setCurrent(before);
+    ASSERT_TRUE(waitFor([&] { return window->archive() != nullptr; }));
+    EXPECT_EQ(window->archive()->archivePath(), archive);
+    EXPECT_TRUE(c.ripButton->isEnabled());
+
+    const struct {
+        std::string path;
+        const char *caption, *text;
+    } troubles[] = {
+        {dir.write("text.rez", "This is no archive at all."), "Error", "That is not a Quarn Rez file!"},
+        {dir.file("missing.rez"), "Wendrik's Quarn Ripper", "File not found."},
+    };
+    for (const auto &t : troubles) {
+        ShownBox shown;
+        dismissNextMessageBox(shown);
+        window->openLater(QString::fromStdString(t.path));
+        ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); })) << t.path;
+        EXPECT_EQ(shown.caption, t.caption);
+        EXPECT_EQ(shown.text, t.text);
+        EXPECT_EQ(window->archive()->archivePath(), archive);
+    }
+}
+
+TEST_F(WindowTest, DroppingAFileOpensIt)
+{
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(archive))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    ASSERT_NE(window->archive(), nullptr);
+    EXPECT_EQ(window->archive()->archivePath(), archive);
+
+    // Two files, or something that is not a file, are not taken.
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(QString::fromStdString(archive)), QUrl::fromLocalFile("/tmp/other.rez")});
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/quarn.rez"))});
+    for (QMimeData *data : {&two, &web}) {
+        QDragEnterEvent refused(QPoint(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        refused.setAccepted(false);
+        QApplication::sendEvent(window.get(), &refused);
+        EXPECT_FALSE(refused.isAccepted());
+    }
+}
