@@ -2,12 +2,14 @@
 // synthetic archive (by default 1,000,000 file entries in 20,000
 // directories nested up to 6 deep, with realistic names and type tags) and
 // the list of its files' paths, one a line, for building an equivalent ZIP
-// archive. With "data", the files hold bytes: sizes spread log-normally
-// around 4 KB, from a few bytes to 4 MB, about 10 KB on average.
+// archive. With "data", the files hold bytes: a tenth of them are real DTX
+// textures of 8 to 256 pixels a side, the others have sizes spread
+// log-normally around 4 KB, from a few bytes to 4 MB, about 10 KB on average.
 
 #include "tools/rezwriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -64,16 +66,28 @@ int main(int argc, char **argv)
     for (char &c : noise)
         c = static_cast<char>(random());
     std::lognormal_distribution<double> spread(std::log(4096.0), 1.4);
+    std::array<std::uint32_t, 256> palette{};
+    for (std::uint32_t i = 0; i < 256; ++i)
+        palette[i] = (i * 0x010307u) & 0xFFFFFF;
     for (int i = 0; i < entries; ++i) {
         Dir &dir = dirs[1 + pick(directories)];
         // The number keeps names unique within a directory.
         std::string name = word() + "_" + word() + std::to_string(i);
         std::string data;
-        if (withData) {
+        std::string tag = Tags[pick(std::size(Tags))];
+        if (withData && i % 10 == 0) {
+            const int width = 8 + pick(249), height = 8 + pick(249);
+            const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(noise.size()) - width * height));
+            data = makeDtx(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), palette,
+                           std::string_view(noise).substr(at, static_cast<std::size_t>(width * height)));
+            tag = "DTX";
+        } else if (withData) {
             const auto size = static_cast<std::size_t>(std::clamp(spread(random), 4.0, 4.0 * 1024 * 1024));
             data = noise.substr(static_cast<std::size_t>(pick(static_cast<int>(noise.size() - size))), size);
+            if (tag == "DTX")
+                tag = "PCX"; // only real textures are called DTX
         }
-        dir.files.push_back({std::move(name), Tags[pick(std::size(Tags))], std::move(data)});
+        dir.files.push_back({std::move(name), std::move(tag), std::move(data)});
     }
 
     // Build the layout tree bottom-up and write the path list.

@@ -41,10 +41,11 @@ std::vector<unsigned char> encodePng(const RgbImage &image)
         throw std::runtime_error("The picture cannot be written as PNG");
     }
     png_set_write_fn(png, &bytes, appendBytes, noFlush);
-    // Fast filters and compression: textures are small, and the file is
-    // written while the user waits.
-    png_set_compression_level(png, 3);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    // Quick compression with one filter: a bulk rip writes thousands of
+    // pictures, and level 1 with SUB took half the time of level 3 with the
+    // SUB/UP choice for files a few kilobytes larger.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

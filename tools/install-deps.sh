@@ -5,12 +5,15 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build             # compiler and build
-  qt6-base-dev qt6-svg-dev libgl-dev # the desktop program
+  qt6-base-dev qt6-svg-dev libgl-dev qt6-qpa-plugins # the desktop program
+  libpng-dev                        # PNG pictures of textures
   libgtest-dev                      # unit and GUI tests
-  libbenchmark-dev hyperfine zip unzip python3  # benchmarks
+  desktop-file-utils shared-mime-info libglib2.0-bin # the desktop's tools judge our desktop file and MIME type
+  help2man dpkg-dev file            # manual pages and the Debian package (cpack, dpkg-shlibdeps)
+  libbenchmark-dev hyperfine zip unzip libarchive-tools python3 # benchmarks and their peers
   clang libclang-rt-14-dev          # fuzzing and sanitizer builds
   xvfb xauth                        # running the program without a display
-  time imagemagick                  # peak-memory figures and screenshots
+  time imagemagick                  # peak-memory figures, screenshots, reading our PNGs back
 )
 
 missing=()

@@ -42,9 +42,17 @@ constexpr const char *Usage = R"(Usage: rez COMMAND [OPTION...] ARCHIVE [PATTERN
 Lists and rips the files of a Quarn REZ archive.
 
 Commands:
-  list       print the path of each file, as extract would write it
-  extract    rip files into folders that mirror the archive's directories
-  picture    write one DTX texture as a PNG picture
+  list [-l] ARCHIVE [PATTERN...]
+             print the path of each file, as extract would write it;
+             -l adds size, position and type tag, and entries that are
+             not files
+  extract [-C DIR] [-q] [-v] [--png] ARCHIVE [PATTERN...]
+             rip files into folders that mirror the archive's
+             directories, in DIR (default: the current folder); -q
+             quiet, -v name each file, --png also write NAME.png beside
+             each NAME.DTX texture
+  picture ARCHIVE PATH [-o OUT.png]
+             write one DTX texture as a PNG picture
 
 A PATTERN selects the files whose path matches it (shell-style: * and ?
 match any character, / included) or that lie below a directory it names.
@@ -56,6 +64,12 @@ Options:
 
 Exit status: 0 when every chosen file was listed or ripped, 1 when any was
 skipped or failed, 2 when the file is not a REZ archive, 64 for a usage error.
+
+Examples:
+  rez list quarn.rez '*.DTX'          every texture's path
+  rez extract -C out quarn.rez        everything, into out/
+  rez extract quarn.rez textures/sky  one directory, into the current folder
+  rez picture quarn.rez textures/sky/dusk.DTX -o dusk.png
 )";
 
 constexpr const char *ListUsage = R"(Usage: rez list [-l] ARCHIVE [PATTERN...]

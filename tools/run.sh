@@ -13,8 +13,8 @@ echo "Sample archive: $sample"
 if [[ -x build/quarnrip ]]; then
   if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     echo "No display found; starting the program on a virtual one (xvfb-run)."
-    exec xvfb-run -a build/quarnrip
+    exec xvfb-run -a build/quarnrip "$sample"
   fi
-  exec build/quarnrip
+  exec build/quarnrip "$sample"
 fi
 build/rezdump "$sample"

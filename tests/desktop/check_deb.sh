@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, unpacks it and runs the
+# rez it holds; checks that everything a desktop needs is inside.
+#   check_deb.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" -G DEB >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb --info "$deb" | sed -n 's/^ *\(Package\|Version\|Depends\):/\1:/p'
+dpkg-deb -x "$deb" "$work/root"
+"$work/root/usr/bin/rez" --version
+
+failed=0
+for file in usr/bin/quarnrip usr/bin/rez \
+            usr/share/applications/quarnrip.desktop usr/share/mime/packages/quarnrip.xml \
+            usr/share/icons/hicolor/scalable/apps/quarnrip.svg \
+            usr/share/icons/hicolor/16x16/apps/quarnrip.png usr/share/icons/hicolor/32x32/apps/quarnrip.png \
+            usr/share/icons/hicolor/48x48/apps/quarnrip.png usr/share/icons/hicolor/64x64/apps/quarnrip.png \
+            usr/share/icons/hicolor/128x128/apps/quarnrip.png \
+            usr/share/man/man1/rez.1.gz usr/share/man/man1/quarnrip.1.gz; do
+  [[ -e $work/root/$file ]] || { echo "FAIL: missing $file"; failed=1; }
+done
+dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "FAIL: no Qt in Depends"; failed=1; }
+exit $failed
