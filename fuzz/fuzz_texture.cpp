@@ -1,10 +1,13 @@
-// Any entry data handed to the texture decoder must end in a picture or a
-// clean error, with nothing written outside the grid.
+// Any entry data handed to the texture decoders must end in a picture or a
+// clean error: nothing written outside the preview's grid, and no picture
+// larger than the data allows.
 
 #include "fuzz/fuzzfile.h"
 #include "platform/binaryfile.h"
 #include "platform/ioerror.h"
+#include "archive/entryrecord.h"
 #include "preview/dtxdecoder.h"
+#include "preview/textureimage.h"
 
 #include <memory>
 
@@ -19,5 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (picture->width < 0 || picture->height < 0 || picture->width > quarn::GridSize
         || picture->height > quarn::GridSize)
         __builtin_trap();
+
+    quarn::EntryRecord entry;
+    entry.typeTag = "DTX";
+    entry.size = static_cast<std::int32_t>(size);
+    try {
+        const quarn::RgbImage image = quarn::readTextureImage(quarn::fuzz::inputPath(), entry);
+        if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3 || image.pixels.size() > 3 * size)
+            __builtin_trap();
+    } catch (const std::exception &error) {
+        if (!*error.what())
+            __builtin_trap();
+    }
     return 0;
 }

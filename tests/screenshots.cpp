@@ -3,6 +3,8 @@
 // display, for example (one command):
 //   QUARN_SHOTS=/tmp/shots QUARN_SAMPLE=$PWD/build/sample/quarn.rez
 //     xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb build/tests/screenshots
+// With QUARN_BULK naming a large archive, a whole-archive rip of it is
+// started, its progress dialog shot and the rip cancelled.
 
 #include "archive/directorytree.h"
 #include "tests/support/guisupport.h"
@@ -10,7 +12,11 @@
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QProgressDialog>
+#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -57,4 +63,33 @@ TEST(Screenshots, SampleArchive)
     walk(root.child(0)->child(1), "sky");
     walk(root.child(2), "models");
     window.grab().save(out + "/6-window.png");
+
+    // The tree's context menu, on the walls directory.
+    QTimer::singleShot(500, [&] {
+        shoot("7-tree-menu");
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    const QModelIndex walls = c.tree->model()->index(0, 0, c.tree->model()->index(0, 0, c.tree->model()->index(0, 0)));
+    const QPoint at = c.tree->visualRect(walls).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, c.tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(c.tree->viewport(), &menuEvent);
+
+    // A long rip's progress, when QUARN_BULK names a large archive.
+    const QString bulk = qEnvironmentVariable("QUARN_BULK");
+    if (!bulk.isEmpty()) {
+        window.openArchive(bulk);
+        QTimer::singleShot(1500, [&] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(out + "/8-progress.png");
+        });
+        ShownBox report;
+        QTimer::singleShot(3000, [&] {
+            dismissNextMessageBox(report);
+            if (auto *progress = window.findChild<QProgressDialog *>())
+                progress->cancel();
+        });
+        QSignalSpy finished(&window, &MainWindow::bulkRipFinished);
+        window.ripDirectory(&window.archive()->root());
+        finished.wait(60000);
+    }
 }

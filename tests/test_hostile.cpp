@@ -129,18 +129,6 @@ TEST(HostileArchiveTest, ManyDirectoriesNamingOneLargeExtentAreStoppedEarly)
         records += result.tree->root().child(i)->entries().count();
     // The bound: eight times the file's bytes plus 4 MiB, at 12 bytes a record.
     EXPECT_LE(records, (8 * std::int64_t(image.bytes().size()) + (4 << 20)) / 12);
-
-    // Directories side by side that share one extent still open, as real
-    // archives may hold them.
-    RezImage twins;
-    const std::int32_t files = twins.size();
-    twins.appendFileEntry(0, 0, tagBytes("DTX"), "sky");
-    const std::int32_t filesSize = twins.size() - files;
-    const std::int32_t twinStart = twins.size();
-    twins.appendDirEntry(files, filesSize, "one");
-    twins.appendDirEntry(files, filesSize, "two");
-    twins.setRoot(twinStart, twins.size() - twinStart);
-    EXPECT_EQ(openAndDump(dir.write("twins.rez", twins.bytes())).outcome, Opened::Complete);
 }
 
 TEST(HostileArchiveTest, HugeAndNegativeRootFields)

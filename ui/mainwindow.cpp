@@ -509,7 +509,8 @@ void MainWindow::showRipProgress()
                                     .arg(p.filesDone)
                                     .arg(p.filesTotal)
                                     .arg(megabytes(p.bytesDone), megabytes(p.bytesTotal),
-                                         QString::fromStdString(now.currentPath)));
+                                         m_ripProgress->fontMetrics().elidedText(
+                                             QString::fromStdString(now.currentPath), Qt::ElideMiddle, 480)));
     const double share = p.bytesTotal > 0 ? double(p.bytesDone) / double(p.bytesTotal)
                          : p.filesTotal > 0 ? double(p.filesDone) / p.filesTotal
                                             : 0.0;
