@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 out=bench/out/bulk
 mkdir -p "$out"
-if [[ ! -f $out/bulk.rez ]]; then
-  "$build/bench/makebig" "$out/bulk.rez" "$out/bulk.paths" 100000 2000 data
-  rm -rf "$out/ref" && mkdir "$out/ref"
+[[ -f $out/bulk.rez ]] || "$build/bench/makebig" "$out/bulk.rez" "$out/bulk.paths" 100000 2000 data
+if [[ ! -f $out/bulk.tar || ! -f $out/bulk.zip || $out/bulk.rez -nt $out/bulk.zip ]]; then
+  rm -rf "$out/ref" "$out/bulk.tar" "$out/bulk.zip" && mkdir "$out/ref"
   "$build/rez" extract -q -C "$out/ref" "$out/bulk.rez"
   bsdtar -cf "$out/bulk.tar" -C "$out/ref" .
   (cd "$out/ref" && zip -0 -qr ../bulk.zip .)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char **argv)
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
 
         quarn::MainWindow window;
         window.openArchive(QString::fromStdString(copy.string()));
+        ::sync(); // as the peer's runs start: nothing of the last run left to write back
         QEventLoop loop;
         QObject::connect(&window, &quarn::MainWindow::bulkRipFinished, &loop, &QEventLoop::quit);
 
@@ -59,6 +61,7 @@ int main(int argc, char **argv)
         loop.exec();
         const double took = clock.nsecsElapsed() / 1e9;
         ticks.stop();
+        std::fprintf(stderr, "run %d: %.3f s, longest gap %lld ms\n", run, took, static_cast<long long>(gap));
         if (run > 0) {
             seconds.push_back(took);
             longestGap = std::max(longestGap, gap);

@@ -82,6 +82,17 @@ BulkPlan::BulkPlan(const DirectoryNode &node)
     markDuplicates();
 }
 
+std::string BulkPlan::mirroredFolder(const DirectoryNode &node)
+{
+    std::vector<const DirectoryNode *> chain;
+    for (const DirectoryNode *n = &node; n && n->level() > 0; n = n->parent())
+        chain.push_back(n);
+    std::string folder;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        folder += cp1252ToUtf8((*it)->text()) + "/";
+    return folder;
+}
+
 std::uint32_t BulkPlan::folderFor(std::uint32_t parent, const std::string &text)
 {
     // Two directories with the same text in one place are one folder on disk.

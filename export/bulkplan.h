@@ -41,6 +41,11 @@ public:
     // directory's entries, then its sub-directories.
     explicit BulkPlan(const DirectoryNode &node);
 
+    // The folder, relative to the base, that mirrors `node`: the directory
+    // texts from level 1 down in UTF-8, each followed by '/'. For showing;
+    // whether the texts can be folders is the plan's to find out.
+    static std::string mirroredFolder(const DirectoryNode &node);
+
     const std::vector<Item> &items() const { return m_items; }
     // The folder of the directory the plan was made for, relative to the
     // base, in UTF-8 ("textures/walls/"; empty for the root).

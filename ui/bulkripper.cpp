@@ -1,16 +1,19 @@
 #include "ui/bulkripper.h"
 
+#include "archive/directorytree.h"
 #include "platform/ioerror.h"
 
 #include <QThread>
 
 namespace quarn {
 
-BulkRipper::BulkRipper(std::unique_ptr<BulkExport> run, QObject *parent)
+BulkRipper::BulkRipper(std::shared_ptr<const DirectoryTree> tree, const DirectoryNode &node, std::string baseFolder,
+                       QObject *parent)
     : QObject(parent)
-    , m_run(std::move(run))
+    , m_tree(std::move(tree))
+    , m_node(node)
+    , m_baseFolder(std::move(baseFolder))
 {
-    m_snapshot.progress = m_run->progress();
 }
 
 BulkRipper::~BulkRipper()
@@ -32,8 +35,10 @@ void BulkRipper::start()
 
 void BulkRipper::run()
 {
+    m_run = std::make_unique<BulkExport>(BulkPlan(m_node), m_tree->archivePath(), m_baseFolder);
     std::string stoppedBy;
     try {
+        m_run->start();
         while (!m_run->atEnd()) {
             if (m_cancelRequested) {
                 m_run->cancel();

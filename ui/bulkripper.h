@@ -13,6 +13,9 @@ class QThread;
 
 namespace quarn {
 
+class DirectoryNode;
+class DirectoryTree;
+
 // Drives a BulkExport step by step on a worker thread, so that the window
 // goes on painting; the window reads the progress whenever it likes and
 // hears when the run is over. The core is never called back.
@@ -20,8 +23,11 @@ class BulkRipper : public QObject {
     Q_OBJECT
 
 public:
-    // Takes a run that has been started.
-    explicit BulkRipper(std::unique_ptr<BulkExport> run, QObject *parent = nullptr);
+    // Rips `node` of `tree` and everything below it into `baseFolder`. The
+    // planning, too, is done on the worker: a whole archive's plan takes
+    // long enough to be felt.
+    BulkRipper(std::shared_ptr<const DirectoryTree> tree, const DirectoryNode &node, std::string baseFolder,
+               QObject *parent = nullptr);
     ~BulkRipper() override;
 
     void start();
@@ -44,6 +50,9 @@ signals:
 private:
     void run();
 
+    std::shared_ptr<const DirectoryTree> m_tree; // kept alive while the worker reads it
+    const DirectoryNode &m_node;
+    std::string m_baseFolder;
     std::unique_ptr<BulkExport> m_run;
     QThread *m_thread = nullptr;
     std::atomic<bool> m_cancelRequested = false;

@@ -468,16 +468,11 @@ void MainWindow::ripDirectory(const DirectoryNode *node)
 {
     if (!node || !m_archive || isRipping())
         return;
-    const std::string &archivePath = m_archive->archivePath();
-    const PathSplit split = splitExistingFile(archivePath);
-    BulkPlan plan(*node);
-    const std::string folder = split.folder + (split.folder.ends_with('/') ? "" : "/") + plan.startFolder();
-    auto run = std::make_unique<BulkExport>(std::move(plan), archivePath, split.folder);
-    run->start();
-
+    const PathSplit split = splitExistingFile(m_archive->archivePath());
+    const std::string folder = split.folder + (split.folder.ends_with('/') ? "" : "/") + BulkPlan::mirroredFolder(*node);
     m_ripFolder = fromLocalPath(folder);
     setStatusText(QStringLiteral("Exporting to ") + m_ripFolder);
-    m_ripper = new BulkRipper(std::move(run), this);
+    m_ripper = new BulkRipper(m_archive, *node, split.folder, this);
     connect(m_ripper, &BulkRipper::finished, this, &MainWindow::finishBulkRip);
 
     // Window-modal while it shows, so nothing else can be opened or ripped;
