@@ -9,7 +9,7 @@ mkdir -p "$out"
 [[ -f $out/big.rez ]] || "$build/bench/exportbench" make "$out/big.rez" 1024
 [[ -f $out/plain.bin ]] || head -c $((1024 * 1024 * 1024)) "$out/big.rez" > "$out/plain.bin"
 
-hyperfine --warmup 1 --runs 7 --prepare sync --export-json "$out/export.json" \
+hyperfine --warmup 1 --runs 11 --prepare sync --export-json "$out/export.json" \
   "$build/bench/exportbench rip $out/big.rez" \
   "cp $out/plain.bin $out/copy.bin"
 cmp -n $((1024 * 1024 * 1024)) <(tail -c +140 "$out/big.rez") "$out/big.DAT" && echo "ripped bytes match"
