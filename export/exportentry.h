@@ -38,7 +38,7 @@ std::string ripFileName(const EntryRecord &entry);
 
 // Why an entry cannot be ripped under its own name, or empty when it can:
 // a '/', '\' or ':' in its name or tag, a file name of "." or "..", a
-// negative size. `quotedName` names the entry in the message.
+// negative size. The message names the entry.
 std::string entryProblem(const EntryRecord &entry);
 
 // The directory texts from level 1 down to `node`, in UTF-8, each followed

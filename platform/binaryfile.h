@@ -42,9 +42,10 @@ public:
     void write(const void *src, std::size_t n);
 
     // Copies `count` bytes from this file's position to `target`'s position,
-    // moving both on. The kernel copies where the file systems allow it;
-    // otherwise the bytes pass through memory. When the file ends first,
-    // what there was is copied and ReadBeyondEndOfFile thrown.
+    // moving both on. The kernel copies where the file systems allow it and
+    // where it is quicker; otherwise the bytes pass through memory. When the
+    // file ends first, what there was is copied and ReadBeyondEndOfFile
+    // thrown.
     void copyTo(BinaryFile &target, std::int64_t count);
 
     // The file's length in bytes.
