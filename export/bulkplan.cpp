@@ -166,24 +166,31 @@ void BulkPlan::markDuplicates()
     }
 }
 
-void BulkPlan::select(const std::vector<std::string> &patterns)
+std::vector<std::string> BulkPlan::select(const std::vector<std::string> &patterns)
 {
     if (patterns.empty())
-        return;
+        return {};
     std::vector<std::string> trimmed;
     for (std::string pattern : patterns) {
         while (pattern.size() > 1 && pattern.ends_with('/'))
             pattern.pop_back();
         trimmed.push_back(std::move(pattern));
     }
+    std::vector<bool> used(trimmed.size(), false);
     auto matches = [&](const std::string &path) {
-        for (const std::string &pattern : trimmed)
-            if (::fnmatch(pattern.c_str(), path.c_str(), FNM_LEADING_DIR) == 0)
-                return true;
-        return false;
+        bool any = false;
+        for (std::size_t i = 0; i < trimmed.size(); ++i)
+            if (::fnmatch(trimmed[i].c_str(), path.c_str(), FNM_LEADING_DIR) == 0)
+                any = used[i] = true;
+        return any;
     };
     std::erase_if(m_items, [&](const Item &item) { return !matches(internalPath(item)); });
     std::erase_if(m_refusedDirectories, [&](const BulkProblem &problem) { return !matches(problem.path); });
+    std::vector<std::string> unused;
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        if (!used[i])
+            unused.push_back(patterns[i]);
+    return unused;
 }
 
 int BulkPlan::fileCount() const

@@ -66,7 +66,8 @@ public:
     // Keeps only the items whose internal path matches one of `patterns`
     // (shell-style: '*' and '?' match any character, '/' included), or lies
     // below a folder that one names. An empty list keeps everything.
-    void select(const std::vector<std::string> &patterns);
+    // Returns the patterns that chose nothing.
+    std::vector<std::string> select(const std::vector<std::string> &patterns);
 
     // Totals of the items still in the plan.
     int fileCount() const;       // items to rip

@@ -9,6 +9,11 @@
 
 namespace quarn {
 
+bool isDtxTexture(const EntryRecord &entry)
+{
+    return entry.isFile() && entry.typeTag.view() == "DTX";
+}
+
 RgbImage readTextureImage(const std::string &archivePath, const EntryRecord &entry)
 {
     BinaryFile archive = BinaryFile::openRead(archivePath);

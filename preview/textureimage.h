@@ -16,6 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether an entry is a DTX texture that can become a picture: a file
+// entry tagged exactly "DTX".
+bool isDtxTexture(const EntryRecord &entry);
+
 // A whole picture, top row first, three bytes (red, green, blue) a pixel.
 struct RgbImage {
     int width = 0;

@@ -87,13 +87,6 @@ protected:
     Controls c;
 };
 
-void rightClick(QTreeView *view, const QModelIndex &index)
-{
-    const QPoint at = view->visualRect(index).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
-}
-
 } // namespace
 
 TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)

@@ -142,14 +142,6 @@ TEST_F(RipTest, ErrorsReachTheErrorReport)
 
 namespace {
 
-// Right-clicks the directory in the tree, as a user would.
-void rightClick(QTreeView *view, const QModelIndex &index)
-{
-    const QPoint at = view->visualRect(index).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
-}
-
 class BulkRipTest : public ::testing::Test {
 protected:
     void SetUp() override

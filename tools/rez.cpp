@@ -154,14 +154,9 @@ int choose(const std::string &archive, const std::vector<std::string> &patterns,
     }
     chosen.tree = opened.tree;
     chosen.plan = std::make_unique<quarn::BulkPlan>(chosen.tree->root());
-    chosen.plan->select(patterns);
-    for (const std::string &pattern : patterns) {
-        quarn::BulkPlan one(chosen.tree->root());
-        one.select({pattern});
-        if (one.items().empty() && one.refusedDirectories().empty()) {
-            report(pattern, "not found in the archive");
-            chosen.damaged = true;
-        }
+    for (const std::string &pattern : chosen.plan->select(patterns)) {
+        report(pattern, "not found in the archive");
+        chosen.damaged = true;
     }
     return -1;
 }
@@ -272,7 +267,7 @@ int extract(int argc, char **argv)
     std::vector<std::pair<std::string, quarn::BulkPlan::Item>> pictures;
     if (options.png)
         for (const quarn::BulkPlan::Item &item : chosen.plan->items())
-            if (item.action == quarn::BulkPlan::Action::Rip && item.entry.typeTag.view() == "DTX")
+            if (item.action == quarn::BulkPlan::Action::Rip && quarn::isDtxTexture(item.entry))
                 pictures.emplace_back(chosen.plan->folderPath(item.folder), item);
 
     quarn::BulkExport rip(std::move(*chosen.plan), archive, options.directory);
@@ -367,7 +362,7 @@ int picture(int argc, char **argv)
     for (const quarn::BulkPlan::Item &item : chosen.plan->items()) {
         if (item.action == quarn::BulkPlan::Action::NotAFile || chosen.plan->internalPath(item) != path)
             continue;
-        if (item.entry.typeTag.view() != "DTX") {
+        if (!quarn::isDtxTexture(item.entry)) {
             report(path, "not a DTX texture");
             return ExitProblems;
         }

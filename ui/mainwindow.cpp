@@ -306,12 +306,7 @@ void MainWindow::updateActions()
     const bool rowSelected = selectedRow() >= 0 && selectedNode();
     m_ripEntryAction->setEnabled(canRip && rowSelected);
     m_savePictureAction->setEnabled(m_opened && rowSelected && selectedRow() < selectedNode()->entries().count()
-                                    && isTexture(selectedEntry()));
-}
-
-bool MainWindow::isTexture(const EntryRecord &entry)
-{
-    return entry.isFile() && entry.typeTag.view() == "DTX";
+                                    && isDtxTexture(selectedEntry()));
 }
 
 QString MainWindow::statusText() const
@@ -458,7 +453,7 @@ void MainWindow::showPreview()
     const EntryRecord entry = selectedEntry();
     if (m_preview->preview(entry, rightTop, m_archive->archivePath())) {
         m_previewed = {entry, ripFolderOf(*selectedNode(), entry)};
-        m_savePreviewAction->setEnabled(isTexture(entry));
+        m_savePreviewAction->setEnabled(isDtxTexture(entry));
         m_list->activateWindow();
         m_list->setFocus(Qt::OtherFocusReason);
     }
@@ -609,7 +604,7 @@ std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord
 
 void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder)
 {
-    if (!m_archive || !isTexture(entry))
+    if (!m_archive || !isDtxTexture(entry))
         return;
     QFileDialog dialog(this, QStringLiteral("Save Picture as PNG"));
     dialog.setObjectName(QStringLiteral("SavePictureDialog"));

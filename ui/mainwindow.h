@@ -102,7 +102,6 @@ private:
     bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
     std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
-    static bool isTexture(const EntryRecord &entry);
 
     std::shared_ptr<const DirectoryTree> m_archive;
     bool m_opened = false; // an archive was opened completely at least once

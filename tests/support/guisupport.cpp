@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +108,13 @@ void openThroughDialog(MainWindow &window, const std::string &path, ShownBox *af
             dismissNextMessageBox(*afterwards);
     });
     QTest::mouseClick(controlsOf(window).openButton, Qt::LeftButton);
+}
+
+void rightClick(QTreeView *view, const QModelIndex &index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
 }
 
 void selectNode(MainWindow &window, const DirectoryNode *node)

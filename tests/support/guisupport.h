@@ -67,6 +67,9 @@ void dismissNextMessageBox(ShownBox &shown);
 // box that follows is recorded there.
 void openThroughDialog(MainWindow &window, const std::string &path, ShownBox *afterwards = nullptr);
 
+// Right-clicks the item at `index` (or the view's empty space), as a user would.
+void rightClick(QTreeView *view, const QModelIndex &index);
+
 // Selects `node` in the tree (or clears the selection), as a click would.
 void selectNode(MainWindow &window, const DirectoryNode *node);
 // Selects `node` and waits until the list shows its entries.
