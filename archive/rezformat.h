@@ -1,8 +1,8 @@
 #pragma once
 
 // The facts of the REZ layout, named once for the reader and the test
-// writer. All numbers in the file are signed 32-bit little-endian; every
-// offset is absolute from the start of the file.
+// writer. All numbers in the file are signed 32-bit little-endian (read with
+// platform/endian.h); every offset is absolute from the start of the file.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,29 +45,5 @@ inline constexpr std::int64_t DirectoryGapBeforeName = 4;
 inline constexpr std::size_t MaxNameBytes = 255;
 inline constexpr std::size_t NameCapacity = 40;
 inline constexpr std::size_t TypeTagCapacity = 4;
-
-constexpr std::int32_t readInt32LE(const unsigned char *bytes)
-{
-    return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8
-                                     | std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
-}
-
-constexpr std::uint16_t readUInt16LE(const unsigned char *bytes)
-{
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-constexpr void writeInt32LE(char *bytes, std::int32_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>(v >> (8 * i));
-}
-
-constexpr void writeUInt16LE(char *bytes, std::uint16_t value)
-{
-    bytes[0] = static_cast<char>(value & 0xFF);
-    bytes[1] = static_cast<char>(value >> 8);
-}
 
 } // namespace quarn::rez

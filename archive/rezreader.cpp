@@ -2,6 +2,7 @@
 
 #include "archive/directorytree.h"
 #include "platform/binaryfile.h"
+#include "platform/endian.h"
 
 #include <cstdio>
 #include <memory>
@@ -94,9 +95,9 @@ private:
         unsigned char head[rez::EntryHeadSize];
         m_file.read(head, sizeof head);
         EntryRecord record;
-        record.kind = rez::readInt32LE(head);
-        record.position = rez::readInt32LE(head + 4);
-        record.size = rez::readInt32LE(head + 8);
+        record.kind = readInt32LE(head);
+        record.position = readInt32LE(head + 4);
+        record.size = readInt32LE(head + 8);
 
         if (record.kind == rez::FileKind) {
             m_file.skip(rez::FileGapBeforeTag);
@@ -187,8 +188,8 @@ OpenResult openArchive(const std::string &path)
     file.seek(rez::RootPositionOffset);
     unsigned char root[8];
     file.read(root, sizeof root);
-    const std::int32_t rootPosition = rez::readInt32LE(root);
-    const std::int32_t rootSize = rez::readInt32LE(root + 4);
+    const std::int32_t rootPosition = readInt32LE(root);
+    const std::int32_t rootSize = readInt32LE(root + 4);
 
     OpenResult result{OpenResult::Status::Opened, std::make_shared<DirectoryTree>(path), nullptr};
     try {

@@ -1,6 +1,6 @@
 #include "preview/dtxdecoder.h"
 
-#include "archive/rezformat.h"
+#include "platform/endian.h"
 #include "platform/binaryfile.h"
 #include "preview/dtxformat.h"
 
@@ -13,8 +13,8 @@ void decodeTexture(BinaryFile &file, Picture &picture)
     file.skip(dtx::WidthOffset);
     unsigned char size[4];
     file.read(size, sizeof size);
-    const int width = rez::readUInt16LE(size);
-    const int height = rez::readUInt16LE(size + 2);
+    const int width = readUInt16LE(size);
+    const int height = readUInt16LE(size + 2);
     const int shownWidth = std::min(width, GridSize);
     const int shownHeight = std::min(height, GridSize);
     picture.width = shownWidth;

@@ -1,7 +1,7 @@
 #include "preview/textureimage.h"
 
 #include "archive/entryrecord.h"
-#include "archive/rezformat.h"
+#include "platform/endian.h"
 #include "platform/binaryfile.h"
 #include "preview/dtxformat.h"
 
@@ -22,8 +22,8 @@ RgbImage readTextureImage(const std::string &archivePath, const EntryRecord &ent
     unsigned char size[4];
     archive.read(size, sizeof size);
     RgbImage image;
-    image.width = rez::readUInt16LE(size);
-    image.height = rez::readUInt16LE(size + 2);
+    image.width = readUInt16LE(size);
+    image.height = readUInt16LE(size + 2);
     if (image.width == 0 || image.height == 0)
         throw TextureError("The texture has no pixels (" + std::to_string(image.width) + " x "
                            + std::to_string(image.height) + ")");

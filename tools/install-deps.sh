@@ -7,10 +7,15 @@ packages=(
   g++ cmake ninja-build             # compiler and build
   qt6-base-dev qt6-svg-dev libgl-dev qt6-qpa-plugins # the desktop program
   libpng-dev                        # PNG pictures of textures
+  qt6-multimedia-dev                # playing sounds in the window
+  libfuse3-dev fuse3                # rez mount
+  sox pulseaudio pulseaudio-utils   # sound tests: reference decoder, a sound server of the test's own
+  tumbler dbus                      # thumbnailer test: the desktop's thumbnail service on a bus of the test's own
+  lintian                           # judging the Debian package
   libgtest-dev                      # unit and GUI tests
   desktop-file-utils shared-mime-info libglib2.0-bin # the desktop's tools judge our desktop file and MIME type
   help2man dpkg-dev file            # manual pages and the Debian package (cpack, dpkg-shlibdeps)
-  libbenchmark-dev hyperfine zip unzip libarchive-tools python3 # benchmarks and their peers
+  libbenchmark-dev hyperfine zip unzip libarchive-tools fuse-zip python3 # benchmarks and their peers
   clang libclang-rt-14-dev          # fuzzing and sanitizer builds
   xvfb xauth                        # running the program without a display
   time imagemagick                  # peak-memory figures, screenshots, reading our PNGs back

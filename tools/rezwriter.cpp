@@ -1,5 +1,6 @@
 #include "tools/rezwriter.h"
 
+#include "platform/endian.h"
 #include "preview/dtxformat.h"
 
 #include <fstream>
@@ -28,7 +29,7 @@ void RezImage::setRoot(std::int32_t position, std::int32_t size)
 
 void RezImage::putInt32(std::size_t offset, std::int32_t value)
 {
-    rez::writeInt32LE(m_bytes.data() + offset, value);
+    writeInt32LE(m_bytes.data() + offset, value);
 }
 
 std::size_t RezImage::appendInt32(std::int32_t value)
@@ -132,8 +133,8 @@ std::string makeDtx(std::uint16_t width, std::uint16_t height, const std::array<
                     std::string_view indices)
 {
     std::string dtx(dtx::PixelsOffset, '\0');
-    rez::writeUInt16LE(dtx.data() + dtx::WidthOffset, width);
-    rez::writeUInt16LE(dtx.data() + dtx::HeightOffset, height);
+    writeUInt16LE(dtx.data() + dtx::WidthOffset, width);
+    writeUInt16LE(dtx.data() + dtx::HeightOffset, height);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         char *entry = dtx.data() + dtx::PaletteOffset + i * dtx::PaletteEntryBytes;
         entry[dtx::PaletteRed] = static_cast<char>(palette[i] >> 16);

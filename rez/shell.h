@@ -1,0 +1,72 @@
+#pragma once
+
+// What every rez command shares: exit statuses, messages in the shell's
+// form "rez: PATH: reason", option parsing, opening and choosing.
+
+#include <getopt.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+class BulkPlan;
+class DirectoryTree;
+}
+
+namespace rez {
+
+constexpr int ExitOk = 0;
+constexpr int ExitProblems = 1;
+constexpr int ExitNotAnArchive = 2;
+constexpr int ExitUsage = 64;
+constexpr int ExitInterrupted = 130;
+
+// Text for a terminal or a pipe with every control character escaped, so
+// that no name from an archive can move the cursor, retitle the terminal
+// or start a line of its own. A backslash is doubled too, unless told
+// otherwise (for messages, which are not names).
+std::string escaped(std::string_view text, bool backslashToo = true);
+
+// "rez: PATH: reason" on standard error, the path escaped.
+void report(const std::string &path, const std::string &reason);
+
+// The message and the command's usage on standard error; returns ExitUsage.
+int usageError(const std::string &message, const char *usage);
+
+std::string megabytes(std::int64_t bytes);
+
+// The options any command may take; each command's table chooses which.
+struct Options {
+    std::vector<std::string> operands;
+    std::string directory = ".";
+    std::string output;
+    bool longList = false;
+    bool png = false;
+    bool quiet = false;
+    bool verbose = false;
+};
+
+// Parses a command's options; returns an exit status when done already
+// (help shown, usage error), or -1 to go on.
+int parse(int argc, char **argv, const char *shortOptions, const option *longOptions, const char *usage,
+          Options &options);
+
+// The archive opened and the files the patterns choose.
+struct Chosen {
+    std::shared_ptr<quarn::DirectoryTree> tree;
+    std::unique_ptr<quarn::BulkPlan> plan;
+    bool damaged = false; // something was told on standard error already
+};
+
+// Opens the archive and plans what the patterns choose. Returns an exit
+// status when there is nothing to go on with, or -1.
+int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen);
+
+// Ctrl+C, a hang-up and SIGTERM set a flag that the commands' loops look at.
+void catchInterrupts();
+bool interrupted();
+
+} // namespace rez
