@@ -145,6 +145,7 @@ void BulkExport::finish()
     ++m_ripped;
     m_rippedBytes += item.entry.size;
     ++m_progress.filesDone;
+    ++m_progress.filesRipped;
     m_current.reset();
 }
 

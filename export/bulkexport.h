@@ -23,6 +23,7 @@ public:
     // How far the run has come.
     struct Progress {
         int filesDone = 0; // ripped or failed
+        int filesRipped = 0; // written whole and named; currentPath() names the last
         std::int64_t bytesDone = 0;
         int filesTotal = 0;
         std::int64_t bytesTotal = 0;

@@ -4,8 +4,10 @@
 #include "archive/rezreader.h"
 #include "export/bulkplan.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace rez {
@@ -148,10 +150,56 @@ int choose(const std::string &archive, const std::vector<std::string> &patterns,
     return -1;
 }
 
+Output::~Output()
+{
+    flush();
+}
+
+void Output::write(std::string_view text)
+{
+    m_buffer.append(text);
+    if (m_buffer.size() >= (1 << 16))
+        flush();
+}
+
+void Output::line(std::string_view text)
+{
+    m_buffer += escaped(text);
+    m_buffer += '\n';
+    if (m_buffer.size() >= (1 << 16))
+        flush();
+}
+
+void Output::flush()
+{
+    if (!m_failed && !m_buffer.empty()
+        && (std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size() || std::fflush(stdout) != 0)) {
+        m_failed = true;
+        m_error = errno;
+    }
+    m_buffer.clear();
+}
+
+int Output::finish()
+{
+    flush();
+    if (!m_failed && std::fflush(stdout) != 0) {
+        m_failed = true;
+        m_error = errno;
+    }
+    if (!m_failed)
+        return -1;
+    std::fprintf(stderr, "rez: standard output: %s\n", std::strerror(m_error));
+    return ExitProblems;
+}
+
 void catchInterrupts()
 {
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 bool interrupted()

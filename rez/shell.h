@@ -65,7 +65,31 @@ struct Chosen {
 // status when there is nothing to go on with, or -1.
 int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen);
 
-// Ctrl+C, a hang-up and SIGTERM set a flag that the commands' loops look at.
+// Standard output, written in large blocks. A failed write (a full disk, a
+// closed pipe) is remembered and told once by finish(), which returns the
+// exit status it calls for (ExitProblems) or -1 when all went out.
+class Output {
+public:
+    Output() = default;
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+    ~Output();
+
+    void write(std::string_view text);
+    // A line: the text, escaped, and a newline.
+    void line(std::string_view text);
+    void flush();
+    bool failed() const { return m_failed; }
+    int finish();
+
+private:
+    std::string m_buffer;
+    bool m_failed = false;
+    int m_error = 0;
+};
+
+// Ctrl+C, a hang-up and SIGTERM set a flag that the commands' loops look at;
+// the command then cleans up and exits with ExitInterrupted.
 void catchInterrupts();
 bool interrupted();
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/binaryfile.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quarn {
+
+struct EntryRecord;
+
+// Something that hands out a picture a row at a time, top row first, three
+// bytes (red, green, blue) a pixel: a texture being read, or a picture in
+// memory. Pictures are written from rows so that memory stays bounded
+// whatever a texture's size.
+class PictureRows {
+public:
+    virtual ~PictureRows() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Fills `rgb` with the next row: width() * 3 bytes.
+    virtual void readRow(std::uint8_t *rgb) = 0;
+};
+
+// Reads a DTX texture row by row with exactly the preview's colours. Its
+// header and palette are read and its size checked when it is opened:
+// 1068 + width x height bytes must lie within both its recorded size and
+// the file. Throws TextureError (no pixels, data too short) or IoError.
+class TextureReader : public PictureRows {
+public:
+    // The texture whose data starts at `position` of `file`, at most `size`
+    // bytes long.
+    TextureReader(BinaryFile file, std::int64_t position, std::int64_t size);
+    // The texture of an archive's entry.
+    static TextureReader fromArchive(const std::string &archivePath, const EntryRecord &entry);
+    // A texture file of its own, as ripped.
+    static TextureReader fromFile(const std::string &path);
+
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    void readRow(std::uint8_t *rgb) override;
+
+private:
+    BinaryFile m_file;
+    int m_width = 0;
+    int m_height = 0;
+    std::uint8_t m_palette[256][3] = {};
+};
+
+} // namespace quarn
