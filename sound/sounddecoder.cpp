@@ -1,0 +1,166 @@
+#include "sound/sounddecoder.h"
+
+#include "archive/entryrecord.h"
+#include "platform/endian.h"
+#include "sound/wavformat.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace quarn {
+
+namespace {
+
+// PCM and float frames converted at a time: small enough for the first
+// samples to come at once, large enough to read in few calls.
+constexpr std::int64_t PcmPieceFrames = 4096;
+
+// A wider sample brought to 16 bits: rounded to the nearest, halves up,
+// and held within range.
+std::int16_t narrowed(std::int64_t value, int shift)
+{
+    const std::int64_t rounded = (value + (std::int64_t(1) << (shift - 1))) >> shift;
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(rounded, INT16_MIN, INT16_MAX));
+}
+
+// A float sample, full scale at 1.0, brought to 16 bits the same way.
+std::int16_t narrowed(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double scaled = std::floor(value * 32768.0 + 0.5);
+    return static_cast<std::int16_t>(std::clamp(scaled, double(INT16_MIN), double(INT16_MAX)));
+}
+
+} // namespace
+
+bool isSound(const std::string &archivePath, const EntryRecord &entry) noexcept
+{
+    try {
+        SoundSource source = SoundSource::fromArchive(archivePath, entry);
+        unsigned char head[wav::FirstChunkOffset];
+        return source.readAt(0, head, sizeof head) == sizeof head && hasWavSignature(head, sizeof head);
+    } catch (const std::exception &) {
+        return false; // an entry that cannot even be read is no sound to offer
+    }
+}
+
+SoundDecoder SoundDecoder::fromArchive(const std::string &archivePath, const EntryRecord &entry)
+{
+    return SoundDecoder(SoundSource::fromArchive(archivePath, entry));
+}
+
+SoundDecoder SoundDecoder::fromFile(const std::string &path)
+{
+    return SoundDecoder(SoundSource::fromFile(path));
+}
+
+SoundDecoder SoundDecoder::fromBytes(std::string bytes)
+{
+    return SoundDecoder(SoundSource::fromBytes(std::move(bytes)));
+}
+
+SoundDecoder::SoundDecoder(SoundSource source)
+    : m_source(std::move(source)), m_header(readWavHeader(m_source))
+{
+    const bool adpcm = m_header.encoding == SoundEncoding::ImaAdpcm || m_header.encoding == SoundEncoding::MsAdpcm;
+    const std::int64_t frames = adpcm ? m_header.samplesPerBlock
+                                      : std::min(PcmPieceFrames, std::max<std::int64_t>(m_header.info.frameCount, 1));
+    m_bytes.resize(static_cast<std::size_t>(adpcm ? m_header.blockAlign : frames * m_header.blockAlign));
+    m_decoded.resize(static_cast<std::size_t>(frames * m_header.info.channels));
+}
+
+std::size_t SoundDecoder::read(std::int16_t *samples, std::size_t frames)
+{
+    const auto channels = static_cast<std::size_t>(m_header.info.channels);
+    std::size_t done = 0;
+    while (done < frames && m_framesRead < m_header.info.frameCount) {
+        if (m_nextFrame == m_decodedFrames) {
+            decodePiece();
+            if (m_decodedFrames == 0)
+                break;
+        }
+        const std::size_t count = std::min(frames - done, m_decodedFrames - m_nextFrame);
+        std::memcpy(samples + done * channels, m_decoded.data() + m_nextFrame * channels,
+                    count * channels * sizeof(std::int16_t));
+        m_nextFrame += count;
+        m_framesRead += static_cast<std::int64_t>(count);
+        done += count;
+    }
+    return done;
+}
+
+void SoundDecoder::decodePiece()
+{
+    const int channels = m_header.info.channels;
+    const std::int64_t remaining = m_header.info.frameCount - m_framesDecoded;
+    std::int64_t frames = 0;
+    switch (m_header.encoding) {
+    case SoundEncoding::ImaAdpcm:
+    case SoundEncoding::MsAdpcm: {
+        const auto size = static_cast<std::size_t>(
+            std::min<std::int64_t>(m_header.blockAlign, m_header.dataSize - m_dataRead));
+        const std::size_t got = m_source.readAt(m_header.dataOffset + m_dataRead, m_bytes.data(), size);
+        m_dataRead += static_cast<std::int64_t>(got);
+        frames = m_header.encoding == SoundEncoding::ImaAdpcm
+                     ? decodeImaBlock(m_bytes.data(), got, channels, m_decoded.data())
+                     : decodeMsBlock(m_bytes.data(), got, channels, m_header.coefficients, m_decoded.data());
+        break;
+    }
+    case SoundEncoding::Pcm:
+    case SoundEncoding::Float: {
+        const std::int64_t wanted = std::min<std::int64_t>(remaining, m_decoded.size() / channels);
+        const std::size_t got = m_source.readAt(m_header.dataOffset + m_dataRead, m_bytes.data(),
+                                                static_cast<std::size_t>(wanted * m_header.blockAlign));
+        m_dataRead += static_cast<std::int64_t>(got);
+        frames = static_cast<std::int64_t>(got) / m_header.blockAlign;
+        convertPcm(static_cast<std::size_t>(frames * channels));
+        break;
+    }
+    }
+    m_decodedFrames = static_cast<std::size_t>(std::min(frames, remaining));
+    m_nextFrame = 0;
+    m_framesDecoded += static_cast<std::int64_t>(m_decodedFrames);
+}
+
+void SoundDecoder::convertPcm(std::size_t samples)
+{
+    const std::uint8_t *in = m_bytes.data();
+    std::int16_t *out = m_decoded.data();
+    const bool isFloat = m_header.encoding == SoundEncoding::Float;
+    switch (m_header.bitsPerSample) {
+    case 8: // unsigned, silence at 128
+        for (std::size_t i = 0; i < samples; ++i)
+            out[i] = static_cast<std::int16_t>((in[i] - 128) * 256);
+        break;
+    case 16:
+        for (std::size_t i = 0; i < samples; ++i)
+            out[i] = static_cast<std::int16_t>(readUInt16LE(in + 2 * i));
+        break;
+    case 24:
+        for (std::size_t i = 0; i < samples; ++i) {
+            const std::uint8_t *s = in + 3 * i;
+            const std::int32_t value = static_cast<std::int32_t>(std::uint32_t(s[0]) << 8 | std::uint32_t(s[1]) << 16
+                                                                 | std::uint32_t(s[2]) << 24)
+                                       >> 8;
+            out[i] = narrowed(value, 8);
+        }
+        break;
+    case 32:
+        for (std::size_t i = 0; i < samples; ++i)
+            out[i] = isFloat ? narrowed(std::bit_cast<float>(readUInt32LE(in + 4 * i)))
+                             : narrowed(readInt32LE(in + 4 * i), 16);
+        break;
+    case 64:
+        for (std::size_t i = 0; i < samples; ++i) {
+            const std::uint64_t bits = readUInt32LE(in + 8 * i) | std::uint64_t(readUInt32LE(in + 8 * i + 4)) << 32;
+            out[i] = narrowed(std::bit_cast<double>(bits));
+        }
+        break;
+    default: break; // the header allows no other size
+    }
+}
+
+} // namespace quarn
