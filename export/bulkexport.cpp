@@ -2,12 +2,55 @@
 
 #include "export/exportentry.h"
 #include "platform/ioerror.h"
+#include "platform/savefile.h"
+#include "preview/pngwriter.h"
+#include "preview/texturereader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarn {
+
+namespace {
+
+// Folders held open at most, from the base down; deeper ones are opened
+// from the deepest held one when needed.
+constexpr std::size_t HeldFolders = 64;
+
+// A picture's rows, read until the run is asked to stop.
+class StoppableRows : public PictureRows {
+public:
+    struct Stopped {};
+
+    StoppableRows(PictureRows &rows, const std::atomic<bool> &stop)
+        : m_rows(rows)
+        , m_stop(stop)
+    {
+    }
+    int width() const override { return m_rows.width(); }
+    int height() const override { return m_rows.height(); }
+    void readRow(std::uint8_t *rgb) override
+    {
+        if (m_stop.load(std::memory_order_relaxed))
+            throw Stopped();
+        m_rows.readRow(rgb);
+    }
+
+private:
+    PictureRows &m_rows;
+    const std::atomic<bool> &m_stop;
+};
+
+} // namespace
+
+struct BulkExport::Current {
+    std::size_t item;
+    SaveFile file;
+    std::int64_t remaining;
+};
 
 BulkExport::BulkExport(BulkPlan plan, std::string archivePath, std::string baseFolder)
     : m_plan(std::move(plan))
@@ -18,7 +61,6 @@ BulkExport::BulkExport(BulkPlan plan, std::string archivePath, std::string baseF
         m_base = ".";
     if (!m_base.ends_with('/'))
         m_base += '/';
-    m_folderMade.assign(static_cast<std::size_t>(m_plan.folderCount()), false);
     m_progress.filesTotal = m_plan.fileCount();
     m_progress.bytesTotal = m_plan.byteCount();
 }
@@ -30,41 +72,65 @@ BulkExport::~BulkExport()
 
 void BulkExport::start()
 {
-    createFolders(m_base);
-    struct stat st {};
-    if (::stat(m_base.c_str(), &st) != 0)
-        throwErrno(errno, m_base);
-    if (!S_ISDIR(st.st_mode))
-        throw IoError(InvalidFilename);
-    if (::access(m_base.c_str(), W_OK | X_OK) != 0)
+    Folder base = Folder::openCreating(m_base);
+    if (::faccessat(base.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         throwErrno(errno);
-    m_folderMade[0] = true;
+    m_folders.push_back({0, std::move(base)});
 
     m_archive = BinaryFile::openRead(m_archivePath);
     m_archiveSize = m_archive.size();
     m_archiveIdentity = identityOf(m_archivePath);
 }
 
-const std::string &BulkExport::folderOnDisk(std::uint32_t folder)
+const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
 {
-    if (folder != m_lastFolder) {
-        m_lastFolder = folder;
-        m_lastFolderPath = m_base + m_plan.folderPath(folder);
-        if (!m_folderMade[folder]) {
-            createFolders(m_lastFolderPath);
-            m_folderMade[folder] = true;
-        }
+    if (m_folders.back().folder == folder)
+        return m_folders.back().handle;
+
+    // The way down from the base; m_folders[i] stands for chain[i - 1] as
+    // far as the two agree.
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t f = folder; f != 0; f = m_plan.folderParent(f))
+        chain.push_back(f);
+    std::reverse(chain.begin(), chain.end());
+    std::size_t keep = 1;
+    while (keep < m_folders.size() && keep - 1 < chain.size() && m_folders[keep].folder == chain[keep - 1])
+        ++keep;
+    m_folders.resize(keep);
+
+    // From the deepest folder held open down to where the way goes on.
+    std::size_t from = keep - 1;
+    while (!m_folders[from].handle.isOpen())
+        --from;
+    Folder walked;
+    const Folder *at = &m_folders[from].handle;
+    for (std::size_t level = from + 1; level < keep; ++level) {
+        walked = at->child(m_plan.folderName(m_folders[level].folder));
+        at = &walked;
     }
-    return m_lastFolderPath;
+    for (std::size_t i = keep - 1; i < chain.size(); ++i) {
+        Folder opened = at->child(m_plan.folderName(chain[i]));
+        if (m_folders.size() > HeldFolders)
+            m_folders.back().handle = Folder();
+        m_folders.push_back({chain[i], std::move(opened)});
+        at = &m_folders.back().handle;
+    }
+    if (!m_folders.back().handle.isOpen())
+        m_folders.back().handle = std::move(walked);
+    return m_folders.back().handle;
 }
 
 void BulkExport::step()
 {
+    if (m_stopRequested.load(std::memory_order_relaxed)) {
+        cancel();
+        return;
+    }
     if (m_current) {
         // Go on with a large entry.
         const std::int64_t piece = std::min(m_current->remaining, StepBytes);
         try {
-            m_archive.copyTo(m_current->file, piece);
+            m_archive.copyTo(m_current->file.file(), piece);
         } catch (const IoError &error) {
             failWith(error);
             return;
@@ -72,7 +138,7 @@ void BulkExport::step()
         m_current->remaining -= piece;
         m_progress.bytesDone += piece;
         if (m_current->remaining == 0)
-            finish();
+            finishFile();
         return;
     }
 
@@ -89,32 +155,29 @@ void BulkExport::step()
 void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
 {
     m_currentPath = m_plan.internalPath(item);
+    m_inPicture = item.picture;
+    if (item.picture && m_lastTextureFailed) {
+        // Its texture was told already; the picture would fail the same way.
+        ++m_progress.filesDone;
+        return;
+    }
+    if (!item.picture)
+        m_lastTextureFailed = false;
     const std::int64_t position = item.entry.position;
     const std::int64_t size = item.entry.size;
-    if (position < 0 || position + size > m_archiveSize) {
+    if (!item.picture && (position < 0 || position + size > m_archiveSize)) {
         fail("its data runs past the end of the archive");
         return;
     }
 
     try {
-        const std::string &folder = folderOnDisk(item.folder);
-        const std::string fileName = ripFileName(item.entry);
-        Current current{index, {}, folder + fileName, {}, size};
-        // A temporary name of our own in the target's folder, so that the
-        // final rename never crosses file systems.
-        for (int attempt = 0;; ++attempt) {
-            current.temporary = folder + ".quarnrip-" + std::to_string(::getpid())
-                                + (attempt ? "-" + std::to_string(attempt) : "") + ".part";
-            try {
-                current.file = BinaryFile::createNew(current.temporary);
-                break;
-            } catch (const IoError &error) {
-                if (error.code() != EEXIST || attempt >= 100)
-                    throw;
-            }
+        const Folder &folder = folderOnDisk(item.folder);
+        if (item.picture) {
+            writePicture(item, folder);
+            return;
         }
+        m_current = std::make_unique<Current>(Current{index, SaveFile(folder, ripFileName(item.entry)), size});
         m_archive.seek(position);
-        m_current.emplace(std::move(current));
     } catch (const IoError &error) {
         failWith(error);
         return;
@@ -123,43 +186,68 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     step();
 }
 
-void BulkExport::finish()
+void BulkExport::writePicture(const BulkPlan::Item &item, const Folder &folder)
 {
-    Current &current = *m_current;
+    SaveFile file(folder, BulkPlan::fileName(item));
     try {
-        current.file.close();
-        if (!renameNoReplace(current.temporary, current.target)) {
-            // Replacing a file of an earlier rip is fine; replacing the
-            // archive itself is not.
-            if (m_archiveIdentity && identityOf(current.target) == m_archiveIdentity) {
-                fail("it is the archive itself");
-                return;
-            }
-            replaceFile(current.temporary, current.target);
+        TextureReader texture = TextureReader::fromArchive(m_archivePath, item.entry);
+        StoppableRows rows(texture, m_stopRequested);
+        writePng(rows, file);
+    } catch (const StoppableRows::Stopped &) {
+        return; // the caller cancels next; the unnamed file goes with `file`
+    } catch (const IoError &) {
+        throw;
+    } catch (const std::exception &error) {
+        // Not a picture (no pixels, too short): told, and the run goes on.
+        fail(error.what());
+        return;
+    }
+    name(file);
+}
+
+void BulkExport::name(SaveFile &file)
+{
+    if (!file.commitIfNew()) {
+        // Replacing a file of an earlier rip is fine; replacing the archive
+        // itself is not. A link to it may go: the archive stays.
+        struct stat there {};
+        if (m_archiveIdentity && ::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && FileIdentity{static_cast<std::uint64_t>(there.st_dev), static_cast<std::uint64_t>(there.st_ino)}
+                   == *m_archiveIdentity) {
+            fail("it is the archive itself");
+            return;
         }
+        file.commit();
+    }
+    ++m_ripped;
+    ++m_progress.filesDone;
+    ++m_progress.filesRipped;
+}
+
+void BulkExport::finishFile()
+{
+    const BulkPlan::Item &item = m_plan.items()[m_current->item];
+    try {
+        const int before = m_ripped;
+        name(m_current->file);
+        if (m_ripped != before)
+            m_rippedBytes += item.entry.size;
     } catch (const IoError &error) {
         failWith(error);
         return;
     }
-    const BulkPlan::Item &item = m_plan.items()[current.item];
-    ++m_ripped;
-    m_rippedBytes += item.entry.size;
-    ++m_progress.filesDone;
-    ++m_progress.filesRipped;
     m_current.reset();
 }
 
 void BulkExport::discardCurrent()
 {
-    if (!m_current)
-        return;
-    m_current->file = BinaryFile();
-    removeFile(m_current->temporary);
     m_current.reset();
 }
 
 void BulkExport::fail(const std::string &reason)
 {
+    if (!m_inPicture)
+        m_lastTextureFailed = true;
     m_failures.push_back({m_currentPath, reason});
     ++m_progress.filesDone;
     discardCurrent();
@@ -177,7 +265,7 @@ void BulkExport::failWith(const IoError &error)
 
 void BulkExport::cancel()
 {
-    if (atEnd())
+    if (atEnd() && !m_stopRequested)
         return;
     m_cancelled = true;
     m_cancelledFiles = m_progress.filesTotal - m_progress.filesDone;

@@ -2,8 +2,10 @@
 
 #include "export/bulkplan.h"
 #include "platform/binaryfile.h"
+#include "platform/folder.h"
 #include "platform/paths.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,12 +14,14 @@
 namespace quarn {
 
 class IoError;
+class SaveFile;
 
 // Carries out a BulkPlan into a base folder, one step at a time, so that the
 // caller's loop decides when to show progress and whether to go on. Each
-// file is written under a temporary name in its folder and given its own
-// name only once complete: a failed or cancelled entry leaves no half file
-// behind and never harms a file of that name from an earlier rip.
+// file is written with no name (or a hidden temporary one) in its folder and
+// given its own name only once complete: a failed or cancelled entry leaves
+// no half file behind and never harms a file of that name from an earlier
+// rip, and a link standing at the name is replaced, never written through.
 class BulkExport {
 public:
     // How far the run has come.
@@ -31,7 +35,7 @@ public:
 
     // What the run did, for the report at its end.
     struct Summary {
-        int ripped = 0;
+        int ripped = 0; // files written, pictures included
         std::int64_t rippedBytes = 0;
         int notFiles = 0; // unrecognised entries, skipped
         std::vector<BulkProblem> problems; // skipped and failed, with reasons
@@ -49,19 +53,25 @@ public:
     BulkExport(const BulkExport &) = delete;
     BulkExport &operator=(const BulkExport &) = delete;
 
-    // Creates the base folder when missing, confirms it can be written and
-    // opens the archive. Throws IoError; then nothing has been ripped.
+    // Creates the base folder (with every missing folder above it) when
+    // missing, confirms it can be written and opens the archive. Throws
+    // IoError; then nothing has been ripped.
     void start();
 
     bool atEnd() const { return m_next >= m_plan.items().size() && !m_current; }
 
-    // Rips the next file, or the next piece of a large one. A file that
-    // fails is reported and the run goes on with the next; a full disk ends
-    // the run (the file being written is removed) and throws IoError.
+    // Rips the next file, the next piece of a large one, or the next
+    // picture. A file that fails is reported and the run goes on with the
+    // next; a full disk ends the run (the file being written is removed) and
+    // throws IoError.
     void step();
 
     // Stops the run: the file being written, if any, is removed.
     void cancel();
+    // Asks a step in hand to end early (a large picture is written in one
+    // step); the caller then calls cancel(). Safe from any thread and from
+    // a signal handler.
+    void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
 
     const Progress &progress() const { return m_progress; }
     // The internal path of the file being ripped, or of the last one.
@@ -70,20 +80,16 @@ public:
     Summary summary() const;
 
 private:
-    struct Current {
-        std::size_t item;
-        std::string temporary;
-        std::string target;
-        BinaryFile file;
-        std::int64_t remaining;
-    };
+    struct Current;
 
     void begin(const BulkPlan::Item &item, std::size_t index);
-    void finish();
+    void writePicture(const BulkPlan::Item &item, const Folder &folder);
+    void name(SaveFile &file);
+    void finishFile();
     void fail(const std::string &reason);
     void discardCurrent();
     void failWith(const IoError &error);
-    const std::string &folderOnDisk(std::uint32_t folder);
+    const Folder &folderOnDisk(std::uint32_t folder);
 
     BulkPlan m_plan;
     std::string m_archivePath;
@@ -91,12 +97,20 @@ private:
     BinaryFile m_archive;
     std::int64_t m_archiveSize = 0;
     std::optional<FileIdentity> m_archiveIdentity;
-    std::vector<bool> m_folderMade;
-    std::uint32_t m_lastFolder = UINT32_MAX;
-    std::string m_lastFolderPath;
+
+    // The folders from the base down to the one in hand, so that each is
+    // made once, from its parent. Only the first few are held open: a chain
+    // of folders thousands deep must not use up the open files.
+    struct OpenFolder {
+        std::uint32_t folder;
+        Folder handle; // not held beyond the first few, but for the last
+    };
+    std::vector<OpenFolder> m_folders;
 
     std::size_t m_next = 0;
-    std::optional<Current> m_current;
+    std::unique_ptr<Current> m_current;
+    bool m_inPicture = false;
+    bool m_lastTextureFailed = false; // the last entry ripped, so its picture is not tried
     Progress m_progress;
     std::string m_currentPath;
     int m_ripped = 0;
@@ -105,6 +119,7 @@ private:
     bool m_cancelled = false;
     int m_cancelledFiles = 0;
     std::string m_stoppedBy;
+    std::atomic<bool> m_stopRequested = false;
 };
 
 } // namespace quarn

@@ -3,6 +3,7 @@
 #include "archive/directorytree.h"
 #include "export/exportentry.h"
 #include "platform/codepage.h"
+#include "preview/textureimage.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,23 +24,24 @@ constexpr const char *UnusableFolder = "its name is not a usable folder name";
 
 } // namespace
 
-BulkPlan::BulkPlan(const DirectoryNode &node)
+BulkPlan::BulkPlan(const DirectoryNode &node, Pictures pictures)
 {
-    m_folders.push_back({0, 0, {}});
+    m_folders.push_back({0, 0, {}, 0});
 
-    // The folders above `node`, from level 1 down.
-    std::vector<const DirectoryNode *> above;
-    for (const DirectoryNode *n = node.parent(); n && n->level() > 0; n = n->parent())
-        above.push_back(n);
+    // The folders above `node`, from level 1 down: usable texts hold no '/',
+    // so the mirrored path splits into them.
     std::uint32_t start = 0;
-    for (auto it = above.rbegin(); it != above.rend(); ++it) {
-        const std::string &text = (*it)->text();
-        if (!isUsableFolderName(text)) {
-            m_refusedDirectories.push_back({folderPath(start) + cp1252ToUtf8(text), UnusableFolder});
-            m_folderIndex = {};
+    if (node.parent()) {
+        const MirroredFolder above = quarn::mirroredFolder(*node.parent());
+        if (above.unusable) {
+            m_refusedDirectories.push_back({above.path.substr(0, above.path.size() - 1), UnusableFolder});
             return;
         }
-        start = folderFor(start, cp1252ToUtf8(text));
+        for (std::size_t from = 0; from < above.path.size();) {
+            const std::size_t slash = above.path.find('/', from);
+            start = folderFor(start, above.path.substr(from, slash - from));
+            from = slash + 1;
+        }
     }
     if (node.level() > 0 && isUsableFolderName(node.text()))
         m_start = folderFor(start, cp1252ToUtf8(node.text()));
@@ -74,6 +76,8 @@ BulkPlan::BulkPlan(const DirectoryNode &node)
             else if (!entryProblem(entry).empty())
                 action = Action::Refused;
             m_items.push_back({entry, folder, action});
+            if (pictures == Pictures::Beside && action == Action::Rip && isDtxTexture(entry))
+                m_items.push_back({entry, folder, Action::Rip, true});
         }
         for (int i = next.node->childCount() - 1; i >= 0; --i)
             pending.push_back({next.node->child(i), folder});
@@ -84,13 +88,7 @@ BulkPlan::BulkPlan(const DirectoryNode &node)
 
 std::string BulkPlan::mirroredFolder(const DirectoryNode &node)
 {
-    std::vector<const DirectoryNode *> chain;
-    for (const DirectoryNode *n = &node; n && n->level() > 0; n = n->parent())
-        chain.push_back(n);
-    std::string folder;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        folder += cp1252ToUtf8((*it)->text()) + "/";
-    return folder;
+    return quarn::mirroredFolder(node).path;
 }
 
 std::uint32_t BulkPlan::folderFor(std::uint32_t parent, const std::string &text)
@@ -101,7 +99,8 @@ std::uint32_t BulkPlan::folderFor(std::uint32_t parent, const std::string &text)
     key += text;
     auto [it, added] = m_folderIndex.try_emplace(std::move(key), static_cast<std::uint32_t>(m_folders.size()));
     if (added)
-        m_folders.push_back({parent, m_folders[parent].length + static_cast<std::uint32_t>(text.size()) + 1, text});
+        m_folders.push_back({parent, m_folders[parent].length + static_cast<std::uint32_t>(text.size()) + 1, text,
+                             static_cast<std::uint32_t>(m_items.size())});
     return it->second;
 }
 
@@ -117,9 +116,14 @@ std::string BulkPlan::folderPath(std::uint32_t folder) const
     return path;
 }
 
+std::string BulkPlan::fileName(const Item &item)
+{
+    return item.picture ? cp1252ToUtf8(item.entry.name.view()) + ".png" : ripFileName(item.entry);
+}
+
 std::string BulkPlan::internalPath(const Item &item) const
 {
-    return folderPath(item.folder) + ripFileName(item.entry);
+    return folderPath(item.folder) + fileName(item);
 }
 
 std::string BulkPlan::reasonFor(const Item &item) const
@@ -135,21 +139,29 @@ std::string BulkPlan::reasonFor(const Item &item) const
 
 void BulkPlan::markDuplicates()
 {
-    // Items to rip, ordered by folder and a hash of their file name; only a
-    // run of equal keys can hold duplicates, and within it the first item in
-    // plan order of each name wins.
+    // Every target of the plan, files and folders alike, by the folder that
+    // holds it and a hash of its name; only a run of equal keys can hold
+    // two of one name, and within it the first in plan order wins. A folder
+    // stands at the point of the plan where it was first needed.
     struct Key {
         std::uint32_t folder;
         std::size_t hash;
-        std::uint32_t item;
+        std::uint32_t order; // for a folder: the items planned before it
+        std::uint32_t index; // item, or folder
+        bool isFolder;
     };
     std::vector<Key> keys;
     for (std::uint32_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].action == Action::Rip)
-            keys.push_back({m_items[i].folder, std::hash<std::string>{}(ripFileName(m_items[i].entry)), i});
+            keys.push_back({m_items[i].folder, std::hash<std::string>{}(fileName(m_items[i])), i, i, false});
+    for (std::uint32_t f = 1; f < m_folders.size(); ++f)
+        keys.push_back({m_folders[f].parent, std::hash<std::string>{}(m_folders[f].text), m_folders[f].since, f, true});
+    // A folder first needed before item i stands before it; at the same
+    // point, the folder came first.
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        return std::tie(a.folder, a.hash, a.item) < std::tie(b.folder, b.hash, b.item);
+        return std::tuple(a.folder, a.hash, a.order, !a.isFolder) < std::tuple(b.folder, b.hash, b.order, !b.isFolder);
     });
+    std::vector<std::pair<std::uint32_t, std::string>> droppedFolders;
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t j = i + 1;
         while (j < keys.size() && keys[j].folder == keys[i].folder && keys[j].hash == keys[i].hash)
@@ -157,13 +169,36 @@ void BulkPlan::markDuplicates()
         if (j - i > 1) {
             std::unordered_set<std::string> seen;
             for (std::size_t k = i; k < j; ++k) {
-                Item &item = m_items[keys[k].item];
-                if (!seen.insert(ripFileName(item.entry)).second)
-                    item.action = Action::Duplicate;
+                const Key &key = keys[k];
+                const std::string name = key.isFolder ? m_folders[key.index].text : fileName(m_items[key.index]);
+                if (seen.insert(name).second)
+                    continue;
+                if (key.isFolder)
+                    droppedFolders.emplace_back(key.index, "an earlier file of this rip has the same name");
+                else
+                    m_items[key.index].action = Action::Duplicate;
             }
         }
         i = j;
     }
+    std::sort(droppedFolders.begin(), droppedFolders.end());
+    for (const auto &[folder, reason] : droppedFolders)
+        dropFolder(folder, reason);
+}
+
+bool BulkPlan::isWithin(std::uint32_t folder, std::uint32_t ancestor) const
+{
+    for (; folder != 0; folder = m_folders[folder].parent)
+        if (folder == ancestor)
+            return true;
+    return ancestor == 0;
+}
+
+void BulkPlan::dropFolder(std::uint32_t folder, const std::string &reason)
+{
+    const std::string path = folderPath(folder);
+    m_refusedDirectories.push_back({path.substr(0, path.size() - 1), reason});
+    std::erase_if(m_items, [&](const Item &item) { return isWithin(item.folder, folder); });
 }
 
 std::vector<std::string> BulkPlan::select(const std::vector<std::string> &patterns)
@@ -184,8 +219,20 @@ std::vector<std::string> BulkPlan::select(const std::vector<std::string> &patter
                 any = used[i] = true;
         return any;
     };
-    std::erase_if(m_items, [&](const Item &item) { return !matches(internalPath(item)); });
+    // A picture goes with its texture, which stands just before it.
+    bool textureKept = false;
+    std::erase_if(m_items, [&](const Item &item) {
+        if (item.picture)
+            return !textureKept;
+        textureKept = matches(internalPath(item));
+        return !textureKept;
+    });
     std::erase_if(m_refusedDirectories, [&](const BulkProblem &problem) { return !matches(problem.path); });
+    // A folder chosen with nothing in it to rip is no pattern gone astray.
+    for (std::uint32_t f = 1; f < m_folders.size(); ++f) {
+        const std::string path = folderPath(f);
+        matches(path.substr(0, path.size() - 1));
+    }
     std::vector<std::string> unused;
     for (std::size_t i = 0; i < patterns.size(); ++i)
         if (!used[i])
@@ -203,7 +250,7 @@ std::int64_t BulkPlan::byteCount() const
 {
     std::int64_t bytes = 0;
     for (const Item &item : m_items)
-        if (item.action == Action::Rip)
+        if (item.action == Action::Rip && !item.picture)
             bytes += item.entry.size;
     return bytes;
 }

@@ -35,15 +35,21 @@ public:
         EntryRecord entry;
         std::uint32_t folder; // index into the plan's folders
         Action action;
+        bool picture = false; // the PNG picture of the DTX texture `entry`, as NAME.png
+    };
+
+    enum class Pictures : std::uint8_t {
+        None,
+        Beside, // each DTX texture to rip is followed by its picture
     };
 
     // Walks `node` and every directory below it, in the tree's order: a
     // directory's entries, then its sub-directories.
-    explicit BulkPlan(const DirectoryNode &node);
+    explicit BulkPlan(const DirectoryNode &node, Pictures pictures = Pictures::None);
 
-    // The folder, relative to the base, that mirrors `node`: the directory
-    // texts from level 1 down in UTF-8, each followed by '/'. For showing;
-    // whether the texts can be folders is the plan's to find out.
+    // The folder, relative to the base, that mirrors `node`; see
+    // mirroredFolder() in exportentry.h. For showing: the texts are given
+    // even where they cannot be folders, which the plan finds out.
     static std::string mirroredFolder(const DirectoryNode &node);
 
     const std::vector<Item> &items() const { return m_items; }
@@ -54,6 +60,11 @@ public:
     // A folder's path relative to the base, in UTF-8, ending in '/' (empty
     // for the base itself).
     std::string folderPath(std::uint32_t folder) const;
+    // A folder's parent (the base is its own) and its own name, in UTF-8.
+    std::uint32_t folderParent(std::uint32_t folder) const { return m_folders[folder].parent; }
+    const std::string &folderName(std::uint32_t folder) const { return m_folders[folder].text; }
+    // The item's file name: the entry's rip name, or NAME.png for a picture.
+    static std::string fileName(const Item &item);
     // The item's path relative to the base: its folder and file name.
     std::string internalPath(const Item &item) const;
     // Why an item that is not ripped is not.
@@ -66,12 +77,13 @@ public:
     // Keeps only the items whose internal path matches one of `patterns`
     // (shell-style: '*' and '?' match any character, '/' included), or lies
     // below a folder that one names. An empty list keeps everything.
-    // Returns the patterns that chose nothing.
+    // Returns the patterns that chose nothing: a pattern naming a folder
+    // chooses it even when no file lies below it.
     std::vector<std::string> select(const std::vector<std::string> &patterns);
 
     // Totals of the items still in the plan.
-    int fileCount() const;       // items to rip
-    std::int64_t byteCount() const; // their sizes together
+    int fileCount() const;       // items to rip, pictures included
+    std::int64_t byteCount() const; // the sizes of the entries to rip together
     int notAFileCount() const;
 
 private:
@@ -79,10 +91,13 @@ private:
         std::uint32_t parent; // itself for the base
         std::uint32_t length; // of the whole relative path
         std::string text;     // this folder's own name, in UTF-8
+        std::uint32_t since;  // the number of items planned before it was first needed
     };
 
     std::uint32_t folderFor(std::uint32_t parent, const std::string &text);
     void markDuplicates();
+    void dropFolder(std::uint32_t folder, const std::string &reason);
+    bool isWithin(std::uint32_t folder, std::uint32_t ancestor) const;
 
     std::vector<Folder> m_folders;
     std::uint32_t m_start = 0;

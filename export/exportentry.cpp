@@ -4,9 +4,13 @@
 #include "platform/binaryfile.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
+#include "platform/folder.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <vector>
 
 namespace quarn {
@@ -56,20 +60,30 @@ std::string entryProblem(const EntryRecord &entry)
     return {};
 }
 
-std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry)
+MirroredFolder mirroredFolder(const DirectoryNode &node)
 {
     std::vector<const DirectoryNode *> chain;
     for (const DirectoryNode *n = &node; n && n->level() > 0; n = n->parent())
         chain.push_back(n);
-    std::string internal;
+    MirroredFolder folder;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const std::string &text = (*it)->text();
-        if (!isUsableFolderName(text))
-            throw ExportError("Cannot rip " + quotedEntry(entry) + ": its directory " + quoted(text)
-                              + " is not a usable folder name");
-        internal += cp1252ToUtf8(text) + "/";
+        folder.path += cp1252ToUtf8(text) + "/";
+        if (!isUsableFolderName(text)) {
+            folder.unusable = *it;
+            break;
+        }
     }
-    return internal;
+    return folder;
+}
+
+std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry)
+{
+    const MirroredFolder folder = mirroredFolder(node);
+    if (folder.unusable)
+        throw ExportError("Cannot rip " + quotedEntry(entry) + ": its directory " + quoted(folder.unusable->text())
+                          + " is not a usable folder name");
+    return folder.path;
 }
 
 ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath)
@@ -80,7 +94,7 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
         throw ExportError(problem);
 
     ExportTarget target;
-    target.folder = split.folder + (split.folder.ends_with('/') ? "" : "/") + internal;
+    target.folder = joinPath(split.folder, internal);
     target.file = target.folder + ripFileName(entry);
 
     // Creating the target truncates it; if that is the archive itself (by any
@@ -93,25 +107,36 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
 
 void exportEntry(const EntryRecord &entry, const std::string &archivePath, const ExportTarget &target)
 {
-    createFolders(target.folder);
-    // Declared in this order so that the archive is closed first on the way out.
-    BinaryFile out = BinaryFile::create(target.file);
-    BinaryFile archive = BinaryFile::openRead(archivePath);
-    archive.seek(entry.position);
+    // Paths the rest of the system could not use are never made, though
+    // folders opened one by one would allow them.
+    if (target.file.size() >= PATH_MAX)
+        throwErrno(ENAMETOOLONG);
+    const Folder folder = Folder::openCreating(target.folder);
+    SaveFile out(folder, ripFileName(entry));
+    try {
+        BinaryFile archive = BinaryFile::openRead(archivePath);
+        archive.seek(entry.position);
 
-    // The data is moved in blocks; a block is written only once it has been
-    // read whole, and the last one (possibly empty or a whole block) comes
-    // after the loop. So when the archive ends early, the target holds the
-    // whole blocks of the loop that the archive still had.
-    const std::int64_t available = std::max<std::int64_t>(0, archive.size() - entry.position);
-    if (available < entry.size) {
-        const std::int64_t loopBlocks = (std::int64_t(entry.size) - 1) / ExportBlockSize;
-        archive.copyTo(out, std::min(loopBlocks, available / ExportBlockSize) * ExportBlockSize);
-        throw IoError(ReadBeyondEndOfFile);
+        // The data is moved in blocks; a block is written only once it has
+        // been read whole, and the last one (possibly empty or a whole
+        // block) comes after the loop. So when the archive ends early, the
+        // target holds the whole blocks of the loop that the archive still
+        // had.
+        const std::int64_t available = std::max<std::int64_t>(0, archive.size() - entry.position);
+        if (available < entry.size) {
+            const std::int64_t loopBlocks = (std::int64_t(entry.size) - 1) / ExportBlockSize;
+            archive.copyTo(out.file(), std::min(loopBlocks, available / ExportBlockSize) * ExportBlockSize);
+            throw IoError(ReadBeyondEndOfFile);
+        }
+        archive.copyTo(out.file(), entry.size);
+        archive.close();
+    } catch (...) {
+        // Once created, the target has whatever was written, as a rip that
+        // wrote into it directly would have left it.
+        out.commit();
+        throw;
     }
-    archive.copyTo(out, entry.size);
-    archive.close();
-    out.close();
+    out.commit();
 }
 
 } // namespace quarn

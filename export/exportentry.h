@@ -41,9 +41,18 @@ std::string ripFileName(const EntryRecord &entry);
 // negative size. The message names the entry.
 std::string entryProblem(const EntryRecord &entry);
 
-// The directory texts from level 1 down to `node`, in UTF-8, each followed
-// by '/'; empty for the root. Throws ExportError naming `entry` when a text
-// is not a usable folder name.
+// The folder, relative to a rip's base, that mirrors `node`: the directory
+// texts from level 1 down in UTF-8, each followed by '/'; empty for the
+// root. `unusable` is the first directory on the way whose text cannot be a
+// folder name; the path then ends with that directory's text.
+struct MirroredFolder {
+    std::string path;
+    const DirectoryNode *unusable = nullptr;
+};
+MirroredFolder mirroredFolder(const DirectoryNode &node);
+
+// The mirrored folder of `node`; throws ExportError naming `entry` when a
+// text on the way is not a usable folder name.
 std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry);
 
 // Where a rip of `entry`, which stands in `node`, goes: the folder that
@@ -54,10 +63,11 @@ std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry);
 ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath);
 
 // Copies the entry's bytes from the archive into `target.file`, creating
-// missing folders and replacing an existing file. The target is created
-// before the archive is opened and is never removed after a failure: when
-// the archive ends inside the entry's data it keeps the whole blocks that
-// were there, and the IoError says so.
+// missing folders and replacing an existing file (or a link standing there:
+// the file is written under no name and then takes the target's, so nothing
+// is ever written through a link). A failure after the target was created
+// still gives it what was written: when the archive ends inside the entry's
+// data it keeps the whole blocks that were there, and the IoError says so.
 void exportEntry(const EntryRecord &entry, const std::string &archivePath, const ExportTarget &target);
 
 } // namespace quarn

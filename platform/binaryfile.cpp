@@ -89,6 +89,11 @@ BinaryFile BinaryFile::createNew(const std::string &path)
     return BinaryFile(openFile(path, O_WRONLY | O_CREAT | O_EXCL), false);
 }
 
+BinaryFile BinaryFile::adoptForWriting(int fd)
+{
+    return BinaryFile(fd, false);
+}
+
 // Reads up to n bytes at the file's own offset; fewer only at the end.
 std::size_t BinaryFile::readRaw(std::uint8_t *dst, std::size_t n)
 {

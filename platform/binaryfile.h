@@ -27,8 +27,11 @@ public:
     static BinaryFile create(const std::string &path);
     // Creates a file that must not exist yet (EEXIST otherwise), for writing.
     static BinaryFile createNew(const std::string &path);
+    // Takes over a descriptor opened for writing; the file closes it.
+    static BinaryFile adoptForWriting(int fd);
 
     bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
 
     // Reads exactly n bytes; fewer is a failure (ReadBeyondEndOfFile).
     void read(void *dst, std::size_t n);

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include "platform/folder.h"
 #include "platform/ioerror.h"
 
 #include <cerrno>
@@ -26,6 +27,15 @@ std::string fileNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (!path.ends_with('/'))
+        path += '/';
+    path += name;
+    return path;
+}
+
 PathSplit splitExistingFile(const std::string &path)
 {
     PathSplit split{folderOf(path), fileNameOf(path)};
@@ -47,18 +57,9 @@ PathSplit splitExistingFile(const std::string &path)
 
 void createFolders(const std::string &path) noexcept
 {
-    // Walk the path from the outside in; mkdir of an existing folder fails
-    // with EEXIST, which is just as good as success here.
-    std::string::size_type from = path.starts_with('/') ? 1 : 0;
-    while (from <= path.size()) {
-        auto slash = path.find('/', from);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (slash > from) {
-            const std::string prefix = path.substr(0, slash);
-            ::mkdir(prefix.c_str(), 0777);
-        }
-        from = slash + 1;
+    try {
+        Folder::openCreating(path);
+    } catch (...) {
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarn {
 
@@ -12,6 +13,10 @@ std::string folderOf(const std::string &path);
 
 // The file name part of a path: everything after its last '/'.
 std::string fileNameOf(const std::string &path);
+
+// `folder`, one '/', then `name`: the one way this program joins a folder
+// and what lies in it.
+std::string joinPath(std::string_view folder, std::string_view name);
 
 struct PathSplit {
     std::string folder;
@@ -24,9 +29,9 @@ struct PathSplit {
 // file layer. The process's current folder is never changed.
 PathSplit splitExistingFile(const std::string &path);
 
-// Creates `path` and every missing folder above it, outermost first. A folder
-// that cannot be created is passed over: whatever needed it fails later with
-// an error of its own.
+// Creates `path` and every missing folder above it, outermost first, each
+// from its parent. A folder that cannot be created is passed over: whatever
+// needed it fails later with an error of its own.
 void createFolders(const std::string &path) noexcept;
 
 // What tells one file from every other: its device and inode, whatever

@@ -27,6 +27,8 @@ public:
 
     BinaryFile &file() { return m_file; }
     const std::string &name() const { return m_name; }
+    // The folder the file is named in.
+    int folderFd() const { return m_folderFd; }
 
     // Gives the file its name unless something has that name already:
     // returns false then, and the file stays unnamed. Throws IoError.

@@ -1,75 +1,133 @@
 #include "preview/pngwriter.h"
 
 #include "platform/binaryfile.h"
-#include "platform/ioerror.h"
-#include "platform/paths.h"
+#include "platform/savefile.h"
 #include "preview/textureimage.h"
+#include "preview/texturereader.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <exception>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace quarn {
 
 namespace {
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length)
+// Where the encoded bytes go: memory, or a file in blocks.
+struct Sink {
+    std::vector<unsigned char> *memory = nullptr;
+    BinaryFile *file = nullptr;
+    std::vector<unsigned char> pending;
+    std::exception_ptr failure;
+
+    bool flush()
+    {
+        try {
+            file->write(pending.data(), pending.size());
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+        pending.clear();
+        return true;
+    }
+};
+
+constexpr std::size_t FileBlock = 64 * 1024;
+
+void writeBytes(png_structp png, png_bytep data, png_size_t length)
 {
-    auto *out = static_cast<std::vector<unsigned char> *>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+    auto *sink = static_cast<Sink *>(png_get_io_ptr(png));
+    std::vector<unsigned char> &out = sink->memory ? *sink->memory : sink->pending;
+    out.insert(out.end(), data, data + length);
+    // libpng reports failures by a long jump, which must not leave from
+    // inside a catch block.
+    if (!sink->memory && sink->pending.size() >= FileBlock && !sink->flush())
+        png_error(png, "write failed");
 }
 
 void noFlush(png_structp) {}
 
-} // namespace
-
-std::vector<unsigned char> encodePng(const RgbImage &image)
+[[noreturn]] void onError(png_structp png, png_const_charp)
 {
-    std::vector<unsigned char> bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+// Destroys libpng's structures on every way out.
+struct PngWriteStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriteStruct() { png_destroy_write_struct(&png, &info); }
+};
+
+void encode(PictureRows &rows, Sink &sink)
+{
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width()) * 3);
+    PngWriteStruct write;
+    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (write.png)
+        write.info = png_create_info_struct(write.png);
+    if (!write.info)
         throw std::bad_alloc();
-    }
-    // libpng reports its errors by a long jump back here; nothing on the way
-    // owns anything that would need destroying.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    // Only libpng's own frames lie between here and a long jump back.
+    if (setjmp(png_jmpbuf(write.png))) {
+        if (sink.failure)
+            std::rethrow_exception(sink.failure);
         throw std::runtime_error("The picture cannot be written as PNG");
     }
-    png_set_write_fn(png, &bytes, appendBytes, noFlush);
+    png_set_write_fn(write.png, &sink, writeBytes, noFlush);
     // Quick compression with one filter: a bulk rip writes thousands of
     // pictures, and level 1 with SUB took half the time of level 3 with the
     // SUB/UP choice for files a few kilobytes larger.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(image.pixels.data() + stride * static_cast<std::size_t>(y)));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    png_set_compression_level(write.png, 1);
+    png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(rows.width()),
+                 static_cast<png_uint_32>(rows.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(write.png, write.info);
+    for (int y = 0; y < rows.height(); ++y) {
+        rows.readRow(row.data());
+        png_write_row(write.png, row.data());
+    }
+    png_write_end(write.png, write.info);
+    if (sink.file && !sink.pending.empty() && !sink.flush())
+        std::rethrow_exception(sink.failure);
+}
+
+} // namespace
+
+std::vector<unsigned char> encodePng(PictureRows &rows)
+{
+    std::vector<unsigned char> bytes;
+    Sink sink;
+    sink.memory = &bytes;
+    encode(rows, sink);
     return bytes;
+}
+
+void writePng(PictureRows &rows, SaveFile &file)
+{
+    Sink sink;
+    sink.file = &file.file();
+    sink.pending.reserve(FileBlock + 8192);
+    encode(rows, sink);
+}
+
+void writePng(PictureRows &rows, const std::string &path)
+{
+    SaveFile file(path);
+    writePng(rows, file);
+    file.commit();
 }
 
 void writePng(const RgbImage &image, const std::string &path)
 {
-    const std::vector<unsigned char> bytes = encodePng(image);
-    const std::string temporary = folderOf(path) + "/.quarnrip-" + std::to_string(::getpid()) + ".png.part";
-    try {
-        BinaryFile out = BinaryFile::create(temporary);
-        out.write(bytes.data(), bytes.size());
-        out.close();
-        replaceFile(temporary, path);
-    } catch (...) {
-        removeFile(temporary);
-        throw;
-    }
+    ImageRows rows(image);
+    writePng(rows, path);
 }
 
 } // namespace quarn

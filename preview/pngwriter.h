@@ -5,14 +5,20 @@
 
 namespace quarn {
 
+class PictureRows;
+class SaveFile;
 struct RgbImage;
 
-// The image as a PNG file: 8-bit RGB, fully opaque.
-std::vector<unsigned char> encodePng(const RgbImage &image);
+// The picture as a PNG file's bytes: 8-bit RGB, fully opaque.
+std::vector<unsigned char> encodePng(PictureRows &rows);
 
-// Writes the image as a PNG file at `path`, under a temporary name first so
-// that a failure never leaves half a picture; an existing file is replaced.
-// Throws IoError.
+// Writes the picture into `file` as PNG, a row at a time as the rows come;
+// committing the file is the caller's. Throws IoError.
+void writePng(PictureRows &rows, SaveFile &file);
+
+// Writes the picture as the PNG file `path`, replacing what had that name,
+// and only once it is complete. Throws IoError.
+void writePng(PictureRows &rows, const std::string &path);
 void writePng(const RgbImage &image, const std::string &path);
 
 } // namespace quarn

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "preview/texturereader.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,28 +10,39 @@ namespace quarn {
 
 struct EntryRecord;
 
-// A texture that cannot become a picture: its data ends before its
-// pixels do, or it has no pixels at all.
-class TextureError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Whether an entry is a DTX texture that can become a picture: a file
 // entry tagged exactly "DTX".
 bool isDtxTexture(const EntryRecord &entry);
 
-// A whole picture, top row first, three bytes (red, green, blue) a pixel.
+// A whole picture in memory, top row first, three bytes (red, green, blue)
+// a pixel.
 struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
 };
 
-// Decodes the DTX texture of `entry` at its full size (up to 65535 x 65535)
-// with exactly the preview's colours. Its recorded size and the archive's
-// length are checked against 1068 + width x height before anything is
-// allocated. Throws TextureError, or IoError when the archive cannot be read.
+// The rows of a picture in memory, for writing it out.
+class ImageRows : public PictureRows {
+public:
+    explicit ImageRows(const RgbImage &image)
+        : m_image(image)
+    {
+    }
+    int width() const override { return m_image.width; }
+    int height() const override { return m_image.height; }
+    void readRow(std::uint8_t *rgb) override;
+
+private:
+    const RgbImage &m_image;
+    int m_next = 0;
+};
+
+// Reads every row of `rows` into memory.
+RgbImage readWhole(PictureRows &rows);
+
+// Decodes the DTX texture of `entry` at its full size into memory. For
+// pictures of a size people look at; write large ones out row by row.
 RgbImage readTextureImage(const std::string &archivePath, const EntryRecord &entry);
 
 } // namespace quarn

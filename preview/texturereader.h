@@ -3,11 +3,19 @@
 #include "platform/binaryfile.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace quarn {
 
 struct EntryRecord;
+
+// A texture that cannot become a picture: its data ends before its
+// pixels do, or it has no pixels at all.
+class TextureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Something that hands out a picture a row at a time, top row first, three
 // bytes (red, green, blue) a pixel: a texture being read, or a picture in

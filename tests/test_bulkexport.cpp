@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 using namespace quarn;
@@ -159,6 +160,49 @@ TEST(BulkPlanTest, PatternsChooseFilesAndWholeDirectories)
         plan.select(c.patterns);
         EXPECT_EQ(describe(plan), c.chosen) << (c.patterns.empty() ? "(none)" : c.patterns.front());
     }
+
+    // A directory with nothing to rip is still there to be named; a picture
+    // goes with its texture.
+    dirWith(tree, root, "empty", {});
+    BulkPlan plan(root, BulkPlan::Pictures::Beside);
+    EXPECT_EQ(plan.select({"empty", "sounds/", "nowhere", "*/sky.DTX"}), std::vector<std::string>{"nowhere"});
+    EXPECT_EQ(describe(plan), "textures/sky.DTX\ntextures/sky.png\nsounds/door.WAV\n");
+}
+
+TEST(BulkPlanTest, PicturesFilesAndFoldersShareOneNameSpaceAndTheFirstWins)
+{
+    DirectoryTree tree("/games/quarn.rez");
+    DirectoryNode &root = tree.root();
+    // The archive's own logo.png comes first; the textures' pictures are
+    // then duplicates, as is the second texture itself.
+    DirectoryNode &ui = dirWith(tree, root, "ui", {makeEntry("logo", "png", 0, 1), makeEntry("logo", "DTX", 0, 1),
+                                                  makeEntry("logo", "DTX", 0, 2), makeEntry("a", "b", 0, 1),
+                                                  makeEntry("sky", "DTX", 0, 1)});
+    // The files "a.b" and "sky.png" (a picture) come before the directories
+    // of those names in the same place: the files win.
+    dirWith(tree, ui, "a.b", {makeEntry("inside", "DAT", 0, 1)});
+    dirWith(tree, ui, "sky.png", {makeEntry("inside", "DAT", 0, 1)});
+    // Two directories "x" share a folder; the first makes "x/y.z" a folder
+    // before the second's file "y.z" comes: the folder wins.
+    DirectoryNode &x = dirWith(tree, ui, "x", {});
+    dirWith(tree, x, "y.z", {makeEntry("deep", "DAT", 0, 1)});
+    dirWith(tree, ui, "x", {makeEntry("y", "z", 0, 1)});
+
+    const BulkPlan plan(root, BulkPlan::Pictures::Beside);
+    EXPECT_EQ(describe(plan), "ui/logo.png\n"
+                              "ui/logo.DTX\n"
+                              "ui/logo.png [duplicate]\n"
+                              "ui/logo.DTX [duplicate]\n"
+                              "ui/logo.png [duplicate]\n"
+                              "ui/a.b\n"
+                              "ui/sky.DTX\n"
+                              "ui/sky.png\n"
+                              "ui/x/y.z/deep.DAT\n"
+                              "ui/x/y.z [duplicate]\n"
+                              "ui/a.b [an earlier file of this rip has the same name]\n"
+                              "ui/sky.png [an earlier file of this rip has the same name]\n");
+    EXPECT_EQ(plan.fileCount(), 6);
+    EXPECT_EQ(plan.byteCount(), 5); // pictures have no size until written
 }
 
 class BulkExportTest : public ::testing::Test {
@@ -278,4 +322,100 @@ TEST_F(BulkExportTest, ABaseFolderThatCannotBeWrittenStopsTheRunBeforeItStarts)
         BulkExport rip(BulkPlan(tree->root()), archive, c.base);
         EXPECT_EQ(errorOf([&] { rip.start(); }), c.error) << c.base;
     }
+}
+
+TEST_F(BulkExportTest, PicturesGoBesideTheirTexturesButNeverOverTheArchive)
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = 0xFF8000;
+    const std::string texture = rezwriter::makeDtx(2, 1, palette, "\x01\x01");
+    // The archive is called sky.png: the picture of sky.DTX, ripped beside
+    // it, would replace it.
+    const DirLayout layout{"", {{"sky", "DTX", texture}, {"flat", "DTX", rezwriter::makeDtx(0, 0, palette, "")}},
+                           {DirLayout{"ui", {{"logo", "DTX", texture}, {"broken", "DTX", texture}}, {}}}};
+    archive = folder + "/sky.png";
+    rezwriter::writeFile(archive, rezwriter::buildArchive(layout));
+    auto tree = openAndDump(archive).tree;
+    // Make ui/broken.DTX run past the end of the archive: its picture is not
+    // tried, and only the entry is told.
+    DirectoryTree damaged(archive);
+    for (const EntryRecord &entry : tree->root().entries())
+        DirectoryTree::addEntry(damaged.root(), entry);
+    DirectoryNode &ui = damaged.addChild(damaged.root(), "ui");
+    for (EntryRecord entry : tree->root().child(0)->entries()) {
+        if (entry.name.view() == "broken")
+            entry.size = 1 << 30;
+        DirectoryTree::addEntry(ui, entry);
+    }
+    const std::string before = readFile(archive);
+
+    const BulkExport::Summary summary = ripAll(BulkPlan(damaged.root(), BulkPlan::Pictures::Beside), archive, folder);
+    EXPECT_EQ(problemsOf(summary), "sky.png: it is the archive itself\n"
+                                   "flat.png: The texture has no pixels (0 x 0)\n"
+                                   "ui/broken.DTX: its data runs past the end of the archive\n");
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_EQ(runTool(dir, "convert " + shellQuoted(folder + "/ui/logo.png") + " -depth 8 rgb:-").out,
+              std::string("\xFF\x80\x00\xFF\x80\x00", 6));
+    EXPECT_EQ(filesUnder(folder), (std::vector<std::string>{folder + "/flat.DTX", folder + "/sky.DTX",
+                                                            folder + "/sky.png", folder + "/ui",
+                                                            folder + "/ui/logo.DTX", folder + "/ui/logo.png"}));
+    EXPECT_EQ(summary.ripped, 4);
+}
+
+TEST_F(BulkExportTest, LinksStandingAtTargetsAreReplacedNeverWrittenThrough)
+{
+    const auto tree = archiveOf(DirLayout{"", {{"sky", "DTX", "new sky"}}, {DirLayout{"ui", {{"logo", "DAT", "new logo"}}, {}}}});
+    const std::string victim = dir.write("victim", "precious");
+    fs::create_directories(out + "/ui");
+    fs::create_symlink(victim, out + "/sky.DTX");
+    fs::create_symlink(victim, out + "/ui/logo.DAT");
+    const BulkExport::Summary summary = ripAll(BulkPlan(tree->root()), archive, out);
+    EXPECT_EQ(problemsOf(summary), "");
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(out + "/sky.DTX"));
+    EXPECT_EQ(readFile(out + "/sky.DTX"), "new sky");
+    EXPECT_EQ(readFile(out + "/ui/logo.DAT"), "new logo");
+}
+
+TEST_F(BulkExportTest, DeepAndBranchingFoldersAreEachMadeOnceAndFilledRight)
+{
+    // 150 levels (more than the run holds open), branching at levels 100
+    // and 120, so the run climbs back into folders it let go of.
+    DirLayout root{"", {}, {}};
+    std::vector<std::pair<std::string, std::string>> expected; // path, bytes
+    DirLayout *at = &root;
+    std::string path;
+    for (int level = 0; level < 150; ++level) {
+        const std::string name = "level" + std::to_string(level);
+        at->files.push_back({name, "DAT", name});
+        expected.emplace_back(path + name + ".DAT", name);
+        at->dirs.push_back(DirLayout{"d", {}, {}});
+        if (level == 100 || level == 120) {
+            at->dirs.push_back(DirLayout{"side", {{"leaf", "DAT", "leaf of " + name}}, {}});
+            expected.emplace_back(path + "side/leaf.DAT", "leaf of " + name);
+        }
+        at = &at->dirs.front();
+        path += "d/";
+    }
+    const auto tree = archiveOf(root);
+    const BulkExport::Summary summary = ripAll(BulkPlan(tree->root()), archive, out);
+    EXPECT_EQ(problemsOf(summary), "");
+    EXPECT_EQ(summary.ripped, static_cast<int>(expected.size()));
+    for (const auto &[file, bytes] : expected)
+        EXPECT_EQ(readFile(out + "/" + file), bytes) << file;
+}
+
+TEST_F(BulkExportTest, AStopAskedForFromElsewhereEndsTheRunAtItsNextStep)
+{
+    const auto tree = archiveOf(DirLayout{"", {{"one", "DAT", "1"}, {"two", "DAT", "2"}}, {}});
+    BulkExport rip(BulkPlan(tree->root()), archive, out);
+    rip.start();
+    rip.step();
+    rip.requestStop();
+    rip.step();
+    EXPECT_TRUE(rip.atEnd());
+    const BulkExport::Summary summary = rip.summary();
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(summary.ripped, 1);
+    EXPECT_EQ(filesUnder(out), std::vector<std::string>{out + "/one.DAT"});
 }

@@ -121,6 +121,25 @@ TEST_F(ExportTest, ReplacesAnExistingTargetWithoutAQuestion)
     EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
 }
 
+TEST_F(ExportTest, ALinkAtTheTargetIsReplacedNeverWrittenThrough)
+{
+    const std::string victim = dir.write("victim", "precious");
+    fs::create_directories(folder + "/textures/walls");
+    fs::create_symlink(victim, folder + "/textures/walls/brick01.DTX");
+    rip(*walls, makeEntry("brick01", "DTX", 10, 20));
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(folder + "/textures/walls/brick01.DTX"));
+    EXPECT_EQ(readFile(folder + "/textures/walls/brick01.DTX"), data.substr(10, 20));
+
+    // A failed rip still leaves what it wrote, in place of the link.
+    fs::remove(folder + "/textures/walls/brick01.DTX");
+    fs::create_symlink(victim, folder + "/textures/walls/brick01.DTX");
+    EXPECT_EQ(errorOf([&] { rip(*walls, makeEntry("brick01", "DTX", 200000, 300000)); }), "Read beyond end of file");
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_EQ(readFile(folder + "/textures/walls/brick01.DTX"), data.substr(200000, 131072));
+    EXPECT_EQ(filesUnder(folder + "/textures/walls"), std::vector<std::string>{folder + "/textures/walls/brick01.DTX"});
+}
+
 TEST_F(ExportTest, TextsThatWouldSteerThePathAreRefusedBeforeAnything)
 {
     const struct {

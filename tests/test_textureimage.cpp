@@ -1,9 +1,13 @@
 #include "platform/ioerror.h"
+#include "preview/picturescaler.h"
 #include "preview/pngwriter.h"
 #include "preview/textureimage.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -66,11 +70,11 @@ TEST_F(TextureImageTest, PngHoldsEveryPixelInThePreviewsColours)
         for (int i = 0; i < c.width * c.height; ++i)
             indices += static_cast<char>((i * 37 + i / 7) & 0xFF);
         const EntryRecord entry = place(rezwriter::makeDtx(c.width, c.height, testPalette(), indices));
-        const RgbImage image = readTextureImage(path, entry);
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
+        TextureReader texture = TextureReader::fromArchive(path, entry);
+        EXPECT_EQ(texture.width(), c.width);
+        EXPECT_EQ(texture.height(), c.height);
         const std::string png = dir.file("out.png");
-        writePng(image, png);
+        writePng(texture, png);
         const auto [size, rgb] = readBack(png);
         EXPECT_EQ(size, std::to_string(c.width) + " x " + std::to_string(c.height));
         EXPECT_TRUE(rgb == expectedRgb(indices)) << c.width << " x " << c.height;
@@ -107,6 +111,22 @@ TEST_F(TextureImageTest, TexturesThatCannotBePicturesSayWhy)
               "File not found");
 }
 
+TEST_F(TextureImageTest, LinksAreReplacedNeverWrittenThrough)
+{
+    RgbImage image;
+    image.width = image.height = 2;
+    image.pixels.assign(12, 0x80);
+    const std::string victim = dir.write("victim", "precious");
+    // At the picture's name, and at the name a temporary file once had.
+    const std::string links[] = {dir.file("out.png"), dir.file(".quarnrip-" + std::to_string(::getpid()) + ".png.part")};
+    for (const std::string &link : links)
+        std::filesystem::create_symlink(victim, link);
+    writePng(image, dir.file("out.png"));
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("out.png")));
+    EXPECT_EQ(readBack(dir.file("out.png")).first, "2 x 2");
+}
+
 TEST_F(TextureImageTest, AFailedWriteLeavesNoFileBehind)
 {
     RgbImage image;
@@ -115,4 +135,42 @@ TEST_F(TextureImageTest, AFailedWriteLeavesNoFileBehind)
     rezwriter::writeFile(dir.file("plain"), "a file, not a folder");
     EXPECT_EQ(errorOf([&] { writePng(image, dir.file("plain/out.png")); }), "Invalid filename");
     EXPECT_EQ(filesUnder(dir.path()), (std::vector<std::string>{dir.file("plain")}));
+}
+
+TEST(PictureScalerTest, ShrinksByAveragingTheAreaEachPixelCovers)
+{
+    auto image = [](int width, int height, std::vector<std::uint8_t> greys) {
+        RgbImage made;
+        made.width = width;
+        made.height = height;
+        for (const std::uint8_t grey : greys)
+            made.pixels.insert(made.pixels.end(), {grey, grey, grey});
+        return made;
+    };
+    auto greysOf = [](const RgbImage &made) {
+        std::vector<int> greys;
+        for (std::size_t i = 0; i < made.pixels.size(); i += 3)
+            greys.push_back(made.pixels[i]);
+        return greys;
+    };
+    const struct {
+        const char *name;
+        RgbImage picture;
+        int size;
+        int width, height;
+        std::vector<int> greys;
+    } cases[] = {
+        {"halves: 2 x 2 blocks", image(4, 2, {0, 100, 200, 40, 20, 80, 60, 0}), 2, 2, 1, {50, 75}},
+        {"thirds to halves: a pixel shared between two",
+         image(3, 1, {0, 90, 180}), 2, 2, 1, {30, 150}}, // (0 + 90/2) / 1.5, (90/2 + 180) / 1.5
+        {"aspect kept, tall", image(2, 8, std::vector<std::uint8_t>(16, 77)), 4, 1, 4, {77, 77, 77, 77}},
+        {"small enough already: as it is", image(2, 1, {5, 250}), 96, 2, 1, {5, 250}},
+    };
+    for (const auto &c : cases) {
+        ImageRows rows(c.picture);
+        const RgbImage scaled = scaledToFit(rows, c.size);
+        EXPECT_EQ(scaled.width, c.width) << c.name;
+        EXPECT_EQ(scaled.height, c.height) << c.name;
+        EXPECT_EQ(greysOf(scaled), c.greys) << c.name;
+    }
 }

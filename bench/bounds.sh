@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Bounded cost on hostile archives: rez extract of a chain of directories
+# 500, 1,000 and 2,000 deep (the time should grow with the square of the
+# depth at most, as creating each folder once from its parent does; creating
+# every prefix of every folder grew with its cube), and rez picture of a
+# 16,384 x 16,384 texture against a 512 x 512 one (written row by row, the
+# peak memory should not grow with the picture).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build}
+out=bench/out/bounds
+mkdir -p "$out"
+rez=$PWD/$build/rez
+
+for levels in 500 1000 2000; do
+  "$build/bench/makehostile" deep "$out/deep$levels.rez" "$levels"
+done
+hyperfine -N --warmup 1 --runs 5 --export-json "$out/deep.json" \
+  --prepare "rm -rf $out/t" \
+  "$rez extract -q -C $out/t $out/deep500.rez" \
+  "$rez extract -q -C $out/t $out/deep1000.rez" \
+  "$rez extract -q -C $out/t $out/deep2000.rez" >/dev/null
+rm -rf "$out/t"
+
+"$build/bench/makehostile" texture "$out/small.rez" 512
+"$build/bench/makehostile" texture "$out/huge.rez" 16384
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+small=$(peak "$rez" picture "$out/small.rez" huge.DTX -o "$out/small.png")
+huge=$(peak "$rez" picture "$out/huge.rez" huge.DTX -o "$out/huge.png")
+size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%d x %d" % struct.unpack(">II", d[16:24]))' "$out/huge.png")
+echo "huge picture: $size"
+rm -f "$out/huge.png" "$out/small.png"
+
+python3 - "$out/deep.json" "$small" "$huge" <<'PY'
+import json, sys
+r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
+print(f"rez extract of a directory chain: 500 deep {r[0]*1000:.0f} ms, 1,000 deep {r[1]*1000:.0f} ms, "
+      f"2,000 deep {r[2]*1000:.0f} ms; doubling the depth costs {r[1]/r[0]:.1f}x and {r[2]/r[1]:.1f}x "
+      f"(target <= 4x: no worse than the square)")
+small, huge = int(sys.argv[2]), int(sys.argv[3])
+print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
+      f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")
+PY

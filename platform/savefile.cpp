@@ -1,0 +1,180 @@
+#include "platform/savefile.h"
+
+#include "platform/ioerror.h"
+#include "platform/paths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quarn {
+
+namespace {
+
+// Hidden names of our own for files not yet complete; unique within the
+// process (threads write pictures side by side) and, by the process id,
+// between processes.
+std::string temporaryName()
+{
+    static std::atomic<unsigned> next{0};
+    return ".quarnrip-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".part";
+}
+
+bool noUnnamedFiles(int err)
+{
+    // The file system (or an old kernel) cannot make a file without a name.
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+} // namespace
+
+SaveFile::SaveFile(const Folder &folder, std::string name)
+    : m_folderFd(folder.fd())
+    , m_folderPath(folder.path())
+    , m_name(std::move(name))
+{
+    create();
+}
+
+SaveFile::SaveFile(const std::string &path)
+    : m_ownFolder(Folder::open(folderOf(path)))
+    , m_folderFd(m_ownFolder.fd())
+    , m_folderPath(m_ownFolder.path())
+    , m_name(fileNameOf(path))
+{
+    create();
+}
+
+SaveFile::~SaveFile()
+{
+    discard();
+}
+
+SaveFile::SaveFile(SaveFile &&other) noexcept
+    : m_ownFolder(std::move(other.m_ownFolder))
+    , m_folderFd(other.m_folderFd)
+    , m_folderPath(std::move(other.m_folderPath))
+    , m_name(std::move(other.m_name))
+    , m_file(std::move(other.m_file))
+    , m_temporary(std::move(other.m_temporary))
+    , m_done(std::exchange(other.m_done, true))
+{
+}
+
+SaveFile &SaveFile::operator=(SaveFile &&other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_ownFolder = std::move(other.m_ownFolder);
+        m_folderFd = other.m_folderFd;
+        m_folderPath = std::move(other.m_folderPath);
+        m_name = std::move(other.m_name);
+        m_file = std::move(other.m_file);
+        m_temporary = std::move(other.m_temporary);
+        m_done = std::exchange(other.m_done, true);
+    }
+    return *this;
+}
+
+void SaveFile::create()
+{
+    int fd = ::openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && noUnnamedFiles(errno)) {
+        for (int attempt = 0; fd < 0; ++attempt) {
+            m_temporary = temporaryName();
+            fd = ::openat(m_folderFd, m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+                m_temporary.clear();
+                break;
+            }
+        }
+    }
+    if (fd < 0)
+        throwErrno(errno, m_folderPath + m_name);
+    m_file = BinaryFile::adoptForWriting(fd);
+}
+
+bool SaveFile::commitIfNew()
+{
+    if (m_temporary.empty()) {
+        // A link to the unnamed file is refused when the name is taken.
+        const std::string self = "/proc/self/fd/" + std::to_string(m_file.fd());
+        if (::linkat(AT_FDCWD, self.c_str(), m_folderFd, m_name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                return false;
+            throwErrno(errno, m_folderPath + m_name);
+        }
+        try {
+            m_file.close();
+        } catch (...) {
+            ::unlinkat(m_folderFd, m_name.c_str(), 0);
+            throw;
+        }
+        m_done = true;
+        return true;
+    }
+
+    m_file.close();
+    if (::renameat2(m_folderFd, m_temporary.c_str(), m_folderFd, m_name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS)
+            throwErrno(errno, m_folderPath + m_name);
+        // A file system that cannot promise not to replace: a second link
+        // is refused when the name is taken, just the same.
+        if (::linkat(m_folderFd, m_temporary.c_str(), m_folderFd, m_name.c_str(), 0) != 0) {
+            if (errno == EEXIST)
+                return false;
+            throwErrno(errno, m_folderPath + m_name);
+        }
+        ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
+    }
+    m_done = true;
+    return true;
+}
+
+void SaveFile::commit()
+{
+    if (m_temporary.empty()) {
+        // Give the unnamed file a hidden name first; a rename then replaces
+        // whatever has the real name in one step.
+        const std::string self = "/proc/self/fd/" + std::to_string(m_file.fd());
+        for (int attempt = 0;; ++attempt) {
+            std::string temporary = temporaryName();
+            if (::linkat(AT_FDCWD, self.c_str(), m_folderFd, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                m_temporary = std::move(temporary);
+                break;
+            }
+            if (errno != EEXIST || attempt >= 100)
+                throwErrno(errno, m_folderPath + m_name);
+        }
+    }
+    if (m_file.isOpen())
+        m_file.close();
+    if (::renameat(m_folderFd, m_temporary.c_str(), m_folderFd, m_name.c_str()) != 0)
+        throwErrno(errno, m_folderPath + m_name);
+    m_done = true;
+}
+
+void SaveFile::discard() noexcept
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_file = BinaryFile();
+    if (!m_temporary.empty())
+        ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
+}
+
+void saveBytes(const std::string &path, const void *bytes, std::size_t size)
+{
+    SaveFile file(path);
+    file.file().write(bytes, size);
+    file.commit();
+}
+
+} // namespace quarn
