@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,15 +38,41 @@ public:
     int height() const override { return m_rows.height(); }
     void readRow(std::uint8_t *rgb) override
     {
-        if (m_stop.load(std::memory_order_relaxed))
-            throw Stopped();
+        checkStop();
         m_rows.readRow(rgb);
+    }
+    const Palette *palette() const override { return m_rows.palette(); }
+    void readIndexRow(std::uint8_t *indices) override
+    {
+        checkStop();
+        m_rows.readIndexRow(indices);
     }
 
 private:
+    void checkStop() const
+    {
+        if (m_stop.load(std::memory_order_relaxed))
+            throw Stopped();
+    }
+
     PictureRows &m_rows;
     const std::atomic<bool> &m_stop;
 };
+
+// Gives a finished file its name: replacing a file of an earlier rip is
+// fine, replacing the archive itself is not (a link to it may go: the
+// archive stays). Returns false when it was the archive. Throws IoError.
+bool nameFile(SaveFile &file, const std::optional<FileIdentity> &archive)
+{
+    if (file.commitIfNew())
+        return true;
+    struct stat there {};
+    if (archive && ::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && FileIdentity{static_cast<std::uint64_t>(there.st_dev), static_cast<std::uint64_t>(there.st_ino)} == *archive)
+        return false;
+    file.commit();
+    return true;
+}
 
 } // namespace
 
@@ -50,6 +80,128 @@ struct BulkExport::Current {
     std::size_t item;
     SaveFile file;
     std::int64_t remaining;
+};
+
+// What became of one picture.
+struct BulkExport::PictureOutcome {
+    std::size_t item;
+    std::string problem; // empty when written
+    bool diskFull = false;
+    bool stopped = false;
+};
+
+namespace {
+
+// One picture of a texture: read row by row from the archive, written as
+// PNG, named. Any thread may do it.
+void writePicture(const std::string &archivePath, const EntryRecord &entry, const Folder &folder,
+                  const std::string &name, const std::optional<FileIdentity> &archive, const std::atomic<bool> &stop,
+                  std::string &problem, bool &diskFull, bool &stopped)
+{
+    try {
+        SaveFile file(folder, name);
+        TextureReader texture = TextureReader::fromArchive(archivePath, entry);
+        StoppableRows rows(texture, stop);
+        writePng(rows, file);
+        if (!nameFile(file, archive))
+            problem = "it is the archive itself";
+    } catch (const StoppableRows::Stopped &) {
+        stopped = true;
+    } catch (const IoError &error) {
+        problem = error.what();
+        diskFull = error.code() == DiskFull;
+    } catch (const std::exception &error) {
+        // Not a picture (no pixels, too short): told, and the run goes on.
+        problem = error.what();
+    }
+}
+
+} // namespace
+
+// Threads that write pictures while the run's own thread copies files.
+class BulkExport::PictureThreads {
+public:
+    PictureThreads(int count, const std::string &archivePath, const std::optional<FileIdentity> &archive,
+                   const std::atomic<bool> &stop)
+        : m_archivePath(archivePath)
+        , m_archive(archive)
+        , m_stop(stop)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+
+    ~PictureThreads()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_closing = true;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    void add(std::size_t item, const EntryRecord &entry, Folder folder, std::string name)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_queue.push_back({item, entry, std::move(folder), std::move(name)});
+        }
+        m_wake.notify_one();
+    }
+
+    // The outcomes so far; with `wait`, after at most a short wait for one.
+    std::vector<PictureOutcome> take(bool wait)
+    {
+        std::unique_lock lock(m_lock);
+        if (wait && m_done.empty())
+            m_finished.wait_for(lock, std::chrono::milliseconds(50), [this] { return !m_done.empty(); });
+        return std::exchange(m_done, {});
+    }
+
+private:
+    struct Job {
+        std::size_t item;
+        EntryRecord entry;
+        Folder folder;
+        std::string name;
+    };
+
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+                if (m_closing)
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            PictureOutcome outcome{job.item, {}, false, false};
+            writePicture(m_archivePath, job.entry, job.folder, job.name, m_archive, m_stop, outcome.problem,
+                         outcome.diskFull, outcome.stopped);
+            {
+                std::lock_guard lock(m_lock);
+                m_done.push_back(std::move(outcome));
+            }
+            m_finished.notify_one();
+        }
+    }
+
+    const std::string &m_archivePath;
+    const std::optional<FileIdentity> &m_archive;
+    const std::atomic<bool> &m_stop;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::deque<Job> m_queue;
+    std::vector<PictureOutcome> m_done;
+    bool m_closing = false;
+    std::vector<std::thread> m_threads;
 };
 
 BulkExport::BulkExport(BulkPlan plan, std::string archivePath, std::string baseFolder)
@@ -67,6 +219,8 @@ BulkExport::BulkExport(BulkPlan plan, std::string archivePath, std::string baseF
 
 BulkExport::~BulkExport()
 {
+    m_stopRequested = true;
+    m_pictures.reset();
     discardCurrent();
 }
 
@@ -80,6 +234,14 @@ void BulkExport::start()
     m_archive = BinaryFile::openRead(m_archivePath);
     m_archiveSize = m_archive.size();
     m_archiveIdentity = identityOf(m_archivePath);
+
+    int threads = m_pictureThreads;
+    if (threads < 0)
+        threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
+                                        [](const BulkPlan::Item &item) { return item.picture; });
+    if (threads > 0 && anyPicture)
+        m_pictures = std::make_unique<PictureThreads>(threads, m_archivePath, m_archiveIdentity, m_stopRequested);
 }
 
 const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
@@ -126,6 +288,7 @@ void BulkExport::step()
         cancel();
         return;
     }
+    collectPictures(false);
     if (m_current) {
         // Go on with a large entry.
         const std::int64_t piece = std::min(m_current->remaining, StepBytes);
@@ -150,35 +313,51 @@ void BulkExport::step()
         begin(item, index);
         return;
     }
+    collectPictures(true);
 }
 
 void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
 {
+    m_currentItem = index;
     m_currentPath = m_plan.internalPath(item);
-    m_inPicture = item.picture;
-    if (item.picture && m_lastTextureFailed) {
-        // Its texture was told already; the picture would fail the same way.
-        ++m_progress.filesDone;
-        return;
-    }
-    if (!item.picture)
-        m_lastTextureFailed = false;
-    const std::int64_t position = item.entry.position;
-    const std::int64_t size = item.entry.size;
-    if (!item.picture && (position < 0 || position + size > m_archiveSize)) {
-        fail("its data runs past the end of the archive");
+    if (item.picture) {
+        if (m_lastTextureFailed) {
+            // Its texture was told already; the picture would fail the same way.
+            ++m_progress.filesDone;
+            return;
+        }
+        try {
+            const Folder &folder = folderOnDisk(item.folder);
+            const std::string name = BulkPlan::fileName(item);
+            if (m_pictures) {
+                m_pictures->add(index, item.entry, folder.duplicate(), name);
+                ++m_picturesPending;
+                return;
+            }
+            PictureOutcome outcome{index, {}, false, false};
+            writePicture(m_archivePath, item.entry, folder, name, m_archiveIdentity, m_stopRequested,
+                         outcome.problem, outcome.diskFull, outcome.stopped);
+            count(outcome);
+        } catch (const IoError &error) {
+            failWith(error);
+        }
         return;
     }
 
+    m_lastTextureFailed = false;
+    const std::int64_t position = item.entry.position;
+    const std::int64_t size = item.entry.size;
+    if (position < 0 || position + size > m_archiveSize) {
+        m_lastTextureFailed = true;
+        fail("its data runs past the end of the archive");
+        return;
+    }
     try {
         const Folder &folder = folderOnDisk(item.folder);
-        if (item.picture) {
-            writePicture(item, folder);
-            return;
-        }
         m_current = std::make_unique<Current>(Current{index, SaveFile(folder, ripFileName(item.entry)), size});
         m_archive.seek(position);
     } catch (const IoError &error) {
+        m_lastTextureFailed = true;
         failWith(error);
         return;
     }
@@ -186,56 +365,53 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     step();
 }
 
-void BulkExport::writePicture(const BulkPlan::Item &item, const Folder &folder)
+void BulkExport::collectPictures(bool wait)
 {
-    SaveFile file(folder, BulkPlan::fileName(item));
-    try {
-        TextureReader texture = TextureReader::fromArchive(m_archivePath, item.entry);
-        StoppableRows rows(texture, m_stopRequested);
-        writePng(rows, file);
-    } catch (const StoppableRows::Stopped &) {
-        return; // the caller cancels next; the unnamed file goes with `file`
-    } catch (const IoError &) {
-        throw;
-    } catch (const std::exception &error) {
-        // Not a picture (no pixels, too short): told, and the run goes on.
-        fail(error.what());
+    if (!m_pictures || m_picturesPending == 0)
         return;
+    for (const PictureOutcome &outcome : m_pictures->take(wait)) {
+        --m_picturesPending;
+        count(outcome);
     }
-    name(file);
 }
 
-void BulkExport::name(SaveFile &file)
+void BulkExport::count(const PictureOutcome &outcome)
 {
-    if (!file.commitIfNew()) {
-        // Replacing a file of an earlier rip is fine; replacing the archive
-        // itself is not. A link to it may go: the archive stays.
-        struct stat there {};
-        if (m_archiveIdentity && ::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
-            && FileIdentity{static_cast<std::uint64_t>(there.st_dev), static_cast<std::uint64_t>(there.st_ino)}
-                   == *m_archiveIdentity) {
-            fail("it is the archive itself");
-            return;
-        }
-        file.commit();
+    if (outcome.stopped)
+        return; // the run is being cancelled; the file went with its thread
+    if (!outcome.problem.empty()) {
+        fail(outcome.item, outcome.problem);
+        if (outcome.diskFull)
+            stopForFullDisk(IoError(DiskFull)); // as when a file fills the disk
+        return;
     }
+    ripped(m_plan.internalPath(m_plan.items()[outcome.item]));
+}
+
+void BulkExport::ripped(const std::string &path)
+{
     ++m_ripped;
     ++m_progress.filesDone;
     ++m_progress.filesRipped;
+    m_justRipped.push_back(path);
 }
 
 void BulkExport::finishFile()
 {
     const BulkPlan::Item &item = m_plan.items()[m_current->item];
     try {
-        const int before = m_ripped;
-        name(m_current->file);
-        if (m_ripped != before)
-            m_rippedBytes += item.entry.size;
+        if (!nameFile(m_current->file, m_archiveIdentity)) {
+            m_lastTextureFailed = true;
+            fail("it is the archive itself");
+            return;
+        }
     } catch (const IoError &error) {
+        m_lastTextureFailed = true;
         failWith(error);
         return;
     }
+    m_rippedBytes += item.entry.size;
+    ripped(m_currentPath);
     m_current.reset();
 }
 
@@ -246,27 +422,41 @@ void BulkExport::discardCurrent()
 
 void BulkExport::fail(const std::string &reason)
 {
-    if (!m_inPicture)
-        m_lastTextureFailed = true;
-    m_failures.push_back({m_currentPath, reason});
-    ++m_progress.filesDone;
+    fail(m_currentItem, reason);
     discardCurrent();
+}
+
+void BulkExport::fail(std::size_t item, const std::string &reason)
+{
+    m_failures.push_back({item, reason});
+    ++m_progress.filesDone;
 }
 
 void BulkExport::failWith(const IoError &error)
 {
     fail(error.what());
-    if (error.code() == DiskFull) {
-        m_stoppedBy = error.what();
-        m_next = m_plan.items().size();
-        throw error;
-    }
+    if (error.code() == DiskFull)
+        stopForFullDisk(error);
+}
+
+void BulkExport::stopForFullDisk(const IoError &error)
+{
+    m_stoppedBy = error.what();
+    m_next = m_plan.items().size();
+    m_stopRequested = true;
+    m_pictures.reset();
+    m_picturesPending = 0;
+    discardCurrent();
+    throw error;
 }
 
 void BulkExport::cancel()
 {
     if (atEnd() && !m_stopRequested)
         return;
+    m_stopRequested = true;
+    m_pictures.reset(); // each thread removes the picture in hand
+    m_picturesPending = 0;
     m_cancelled = true;
     m_cancelledFiles = m_progress.filesTotal - m_progress.filesDone;
     discardCurrent();
@@ -288,7 +478,12 @@ BulkExport::Summary BulkExport::summary() const
         else if (item.action != BulkPlan::Action::Rip)
             summary.problems.push_back({m_plan.internalPath(item), m_plan.reasonFor(item)});
     }
-    summary.problems.insert(summary.problems.end(), m_failures.begin(), m_failures.end());
+    // In the plan's order, though pictures finish in any.
+    std::vector<std::pair<std::size_t, std::string>> failures = m_failures;
+    std::stable_sort(failures.begin(), failures.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[item, reason] : failures)
+        summary.problems.push_back({m_plan.internalPath(m_plan.items()[item]), reason});
     return summary;
 }
 

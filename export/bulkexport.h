@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -49,6 +50,11 @@ public:
     static constexpr std::int64_t StepBytes = 8 << 20;
 
     BulkExport(BulkPlan plan, std::string archivePath, std::string baseFolder);
+
+    // Pictures are encoded on this many threads beside the one that calls
+    // step() (by default one fewer than the processors, at least one); 0
+    // encodes them in step() itself. Set before start().
+    void setPictureThreads(int threads) { m_pictureThreads = threads; }
     ~BulkExport();
     BulkExport(const BulkExport &) = delete;
     BulkExport &operator=(const BulkExport &) = delete;
@@ -58,12 +64,13 @@ public:
     // IoError; then nothing has been ripped.
     void start();
 
-    bool atEnd() const { return m_next >= m_plan.items().size() && !m_current; }
+    bool atEnd() const { return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0; }
 
-    // Rips the next file, the next piece of a large one, or the next
-    // picture. A file that fails is reported and the run goes on with the
-    // next; a full disk ends the run (the file being written is removed) and
-    // throws IoError.
+    // Rips the next file, or the next piece of a large one, and hands the
+    // next picture to a picture thread (or writes it); once every file is
+    // done, waits a little for pictures to come in. A file that fails is
+    // reported and the run goes on with the next; a full disk ends the run
+    // (the file being written is removed) and throws IoError.
     void step();
 
     // Stops the run: the file being written, if any, is removed.
@@ -76,17 +83,25 @@ public:
     const Progress &progress() const { return m_progress; }
     // The internal path of the file being ripped, or of the last one.
     const std::string &currentPath() const { return m_currentPath; }
+    // The internal paths of the files written whole since the last call, in
+    // the order they were finished.
+    std::vector<std::string> takeRipped() { return std::exchange(m_justRipped, {}); }
     const BulkPlan &plan() const { return m_plan; }
     Summary summary() const;
 
 private:
     struct Current;
+    class PictureThreads;
+    struct PictureOutcome;
 
     void begin(const BulkPlan::Item &item, std::size_t index);
-    void writePicture(const BulkPlan::Item &item, const Folder &folder);
-    void name(SaveFile &file);
     void finishFile();
+    void collectPictures(bool wait);
+    void count(const PictureOutcome &outcome);
+    void ripped(const std::string &path);
     void fail(const std::string &reason);
+    void fail(std::size_t item, const std::string &reason);
+    [[noreturn]] void stopForFullDisk(const IoError &error);
     void discardCurrent();
     void failWith(const IoError &error);
     const Folder &folderOnDisk(std::uint32_t folder);
@@ -109,13 +124,17 @@ private:
 
     std::size_t m_next = 0;
     std::unique_ptr<Current> m_current;
-    bool m_inPicture = false;
+    std::size_t m_currentItem = 0;
     bool m_lastTextureFailed = false; // the last entry ripped, so its picture is not tried
+    int m_pictureThreads = -1;
+    std::unique_ptr<PictureThreads> m_pictures;
+    int m_picturesPending = 0;
+    std::vector<std::string> m_justRipped;
     Progress m_progress;
     std::string m_currentPath;
     int m_ripped = 0;
     std::int64_t m_rippedBytes = 0;
-    std::vector<BulkProblem> m_failures;
+    std::vector<std::pair<std::size_t, std::string>> m_failures; // item, reason
     bool m_cancelled = false;
     int m_cancelledFiles = 0;
     std::string m_stoppedBy;

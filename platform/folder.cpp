@@ -95,6 +95,14 @@ Folder Folder::openCreating(const std::string &path)
     return folder;
 }
 
+Folder Folder::duplicate() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throwErrno(errno);
+    return Folder(fd, m_path);
+}
+
 Folder Folder::child(const std::string &name) const
 {
     int fd = openFolderAt(m_fd, name.c_str());

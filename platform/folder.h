@@ -27,6 +27,9 @@ public:
     // Throws IoError.
     Folder child(const std::string &name) const;
 
+    // A second handle on the same folder, for another thread. Throws IoError.
+    Folder duplicate() const;
+
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     // The path it was opened by, for messages; with a trailing '/'.

@@ -66,7 +66,10 @@ struct PngWriteStruct {
 
 void encode(PictureRows &rows, Sink &sink)
 {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width()) * 3);
+    // A texture keeps its palette: a third of the bytes to compress, and
+    // every colour exactly as it was.
+    const PictureRows::Palette *palette = rows.palette();
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width()) * (palette ? 1 : 3));
     PngWriteStruct write;
     write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (write.png)
@@ -86,11 +89,23 @@ void encode(PictureRows &rows, Sink &sink)
     png_set_compression_level(write.png, 1);
     png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(rows.width()),
-                 static_cast<png_uint_32>(rows.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(rows.height()), 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette) {
+        png_color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = {palette->rgb[i][0], palette->rgb[i][1], palette->rgb[i][2]};
+        png_set_PLTE(write.png, write.info, colours, 256);
+        // Indices are no quantities: filters that take differences of them
+        // only cost time.
+        png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
     png_write_info(write.png, write.info);
     for (int y = 0; y < rows.height(); ++y) {
-        rows.readRow(row.data());
+        if (palette)
+            rows.readIndexRow(row.data());
+        else
+            rows.readRow(row.data());
         png_write_row(write.png, row.data());
     }
     png_write_end(write.png, write.info);

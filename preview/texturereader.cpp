@@ -37,9 +37,9 @@ TextureReader::TextureReader(BinaryFile file, std::int64_t position, std::int64_
     std::uint8_t palette[dtx::PaletteEntries][dtx::PaletteEntryBytes];
     m_file.read(palette, sizeof palette);
     for (std::size_t i = 0; i < dtx::PaletteEntries; ++i) {
-        m_palette[i][0] = palette[i][dtx::PaletteRed];
-        m_palette[i][1] = palette[i][dtx::PaletteGreen];
-        m_palette[i][2] = palette[i][dtx::PaletteBlue];
+        m_palette.rgb[i][0] = palette[i][dtx::PaletteRed];
+        m_palette.rgb[i][1] = palette[i][dtx::PaletteGreen];
+        m_palette.rgb[i][2] = palette[i][dtx::PaletteBlue];
     }
 }
 
@@ -62,12 +62,17 @@ void TextureReader::readRow(std::uint8_t *rgb)
     std::uint8_t *indices = rgb + 2 * static_cast<std::size_t>(m_width);
     m_file.read(indices, static_cast<std::size_t>(m_width));
     for (int x = 0; x < m_width; ++x) {
-        const std::uint8_t *colour = m_palette[indices[x]];
+        const std::uint8_t *colour = m_palette.rgb[indices[x]];
         rgb[0] = colour[0];
         rgb[1] = colour[1];
         rgb[2] = colour[2];
         rgb += 3;
     }
+}
+
+void TextureReader::readIndexRow(std::uint8_t *indices)
+{
+    m_file.read(indices, static_cast<std::size_t>(m_width));
 }
 
 } // namespace quarn

@@ -23,11 +23,22 @@ public:
 // whatever a texture's size.
 class PictureRows {
 public:
+    // At most 256 colours, each red, green, blue.
+    struct Palette {
+        std::uint8_t rgb[256][3] = {};
+    };
+
     virtual ~PictureRows() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
     // Fills `rgb` with the next row: width() * 3 bytes.
     virtual void readRow(std::uint8_t *rgb) = 0;
+
+    // The colours of a picture whose every pixel is one of them, or null.
+    // Such a picture can be read as indices instead, a third of the bytes.
+    virtual const Palette *palette() const { return nullptr; }
+    // With a palette only: fills `indices` with the next row, width() bytes.
+    virtual void readIndexRow(std::uint8_t *indices) { readRow(indices); }
 };
 
 // Reads a DTX texture row by row with exactly the preview's colours. Its
@@ -47,12 +58,14 @@ public:
     int width() const override { return m_width; }
     int height() const override { return m_height; }
     void readRow(std::uint8_t *rgb) override;
+    const Palette *palette() const override { return &m_palette; }
+    void readIndexRow(std::uint8_t *indices) override;
 
 private:
     BinaryFile m_file;
     int m_width = 0;
     int m_height = 0;
-    std::uint8_t m_palette[256][3] = {};
+    Palette m_palette;
 };
 
 } // namespace quarn

@@ -45,9 +45,10 @@ DirectoryNode &dirWith(DirectoryTree &tree, DirectoryNode &parent, const std::st
 }
 
 // Runs a whole rip; returns what it did.
-BulkExport::Summary ripAll(BulkPlan plan, const std::string &archive, const std::string &base)
+BulkExport::Summary ripAll(BulkPlan plan, const std::string &archive, const std::string &base, int pictureThreads = -1)
 {
     BulkExport rip(std::move(plan), archive, base);
+    rip.setPictureThreads(pictureThreads);
     rip.start();
     while (!rip.atEnd())
         rip.step();
@@ -349,17 +350,25 @@ TEST_F(BulkExportTest, PicturesGoBesideTheirTexturesButNeverOverTheArchive)
     }
     const std::string before = readFile(archive);
 
-    const BulkExport::Summary summary = ripAll(BulkPlan(damaged.root(), BulkPlan::Pictures::Beside), archive, folder);
-    EXPECT_EQ(problemsOf(summary), "sky.png: it is the archive itself\n"
-                                   "flat.png: The texture has no pixels (0 x 0)\n"
-                                   "ui/broken.DTX: its data runs past the end of the archive\n");
-    EXPECT_EQ(readFile(archive), before);
-    EXPECT_EQ(runTool(dir, "convert " + shellQuoted(folder + "/ui/logo.png") + " -depth 8 rgb:-").out,
-              std::string("\xFF\x80\x00\xFF\x80\x00", 6));
-    EXPECT_EQ(filesUnder(folder), (std::vector<std::string>{folder + "/flat.DTX", folder + "/sky.DTX",
-                                                            folder + "/sky.png", folder + "/ui",
-                                                            folder + "/ui/logo.DTX", folder + "/ui/logo.png"}));
-    EXPECT_EQ(summary.ripped, 4);
+    // Pictures written by the run's own thread, and by threads of their own.
+    for (const int threads : {0, 2}) {
+        SCOPED_TRACE(threads);
+        fs::remove_all(folder + "/ui");
+        fs::remove(folder + "/sky.DTX");
+        fs::remove(folder + "/flat.DTX");
+        const BulkExport::Summary summary =
+            ripAll(BulkPlan(damaged.root(), BulkPlan::Pictures::Beside), archive, folder, threads);
+        EXPECT_EQ(problemsOf(summary), "sky.png: it is the archive itself\n"
+                                       "flat.png: The texture has no pixels (0 x 0)\n"
+                                       "ui/broken.DTX: its data runs past the end of the archive\n");
+        EXPECT_EQ(readFile(archive), before);
+        EXPECT_EQ(runTool(dir, "convert " + shellQuoted(folder + "/ui/logo.png") + " -depth 8 rgb:-").out,
+                  std::string("\xFF\x80\x00\xFF\x80\x00", 6));
+        EXPECT_EQ(filesUnder(folder), (std::vector<std::string>{folder + "/flat.DTX", folder + "/sky.DTX",
+                                                                folder + "/sky.png", folder + "/ui",
+                                                                folder + "/ui/logo.DTX", folder + "/ui/logo.png"}));
+        EXPECT_EQ(summary.ripped, 4);
+    }
 }
 
 TEST_F(BulkExportTest, LinksStandingAtTargetsAreReplacedNeverWrittenThrough)
@@ -418,4 +427,29 @@ TEST_F(BulkExportTest, AStopAskedForFromElsewhereEndsTheRunAtItsNextStep)
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(summary.ripped, 1);
     EXPECT_EQ(filesUnder(out), std::vector<std::string>{out + "/one.DAT"});
+}
+
+TEST_F(BulkExportTest, CancelWhilePicturesAreWrittenLeavesOnlyWholeFiles)
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[7] = 0x123456;
+    DirLayout layout{"", {}, {}};
+    for (int i = 0; i < 40; ++i)
+        layout.files.push_back({"t" + std::to_string(i), "DTX", rezwriter::makeDtx(300, 300, palette, std::string(90000, '\x07'))});
+    const auto tree = archiveOf(layout);
+    BulkExport rip(BulkPlan(tree->root(), BulkPlan::Pictures::Beside), archive, out);
+    rip.setPictureThreads(2);
+    rip.start();
+    while (rip.progress().filesRipped < 10)
+        rip.step();
+    rip.cancel();
+    EXPECT_TRUE(rip.atEnd());
+    EXPECT_TRUE(rip.summary().cancelled);
+    for (const std::string &file : filesUnder(out)) {
+        EXPECT_EQ(fs::path(file).filename().string().find(".quarnrip"), std::string::npos) << file;
+        if (file.ends_with(".png")) {
+            const ToolRun read = runTool(dir, "convert " + shellQuoted(file) + " -depth 8 rgb:- | wc -c");
+            EXPECT_EQ(read.out, "270000\n") << file;
+        }
+    }
 }
