@@ -1,0 +1,248 @@
+#include "diff/archivediff.h"
+
+#include "platform/ioerror.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+namespace quarn {
+
+namespace {
+
+using Action = BulkPlan::Action;
+
+bool outside(const EntryRecord &entry, std::int64_t archiveSize)
+{
+    return entry.position < 0 || std::int64_t(entry.position) + entry.size > archiveSize;
+}
+
+} // namespace
+
+ArchiveDiff::ArchiveDiff(BulkPlan oldPlan, std::string oldArchive, BulkPlan newPlan, std::string newArchive)
+    : m_old{std::move(oldPlan), std::move(oldArchive), {}, 0, {}}
+    , m_new{std::move(newPlan), std::move(newArchive), {}, 0, {}}
+{
+    match();
+}
+
+void ArchiveDiff::match()
+{
+    // Within a plan a folder's path is unique, and so is a ripped file's
+    // name within its folder: the new archive's folders are found in the
+    // old one by path, then its files there by a hash of their names,
+    // confirmed by the names themselves.
+    std::unordered_map<std::string, std::uint32_t> oldFolders;
+    for (int i = 0; i < m_old.plan.folderCount(); ++i)
+        oldFolders.emplace(m_old.plan.folderPath(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(i));
+    std::vector<std::uint32_t> folderInOld(static_cast<std::size_t>(m_new.plan.folderCount()), NoItem);
+    for (int i = 0; i < m_new.plan.folderCount(); ++i)
+        if (const auto found = oldFolders.find(m_new.plan.folderPath(static_cast<std::uint32_t>(i)));
+            found != oldFolders.end())
+            folderInOld[static_cast<std::size_t>(i)] = found->second;
+
+    const auto &oldItems = m_old.plan.items();
+    const auto &newItems = m_new.plan.items();
+    // Pictures a plan may add beside textures are no part of an archive.
+    auto isFile = [](const BulkPlan::Item &item) { return item.action == Action::Rip && !item.picture; };
+    struct Key {
+        std::uint32_t folder;
+        std::size_t hash;
+        std::uint32_t item;
+        auto operator<=>(const Key &) const = default;
+    };
+    std::vector<Key> oldKeys;
+    for (std::uint32_t i = 0; i < oldItems.size(); ++i)
+        if (isFile(oldItems[i]))
+            oldKeys.push_back({oldItems[i].folder, std::hash<std::string>{}(BulkPlan::fileName(oldItems[i])), i});
+    std::sort(oldKeys.begin(), oldKeys.end());
+
+    std::vector<bool> paired(oldItems.size(), false);
+    for (std::uint32_t i = 0; i < newItems.size(); ++i) {
+        if (!isFile(newItems[i]))
+            continue;
+        std::uint32_t found = NoItem;
+        if (const std::uint32_t folder = folderInOld[newItems[i].folder]; folder != NoItem) {
+            const std::string name = BulkPlan::fileName(newItems[i]);
+            const std::size_t hash = std::hash<std::string>{}(name);
+            for (auto it = std::lower_bound(oldKeys.begin(), oldKeys.end(), Key{folder, hash, 0});
+                 it != oldKeys.end() && it->folder == folder && it->hash == hash; ++it) {
+                if (BulkPlan::fileName(oldItems[it->item]) == name) {
+                    found = it->item;
+                    paired[found] = true;
+                    break;
+                }
+            }
+        }
+        m_entries.push_back({found, i, found == NoItem ? Change::Added : Change::Equal});
+    }
+    for (std::uint32_t i = 0; i < oldItems.size(); ++i)
+        if (isFile(oldItems[i]) && !paired[i])
+            m_entries.push_back({i, NoItem, Change::Deleted});
+}
+
+void ArchiveDiff::open(Side &side)
+{
+    try {
+        side.file = BinaryFile::openRead(side.archive);
+        side.size = side.file.size();
+    } catch (const IoError &error) {
+        throw IoError(error.code(), side.archive + ": " + error.what());
+    }
+}
+
+void ArchiveDiff::start()
+{
+    open(m_old);
+    open(m_new);
+    for (std::uint32_t e = 0; e < m_entries.size(); ++e) {
+        Entry &entry = m_entries[e];
+        const EntryRecord *before = entry.oldItem == NoItem ? nullptr : &m_old.plan.items()[entry.oldItem].entry;
+        const EntryRecord *after = entry.newItem == NoItem ? nullptr : &m_new.plan.items()[entry.newItem].entry;
+        std::string damage;
+        if (before && outside(*before, m_old.size))
+            damage = m_old.archive;
+        if (after && outside(*after, m_new.size))
+            damage += (damage.empty() ? "" : " and of ") + m_new.archive;
+        if (!damage.empty()) {
+            setTrouble(e, "its data runs past the end of " + damage);
+            continue;
+        }
+        if (!before || !after)
+            continue;
+        if (before->size != after->size)
+            entry.change = Change::Changed;
+        else if (before->size > 0)
+            m_pairs.push_back({before->position, after->position, before->size, e});
+    }
+    std::sort(m_pairs.begin(), m_pairs.end(), [](const Pair &a, const Pair &b) {
+        return std::tie(a.oldPosition, a.newPosition) < std::tie(b.oldPosition, b.newPosition);
+    });
+    // A run never reaches outside its archive, so neither buffer needs to be
+    // larger than its archive.
+    m_old.buffer.resize(static_cast<std::size_t>(std::min(RunBytes, m_old.size)));
+    m_new.buffer.resize(static_cast<std::size_t>(std::min(RunBytes, m_new.size)));
+}
+
+bool ArchiveDiff::atEnd() const
+{
+    return m_nextPair >= m_pairs.size();
+}
+
+void ArchiveDiff::read(Side &side, std::int64_t position, std::int64_t count)
+{
+    try {
+        side.file.seek(position);
+        side.file.read(side.buffer.data(), static_cast<std::size_t>(count));
+    } catch (const IoError &error) {
+        throw IoError(error.code(), "cannot be read from " + side.archive + ": " + error.what());
+    }
+}
+
+void ArchiveDiff::step()
+{
+    if (atEnd())
+        return;
+    const Pair &first = m_pairs[m_nextPair];
+    if (first.size > RunBytes) {
+        compareLarge(first);
+        return;
+    }
+
+    // The pairs that follow join the run while both archives' windows stay
+    // within RunBytes and each pair widens them by little more than its own
+    // size, wherever it lies: before, inside or after what is there.
+    std::int64_t oldStart = first.oldPosition, oldEnd = first.oldPosition + first.size;
+    std::int64_t newStart = first.newPosition, newEnd = first.newPosition + first.size;
+    std::size_t end = m_nextPair + 1;
+    for (; end < m_pairs.size(); ++end) {
+        const Pair &next = m_pairs[end];
+        const std::int64_t nextOldStart = std::min(oldStart, next.oldPosition);
+        const std::int64_t nextOldEnd = std::max(oldEnd, next.oldPosition + next.size);
+        const std::int64_t nextNewStart = std::min(newStart, next.newPosition);
+        const std::int64_t nextNewEnd = std::max(newEnd, next.newPosition + next.size);
+        const std::int64_t oldSpan = nextOldEnd - nextOldStart, newSpan = nextNewEnd - nextNewStart;
+        if (oldSpan > RunBytes || newSpan > RunBytes || oldSpan - (oldEnd - oldStart) > next.size + GapBytes
+            || newSpan - (newEnd - newStart) > next.size + GapBytes)
+            break;
+        oldStart = nextOldStart, oldEnd = nextOldEnd, newStart = nextNewStart, newEnd = nextNewEnd;
+    }
+
+    const std::size_t begin = m_nextPair;
+    m_nextPair = end;
+    try {
+        read(m_old, oldStart, oldEnd - oldStart);
+        read(m_new, newStart, newEnd - newStart);
+    } catch (const IoError &error) {
+        for (std::size_t i = begin; i < end; ++i)
+            setTrouble(m_pairs[i].entry, error.what());
+        return;
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+        const Pair &pair = m_pairs[i];
+        if (std::memcmp(m_old.buffer.data() + (pair.oldPosition - oldStart),
+                        m_new.buffer.data() + (pair.newPosition - newStart), static_cast<std::size_t>(pair.size))
+            != 0)
+            m_entries[pair.entry].change = Change::Changed;
+    }
+}
+
+void ArchiveDiff::compareLarge(const Pair &pair)
+{
+    const std::int64_t count = std::min(RunBytes, pair.size - m_largeDone);
+    bool done = false;
+    try {
+        read(m_old, pair.oldPosition + m_largeDone, count);
+        read(m_new, pair.newPosition + m_largeDone, count);
+        m_largeDone += count;
+        if (std::memcmp(m_old.buffer.data(), m_new.buffer.data(), static_cast<std::size_t>(count)) != 0) {
+            m_entries[pair.entry].change = Change::Changed;
+            done = true;
+        }
+    } catch (const IoError &error) {
+        setTrouble(pair.entry, error.what());
+        done = true;
+    }
+    if (done || m_largeDone == pair.size) {
+        m_largeDone = 0;
+        ++m_nextPair;
+    }
+}
+
+void ArchiveDiff::setTrouble(std::uint32_t entry, std::string reason)
+{
+    m_entries[entry].change = Change::Trouble;
+    m_reasons[entry] = std::move(reason);
+}
+
+std::string ArchiveDiff::path(std::size_t index) const
+{
+    const Entry &entry = m_entries[index];
+    if (entry.newItem != NoItem)
+        return m_new.plan.internalPath(m_new.plan.items()[entry.newItem]);
+    return m_old.plan.internalPath(m_old.plan.items()[entry.oldItem]);
+}
+
+std::string ArchiveDiff::reason(std::size_t index) const
+{
+    const auto found = m_reasons.find(static_cast<std::uint32_t>(index));
+    return found == m_reasons.end() ? std::string() : found->second;
+}
+
+ArchiveDiff::Counts ArchiveDiff::counts() const
+{
+    Counts counts;
+    for (const Entry &entry : m_entries) {
+        switch (entry.change) {
+        case Change::Added: ++counts.added; break;
+        case Change::Deleted: ++counts.deleted; break;
+        case Change::Changed: ++counts.changed; break;
+        case Change::Equal: ++counts.equal; break;
+        case Change::Trouble: ++counts.trouble; break;
+        }
+    }
+    return counts;
+}
+
+} // namespace quarn

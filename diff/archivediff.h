@@ -1,0 +1,113 @@
+#pragma once
+
+#include "export/bulkplan.h"
+#include "platform/binaryfile.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quarn {
+
+// What became of each file between two archives, by the paths a rip of
+// each would write (the items of its BulkPlan that are ripped; refused,
+// duplicate and unrecognised items take no part). Files in both whose
+// sizes differ are changed without a look at their bytes; the others are
+// read in large runs of both archives in position order, one run a step,
+// so that the caller's loop decides whether to go on.
+class ArchiveDiff {
+public:
+    enum class Change : std::uint8_t {
+        Added,   // only in the new archive
+        Deleted, // only in the old archive
+        Changed, // in both, with other bytes
+        Equal,   // in both, with the same bytes
+        Trouble, // not compared: reason() says why
+    };
+
+    static constexpr std::uint32_t NoItem = UINT32_MAX;
+
+    // One path of either archive.
+    struct Entry {
+        std::uint32_t oldItem; // index into the old plan's items, or NoItem
+        std::uint32_t newItem; // index into the new plan's items, or NoItem
+        Change change;
+    };
+
+    struct Counts {
+        int added = 0;
+        int deleted = 0;
+        int changed = 0;
+        int equal = 0;
+        int trouble = 0;
+    };
+
+    // The most bytes of one archive read at once. Entries close together
+    // in both archives are compared from one read of each; a larger entry
+    // is compared a run of this size a step. At 1 MiB the bytes just read
+    // are still in the processor's cache when compared: runs of 8 MiB made
+    // bench/diff.sh's comparison take half as long again.
+    static constexpr std::int64_t RunBytes = 1 << 20;
+    // Bytes between two entries that a run reads over rather than starting
+    // a read of its own: copying a few pages costs less than another call.
+    static constexpr std::int64_t GapBytes = 32 << 10;
+
+    // Pairs the paths of the two plans (what their items' select() left);
+    // the archives are the files the plans' trees were read from.
+    ArchiveDiff(BulkPlan oldPlan, std::string oldArchive, BulkPlan newPlan, std::string newArchive);
+    ArchiveDiff(const ArchiveDiff &) = delete;
+    ArchiveDiff &operator=(const ArchiveDiff &) = delete;
+
+    // Opens both archives and settles what needs no reading: entries whose
+    // data runs past the end of their archive (Trouble), sizes that differ,
+    // empty files. Throws IoError, its message naming the archive.
+    void start();
+
+    bool atEnd() const;
+    // Compares the next run of entries, or the next run of a large one. A
+    // read that fails makes the run's entries Trouble and the work goes on.
+    void step();
+
+    // Every path, the new archive's in its order, then those only the old
+    // one has, in its order. Changed and Equal are final once atEnd().
+    const std::vector<Entry> &entries() const { return m_entries; }
+    // The path of entries()[index], in UTF-8 as a rip writes it.
+    std::string path(std::size_t index) const;
+    // Why entries()[index] is Trouble; empty for the others.
+    std::string reason(std::size_t index) const;
+    Counts counts() const;
+
+private:
+    struct Side {
+        BulkPlan plan;
+        std::string archive;
+        BinaryFile file;
+        std::int64_t size = 0;
+        std::vector<char> buffer;
+    };
+
+    // Two entries of one size to compare byte for byte.
+    struct Pair {
+        std::int64_t oldPosition;
+        std::int64_t newPosition;
+        std::int64_t size;
+        std::uint32_t entry;
+    };
+
+    void match();
+    void open(Side &side);
+    void read(Side &side, std::int64_t position, std::int64_t count);
+    void compareLarge(const Pair &pair);
+    void setTrouble(std::uint32_t entry, std::string reason);
+
+    Side m_old;
+    Side m_new;
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::uint32_t, std::string> m_reasons; // by index into m_entries
+    std::vector<Pair> m_pairs; // in the old archive's position order
+    std::size_t m_nextPair = 0;
+    std::int64_t m_largeDone = 0; // bytes of m_pairs[m_nextPair] compared so far
+};
+
+} // namespace quarn
