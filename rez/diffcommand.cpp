@@ -1,17 +1,185 @@
-// rez diff: not built yet.
+// rez diff: what changed between two archives, file by file.
 
+#include "diff/archivediff.h"
+#include "export/bulkplan.h"
 #include "rez/commands.h"
 #include "rez/shell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <unistd.h>
 
 namespace rez {
 
 namespace {
 
-constexpr const char *Usage = "Usage: rez diff\n";
+constexpr const char *Usage = R"(Usage: rez diff [-q] [-s] OLD.rez NEW.rez [PATTERN...]
+Compares two archives file by file, by the paths that "rez extract" writes
+the files to, and prints one line per file that differs:
+  A PATH  only in NEW
+  D PATH  only in OLD
+  M PATH  in both, with other bytes
+NEW's files come first in its order, then those only OLD has, in its order.
+A summary follows on standard error when it is a terminal.
 
-int run(int, char **)
+  -s, --report-identical-files  also print "= PATH" for each file that is
+                                the same in both
+  -q, --quiet                   print nothing; the exit status tells
+  -h, --help                    show this help
+
+Exit status, as diff and cmp: 0 when the chosen files are the same, 1 when
+any differ, 2 for trouble (not an archive, a read failure, data past the end
+of an archive, a file that cannot be compared), 64 for a usage error.
+)";
+
+// As diff and cmp.
+constexpr int ExitSame = 0;
+constexpr int ExitDifferent = 1;
+constexpr int ExitTrouble = 2;
+
+// 48000 as "48,000".
+std::string withThousands(int count)
 {
-    return usageError("diff is not built yet", Usage);
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// Items a rip leaves out for their names or sizes, and refused directories,
+// told as rez list tells them, with the archive they are in.
+bool tellSkipped(const quarn::BulkPlan &plan, const std::string &archive)
+{
+    using Action = quarn::BulkPlan::Action;
+    bool any = false;
+    for (const quarn::BulkPlan::Item &item : plan.items()) {
+        if (item.action == Action::Refused || item.action == Action::Duplicate) {
+            report(plan.internalPath(item), plan.reasonFor(item) + " (in " + archive + ")");
+            any = true;
+        }
+    }
+    for (const quarn::BulkProblem &refused : plan.refusedDirectories()) {
+        report(refused.path, refused.reason + " (in " + archive + ")");
+        any = true;
+    }
+    return any;
+}
+
+const char *markOf(quarn::ArchiveDiff::Change change)
+{
+    using Change = quarn::ArchiveDiff::Change;
+    switch (change) {
+    case Change::Added: return "A ";
+    case Change::Deleted: return "D ";
+    case Change::Changed: return "M ";
+    default: return "= ";
+    }
+}
+
+int stopInterrupted()
+{
+    std::fputs("rez: interrupted\n", stderr);
+    return ExitInterrupted;
+}
+
+int run(int argc, char **argv)
+{
+    static const option longOptions[] = {{"quiet", no_argument, nullptr, 'q'},
+                                         {"report-identical-files", no_argument, nullptr, 's'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {nullptr, 0, nullptr, 0}};
+    bool quiet = false;
+    bool identical = false;
+    optind = 1;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "qsh", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'h': std::fputs(Usage, stdout); return ExitOk;
+        case 'q': quiet = true; break;
+        case 's': identical = true; break;
+        default: return usageError(std::string("unknown option: ") + argv[optind - 1], Usage);
+        }
+    }
+    if (argc - optind < 2)
+        return usageError(argc == optind ? "no archive given" : "no second archive given", Usage);
+    const std::string oldArchive = argv[optind];
+    const std::string newArchive = argv[optind + 1];
+    const std::vector<std::string> patterns(argv + optind + 2, argv + argc);
+
+    catchInterrupts();
+    bool trouble = false;
+    Chosen before;
+    Chosen after;
+    for (const auto &[archive, chosen] : {std::pair{&oldArchive, &before}, std::pair{&newArchive, &after}}) {
+        const int done = choose(*archive, {}, *chosen);
+        if (interrupted())
+            return stopInterrupted();
+        // choose() says 1 for a file it cannot read, where diff says 2.
+        if (done >= 0) {
+            if (done == ExitNotAnArchive)
+                report(*archive, "not compared");
+            return ExitTrouble;
+        }
+        trouble = trouble || chosen->damaged;
+    }
+
+    // A pattern may choose files of one archive alone: what was added or deleted.
+    const std::vector<std::string> unusedBefore = before.plan->select(patterns);
+    const std::vector<std::string> unusedAfter = after.plan->select(patterns);
+    for (const std::string &pattern : unusedBefore) {
+        if (std::find(unusedAfter.begin(), unusedAfter.end(), pattern) != unusedAfter.end()) {
+            report(pattern, "not found in either archive");
+            trouble = true;
+        }
+    }
+    trouble = tellSkipped(*before.plan, oldArchive) || trouble;
+    trouble = tellSkipped(*after.plan, newArchive) || trouble;
+
+    quarn::ArchiveDiff diff(std::move(*before.plan), oldArchive, std::move(*after.plan), newArchive);
+    try {
+        diff.start();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "rez: %s\n", escaped(error.what(), false).c_str());
+        return ExitTrouble;
+    }
+    while (!diff.atEnd()) {
+        if (interrupted())
+            return stopInterrupted();
+        diff.step();
+    }
+
+    using Change = quarn::ArchiveDiff::Change;
+    Output out;
+    const std::vector<quarn::ArchiveDiff::Entry> &entries = diff.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Change change = entries[i].change;
+        if (change == Change::Trouble) {
+            report(diff.path(i), diff.reason(i));
+            trouble = true;
+            continue;
+        }
+        if (quiet || (change == Change::Equal && !identical))
+            continue;
+        out.write(markOf(change));
+        out.line(diff.path(i));
+    }
+    if (out.finish() >= 0)
+        trouble = true;
+    if (interrupted())
+        return stopInterrupted();
+
+    const quarn::ArchiveDiff::Counts counts = diff.counts();
+    if (!quiet && ::isatty(STDERR_FILENO)) {
+        std::string summary = withThousands(counts.added) + " added, " + withThousands(counts.deleted) + " deleted, "
+                              + withThousands(counts.changed) + " changed, " + withThousands(counts.equal) + " equal";
+        if (counts.trouble > 0)
+            summary += ", " + withThousands(counts.trouble) + " not compared";
+        std::fprintf(stderr, "%s\n", summary.c_str());
+    }
+    if (trouble)
+        return ExitTrouble;
+    return counts.added + counts.deleted + counts.changed > 0 ? ExitDifferent : ExitSame;
 }
 
 } // namespace

@@ -1,0 +1,209 @@
+// rez diff as a shell user meets it: lines, order, options, exit statuses.
+
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quarn;
+using namespace quarn::test;
+using rezwriter::DirLayout;
+using rezwriter::FileLayout;
+
+namespace {
+
+class DiffCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir.write("old.rez", rezwriter::buildArchive(DirLayout{
+                                 "",
+                                 {{"readme", "", "hello"}, {"gone", "TXT", "bye"}, {"odd", "", "", 5}},
+                                 {DirLayout{"textures", {{"sky", "DTX", "blue"}, {"sun", "DTX", "yellow"}}, {}}}}));
+        dir.write("new.rez", rezwriter::buildArchive(DirLayout{
+                                 "",
+                                 {{"readme", "", "hello"}, {"e\x1B]0;x\a\nz", "DAT", "sneaky"}},
+                                 {DirLayout{"textures", {{"sun", "DTX", "yellow!"}, {"sky", "DTX", "blue"}}, {}},
+                                  DirLayout{"sounds", {{"door", "WAV", "creak"}}, {}}}}));
+    }
+
+    ToolRun rez(const std::string &arguments) { return runTool(dir, shellQuoted(REZ_PATH) + " " + arguments); }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(DiffCommandTest, LinesInNewOrderThenWhatOnlyOldHas)
+{
+    const char *differences = "A e\\033]0;x\\a\\nz.DAT\n"
+                              "M textures/sun.DTX\n"
+                              "A sounds/door.WAV\n"
+                              "D gone.TXT\n";
+    const struct {
+        const char *arguments;
+        int status;
+        const char *out;
+    } cases[] = {
+        {"diff old.rez new.rez", 1, differences},
+        {"diff -s old.rez new.rez", 1,
+         "= readme.\nA e\\033]0;x\\a\\nz.DAT\nM textures/sun.DTX\n= textures/sky.DTX\nA sounds/door.WAV\nD gone.TXT\n"},
+        {"diff -q old.rez new.rez", 1, ""},
+        {"diff -q -s old.rez new.rez", 1, ""},
+        {"diff new.rez old.rez", 1,
+         "A gone.TXT\nM textures/sun.DTX\nD e\\033]0;x\\a\\nz.DAT\nD sounds/door.WAV\n"},
+        {"diff old.rez new.rez textures '*.WAV'", 1, "M textures/sun.DTX\nA sounds/door.WAV\n"},
+        {"diff old.rez new.rez readme. textures/sky.DTX", 0, ""},
+        {"diff old.rez old.rez", 0, ""},
+        {"diff --report-identical-files old.rez old.rez", 0,
+         "= readme.\n= gone.TXT\n= textures/sky.DTX\n= textures/sun.DTX\n"},
+        {"diff --quiet old.rez old.rez", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = rez(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.arguments;
+        EXPECT_EQ(run.err, "") << c.arguments; // no summary: not a terminal
+    }
+}
+
+TEST_F(DiffCommandTest, NamesAreEscapedAsListEscapesThem)
+{
+    const ToolRun list = rez("list new.rez '*.DAT'");
+    const ToolRun diff = rez("diff old.rez new.rez '*.DAT'");
+    EXPECT_EQ(diff.out, "A " + list.out);
+    EXPECT_EQ(diff.out.find('\x1B'), std::string::npos);
+}
+
+TEST_F(DiffCommandTest, TroubleAndUsageErrors)
+{
+    dir.write("notes.txt", "no archive at all");
+    dir.write("twins.rez", rezwriter::buildArchive(DirLayout{"", {{"twin", "DAT", "1"}, {"twin", "DAT", "2"}}, {}}));
+    rezwriter::RezImage image;
+    const std::int32_t data = static_cast<std::int32_t>(image.appendBytes("hello"));
+    const std::int32_t root = image.size();
+    image.appendFileEntry(data, 5, rezwriter::tagBytes(""), "readme");
+    image.appendFileEntry(data, 500, rezwriter::tagBytes("TXT"), "gone");
+    image.setRoot(root, image.size() - root);
+    dir.write("damaged.rez", image.bytes());
+    std::string cut = rezwriter::buildArchive(DirLayout{"", {{"readme", "", "hello"}}, {DirLayout{"lost", {}, {}}}});
+    cut.resize(cut.size() - 6);
+    dir.write("cut.rez", cut);
+
+    // Messages of the opening shared with the other commands are only
+    // looked at for the path they name.
+    const struct {
+        const char *arguments;
+        int status;
+        const char *err; // a part of what standard error says
+    } cases[] = {
+        {"diff notes.txt new.rez", 2, "rez: notes.txt: "},
+        {"diff old.rez notes.txt", 2, "rez: notes.txt: "},
+        {"diff old.rez missing.rez", 2, "rez: missing.rez: "},
+        {"diff old.rez damaged.rez", 2, "rez: gone.TXT: its data runs past the end of damaged.rez\n"},
+        {"diff -q cut.rez old.rez", 2, "rez: cut.rez: "},
+        {"diff -q twins.rez twins.rez", 2,
+         "rez: twin.DAT: an earlier entry of this rip has the same target (in twins.rez)\n"
+         "rez: twin.DAT: an earlier entry of this rip has the same target (in twins.rez)\n"},
+        {"diff old.rez new.rez sounds nowhere", 2, "rez: nowhere: not found in either archive\n"},
+        {"diff", 64, "rez: no archive given\nUsage: rez diff"},
+        {"diff old.rez", 64, "rez: no second archive given\nUsage: rez diff"},
+        {"diff -x old.rez new.rez", 64, "rez: unknown option: -x\nUsage: rez diff"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = rez(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+    // What could be compared is still told.
+    EXPECT_EQ(rez("diff old.rez damaged.rez").out, "D textures/sky.DTX\nD textures/sun.DTX\n");
+}
+
+TEST_F(DiffCommandTest, SummaryOnATerminalOnly)
+{
+    std::vector<FileLayout> files;
+    for (int i = 0; i < 1200; ++i)
+        files.push_back({"f" + std::to_string(i), "DAT", std::to_string(i)});
+    dir.write("many.rez", rezwriter::buildArchive(DirLayout{"", files, {}}));
+    files[3].data = "changed";
+    files.erase(files.begin() + 7);
+    files.push_back({"extra", "DAT", "x"});
+    dir.write("edited.rez", rezwriter::buildArchive(DirLayout{"", files, {}}));
+
+    // script gives the command a terminal for standard error; the lines
+    // go to a file.
+    const ToolRun run = runTool(
+        dir, "script -qec " + shellQuoted(shellQuoted(REZ_PATH) + " diff many.rez edited.rez >lines") + " /dev/null");
+    if (run.out.find("added") == std::string::npos && run.status != 1)
+        GTEST_SKIP() << "no terminal to be had here: " << run.out << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 added, 1 deleted, 1 changed, 1,198 equal\r\n");
+    EXPECT_EQ(readFile(dir.file("lines")), "M f3.DAT\nA extra.DAT\nD f7.DAT\n");
+
+    // -q keeps even the terminal quiet.
+    const ToolRun quiet = runTool(
+        dir, "script -qec " + shellQuoted(shellQuoted(REZ_PATH) + " diff -q many.rez edited.rez") + " /dev/null");
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+}
+
+TEST_F(DiffCommandTest, Help)
+{
+    const ToolRun run = rez("diff --help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("Usage: rez diff [-q] [-s] OLD.rez NEW.rez [PATTERN...]\n")) << run.out;
+    // Also in the whole help, which the manual page is made from.
+    EXPECT_NE(rez("--help").out.find("rez diff [-q] [-s] OLD.rez NEW.rez [PATTERN...]\n"), std::string::npos);
+}
+
+TEST_F(DiffCommandTest, CtrlCExitsWith130)
+{
+    // More lines than a pipe holds, into a pipe read only once it is full:
+    // rez cannot be done before the interrupt comes, whatever it is doing.
+    std::vector<FileLayout> files;
+    for (int i = 0; i < 4000; ++i)
+        files.push_back({"a_rather_long_name_for_one_file_" + std::to_string(i), "DAT", "x"});
+    dir.write("many.rez", rezwriter::buildArchive(DirLayout{"", files, {}}));
+
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, lines[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, lines[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, dir.file("err").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string before = dir.file("old.rez"), after = dir.file("many.rez");
+    char *const argv[] = {const_cast<char *>(REZ_PATH), const_cast<char *>("diff"), const_cast<char *>(before.c_str()),
+                          const_cast<char *>(after.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, REZ_PATH, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(lines[1]);
+
+    const int capacity = ::fcntl(lines[0], F_GETPIPE_SZ);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int waiting = 0;
+    while (::ioctl(lines[0], FIONREAD, &waiting) == 0 && waiting < capacity
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(waiting, capacity);
+    ::kill(pid, SIGINT);
+    char drain[4096];
+    while (::read(lines[0], drain, sizeof drain) > 0) {
+    }
+    ::close(lines[0]);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(readFile(dir.file("err")).ends_with("rez: interrupted\n")) << readFile(dir.file("err"));
+}
