@@ -40,22 +40,41 @@ std::int16_t readInt16(const std::uint8_t *bytes)
     return static_cast<std::int16_t>(readUInt16LE(bytes));
 }
 
+// What each nibble does at each step index: the change to the sample and
+// where the next nibble's move is found (the next index times 16), worked
+// out once, so that decoding a nibble is one lookup.
+struct ImaMove {
+    int change;
+    int nextRow;
+};
+
+constexpr std::array<ImaMove, ImaSteps.size() * 16> ImaMoves = [] {
+    std::array<ImaMove, ImaSteps.size() * 16> moves{};
+    for (std::size_t index = 0; index < ImaSteps.size(); ++index)
+        for (unsigned nibble = 0; nibble < 16; ++nibble) {
+            const int step = ImaSteps[index];
+            int change = step >> 3;
+            if (nibble & 4)
+                change += step;
+            if (nibble & 2)
+                change += step >> 1;
+            if (nibble & 1)
+                change += step >> 2;
+            moves[index * 16 + nibble] = {nibble & 8 ? -change : change,
+                                          16 * std::clamp(int(index) + ImaIndexMoves[nibble], 0, ImaMaxIndex)};
+        }
+    return moves;
+}();
+
 struct ImaChannel {
     int sample;
-    int index;
+    int row;
 
     std::int16_t next(unsigned nibble)
     {
-        const int step = ImaSteps[static_cast<std::size_t>(index)];
-        int change = step >> 3;
-        if (nibble & 4)
-            change += step;
-        if (nibble & 2)
-            change += step >> 1;
-        if (nibble & 1)
-            change += step >> 2;
-        sample = std::clamp(nibble & 8 ? sample - change : sample + change, int(INT16_MIN), int(INT16_MAX));
-        index = std::clamp(index + ImaIndexMoves[nibble], 0, ImaMaxIndex);
+        const ImaMove &move = ImaMoves[static_cast<std::size_t>(row + nibble)];
+        sample = std::clamp(sample + move.change, int(INT16_MIN), int(INT16_MAX));
+        row = move.nextRow;
         return static_cast<std::int16_t>(sample);
     }
 };
@@ -77,6 +96,24 @@ struct MsChannel {
         return sample;
     }
 };
+
+// The nibbles of `frames` frames, one per channel in turn. Mono and stereo,
+// by far the most common, get loops of their own, where the compiler keeps
+// each channel's state in registers; `Channels` 0 takes any count.
+template <int Channels>
+void decodeMsNibbles(const std::uint8_t *nibbles, std::int64_t frames, int channels,
+                     std::array<MsChannel, MaxSoundChannels> &state, std::int16_t *out)
+{
+    std::array<MsChannel, Channels ? Channels : MaxSoundChannels> local{};
+    const int count = Channels ? Channels : channels;
+    std::copy_n(state.begin(), count, local.begin());
+    std::int64_t n = 0;
+    for (std::int64_t f = 0; f < frames; ++f)
+        for (int c = 0; c < count; ++c, ++n) {
+            const std::uint8_t byte = nibbles[n >> 1];
+            out[n] = local[static_cast<std::size_t>(c)].next(n & 1 ? byte & 0x0F : byte >> 4);
+        }
+}
 
 } // namespace
 
@@ -101,21 +138,26 @@ std::int64_t decodeImaBlock(const std::uint8_t *block, std::size_t size, int cha
     const std::int64_t frames = imaBlockFrames(static_cast<std::int64_t>(size), channels);
     if (frames == 0)
         return 0;
-    const std::uint8_t *groups = block + wav::ImaHeaderBytes * channels;
-    const std::int64_t groupCount = (frames - 1) / wav::ImaGroupSamples;
+    std::array<ImaChannel, MaxSoundChannels> state{};
+    if (channels > MaxSoundChannels)
+        throw SoundError("IMA ADPCM of " + std::to_string(channels) + " channels");
     for (int c = 0; c < channels; ++c) {
         const std::uint8_t *header = block + wav::ImaHeaderBytes * c;
-        ImaChannel channel{readInt16(header), std::min<int>(header[2], ImaMaxIndex)};
-        std::int16_t *out = samples + c;
-        *out = static_cast<std::int16_t>(channel.sample);
-        out += channels;
-        for (std::int64_t g = 0; g < groupCount; ++g) {
-            const std::uint8_t *group = groups + (g * channels + c) * wav::ImaGroupBytes;
+        state[static_cast<std::size_t>(c)] = {readInt16(header), 16 * std::min<int>(header[2], ImaMaxIndex)};
+        samples[c] = readInt16(header);
+    }
+    // Group by group, each channel's in turn, so that the channels' chains
+    // of dependent steps overlap.
+    const std::uint8_t *group = block + wav::ImaHeaderBytes * channels;
+    const std::int64_t groupCount = (frames - 1) / wav::ImaGroupSamples;
+    for (std::int64_t g = 0; g < groupCount; ++g) {
+        std::int16_t *first = samples + (1 + g * wav::ImaGroupSamples) * channels;
+        for (int c = 0; c < channels; ++c, group += wav::ImaGroupBytes) {
+            ImaChannel &channel = state[static_cast<std::size_t>(c)];
+            std::int16_t *out = first + c;
             for (int b = 0; b < wav::ImaGroupBytes; ++b) {
-                *out = channel.next(group[b] & 0x0F);
-                out += channels;
-                *out = channel.next(group[b] >> 4);
-                out += channels;
+                out[(2 * b) * channels] = channel.next(group[b] & 0x0F);
+                out[(2 * b + 1) * channels] = channel.next(group[b] >> 4);
             }
         }
     }
@@ -145,14 +187,11 @@ std::int64_t decodeMsBlock(const std::uint8_t *block, std::size_t size, int chan
         samples[channels + c] = static_cast<std::int16_t>(channel.newer);
     }
     const std::uint8_t *nibbles = block + wav::MsHeaderBytes * channels;
-    const std::int64_t count = (frames - 2) * channels;
     std::int16_t *out = samples + 2 * channels;
-    std::size_t c = 0;
-    for (std::int64_t n = 0; n < count; ++n) {
-        const std::uint8_t byte = nibbles[n >> 1];
-        out[n] = state[c].next(n & 1 ? byte & 0x0F : byte >> 4);
-        if (++c == static_cast<std::size_t>(channels))
-            c = 0;
+    switch (channels) {
+    case 1: decodeMsNibbles<1>(nibbles, frames - 2, channels, state, out); break;
+    case 2: decodeMsNibbles<2>(nibbles, frames - 2, channels, state, out); break;
+    default: decodeMsNibbles<0>(nibbles, frames - 2, channels, state, out); break;
     }
     return frames;
 }

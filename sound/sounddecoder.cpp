@@ -75,12 +75,23 @@ SoundDecoder::SoundDecoder(SoundSource source)
 std::size_t SoundDecoder::read(std::int16_t *samples, std::size_t frames)
 {
     const auto channels = static_cast<std::size_t>(m_header.info.channels);
+    const std::size_t pieceFrames = m_decoded.size() / channels;
     std::size_t done = 0;
     while (done < frames && m_framesRead < m_header.info.frameCount) {
         if (m_nextFrame == m_decodedFrames) {
-            decodePiece();
-            if (m_decodedFrames == 0)
+            // Whole pieces go straight to the caller; only a piece that
+            // does not fit waits here for the next call.
+            const bool fits = frames - done >= pieceFrames;
+            const std::size_t count = decodePiece(fits ? samples + done * channels : m_decoded.data());
+            if (count == 0)
                 break;
+            if (fits) {
+                m_framesRead += static_cast<std::int64_t>(count);
+                done += count;
+                continue;
+            }
+            m_decodedFrames = count;
+            m_nextFrame = 0;
         }
         const std::size_t count = std::min(frames - done, m_decodedFrames - m_nextFrame);
         std::memcpy(samples + done * channels, m_decoded.data() + m_nextFrame * channels,
@@ -92,7 +103,7 @@ std::size_t SoundDecoder::read(std::int16_t *samples, std::size_t frames)
     return done;
 }
 
-void SoundDecoder::decodePiece()
+std::size_t SoundDecoder::decodePiece(std::int16_t *target)
 {
     const int channels = m_header.info.channels;
     const std::int64_t remaining = m_header.info.frameCount - m_framesDecoded;
@@ -105,8 +116,8 @@ void SoundDecoder::decodePiece()
         const std::size_t got = m_source.readAt(m_header.dataOffset + m_dataRead, m_bytes.data(), size);
         m_dataRead += static_cast<std::int64_t>(got);
         frames = m_header.encoding == SoundEncoding::ImaAdpcm
-                     ? decodeImaBlock(m_bytes.data(), got, channels, m_decoded.data())
-                     : decodeMsBlock(m_bytes.data(), got, channels, m_header.coefficients, m_decoded.data());
+                     ? decodeImaBlock(m_bytes.data(), got, channels, target)
+                     : decodeMsBlock(m_bytes.data(), got, channels, m_header.coefficients, target);
         break;
     }
     case SoundEncoding::Pcm:
@@ -116,19 +127,18 @@ void SoundDecoder::decodePiece()
                                                 static_cast<std::size_t>(wanted * m_header.blockAlign));
         m_dataRead += static_cast<std::int64_t>(got);
         frames = static_cast<std::int64_t>(got) / m_header.blockAlign;
-        convertPcm(static_cast<std::size_t>(frames * channels));
+        convertPcm(static_cast<std::size_t>(frames * channels), target);
         break;
     }
     }
-    m_decodedFrames = static_cast<std::size_t>(std::min(frames, remaining));
-    m_nextFrame = 0;
-    m_framesDecoded += static_cast<std::int64_t>(m_decodedFrames);
+    frames = std::min(frames, remaining);
+    m_framesDecoded += frames;
+    return static_cast<std::size_t>(frames);
 }
 
-void SoundDecoder::convertPcm(std::size_t samples)
+void SoundDecoder::convertPcm(std::size_t samples, std::int16_t *out) const
 {
     const std::uint8_t *in = m_bytes.data();
-    std::int16_t *out = m_decoded.data();
     const bool isFloat = m_header.encoding == SoundEncoding::Float;
     switch (m_header.bitsPerSample) {
     case 8: // unsigned, silence at 128

@@ -44,13 +44,15 @@ public:
 
 private:
     explicit SoundDecoder(SoundSource source);
-    void decodePiece();
-    void convertPcm(std::size_t samples);
+    // Decodes the next block, or piece of PCM, into `target` (room for a
+    // piece); returns its frames, at most those left of the frame count.
+    std::size_t decodePiece(std::int16_t *target);
+    void convertPcm(std::size_t samples, std::int16_t *out) const;
 
     SoundSource m_source;
     WavHeader m_header;
     std::vector<std::uint8_t> m_bytes;   // undecoded: a block, or a piece of PCM
-    std::vector<std::int16_t> m_decoded; // interleaved, from m_bytes
+    std::vector<std::int16_t> m_decoded; // a piece decoded, for a caller with less room
     std::size_t m_decodedFrames = 0;
     std::size_t m_nextFrame = 0;    // of m_decoded, the next to hand out
     std::int64_t m_dataRead = 0;    // bytes of the data chunk
