@@ -10,7 +10,7 @@ cmake --build build-fuzz
 work=build-fuzz/corpus
 rm -rf "$work"
 build-fuzz/fuzz/makeseeds "$work/seeds"
-for target in archive texture; do
+for target in archive texture sound; do
   mkdir -p "$work/$target" "$work/findings-$target"
   echo "== fuzz_$target for ${seconds}s"
   status=0
