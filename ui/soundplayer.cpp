@@ -1,0 +1,236 @@
+#include "ui/soundplayer.h"
+
+#include "sound/sounddecoder.h"
+#include "sound/soundstream.h"
+#include "ui/filelistmodel.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QMediaDevices>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+namespace quarn {
+
+namespace {
+
+const QString NoOutputText = QStringLiteral("No sound output is available");
+const QString NotSoundText = QStringLiteral("Not a sound the program can play: ");
+
+// What the output holds: enough to ride out a busy moment of the window's
+// event loop, little enough that playing starts and stops at once.
+constexpr int BufferMs = 250;
+// How often the output is topped up; well inside the buffer.
+constexpr int FeedIntervalMs = 10;
+// After the sound's end, how long the output may take to play what it
+// still holds beyond the buffer's own length. An idle output may first
+// have to wake up: PulseAudio's null sink takes up to two seconds.
+constexpr int DrainGraceMs = 3000;
+
+std::optional<SampleType> sampleTypeOf(QAudioFormat::SampleFormat format)
+{
+    switch (format) {
+    case QAudioFormat::UInt8: return SampleType::UInt8;
+    case QAudioFormat::Int16: return SampleType::Int16;
+    case QAudioFormat::Int32: return SampleType::Int32;
+    case QAudioFormat::Float: return SampleType::Float;
+    default: return std::nullopt;
+    }
+}
+
+bool streamTakes(const QAudioFormat &format)
+{
+    return sampleTypeOf(format.sampleFormat()) && format.channelCount() >= 1
+           && format.channelCount() <= OutputFormat::MaxChannels && format.sampleRate() >= OutputFormat::MinRate
+           && format.sampleRate() <= OutputFormat::MaxRate;
+}
+
+// The device's own format, so that nothing converts the samples again on
+// the way; plain 16-bit stereo when a stream cannot make that one.
+std::optional<QAudioFormat> formatFor(const QAudioDevice &device)
+{
+    QAudioFormat format = device.preferredFormat();
+    if (streamTakes(format))
+        return format;
+    format.setSampleFormat(QAudioFormat::Int16);
+    format.setChannelCount(2);
+    format.setSampleRate(48000);
+    if (device.isFormatSupported(format))
+        return format;
+    return std::nullopt;
+}
+
+QString clockText(qint64 ms)
+{
+    const qint64 tenths = ms / 100;
+    return QStringLiteral("%1:%2.%3")
+        .arg(tenths / 600)
+        .arg(tenths / 10 % 60, 2, 10, QLatin1Char('0'))
+        .arg(tenths % 10);
+}
+
+qint64 framesToMs(std::int64_t frames, int rate)
+{
+    return rate > 0 ? frames * 1000 / rate : 0;
+}
+
+} // namespace
+
+SoundPlayer::SoundPlayer(QObject *parent)
+    : QObject(parent), m_feedTimer(new QTimer(this))
+{
+    m_feedTimer->setInterval(FeedIntervalMs);
+    connect(m_feedTimer, &QTimer::timeout, this, &SoundPlayer::feed);
+}
+
+SoundPlayer::~SoundPlayer()
+{
+    if (m_sink)
+        m_sink->stop();
+}
+
+QString SoundPlayer::playingText(const QString &name, qint64 positionMs, qint64 durationMs)
+{
+    return QStringLiteral("Playing ") + name + QLatin1Char(' ') + clockText(std::min(positionMs, durationMs))
+           + QStringLiteral(" / ") + clockText(durationMs);
+}
+
+void SoundPlayer::play(const std::string &archivePath, const EntryRecord &entry)
+{
+    stop();
+    // The sound first: that it cannot be played is told whatever the output.
+    std::optional<SoundDecoder> decoder;
+    try {
+        decoder.emplace(SoundDecoder::fromArchive(archivePath, entry));
+    } catch (const SoundError &error) {
+        emit stopped(NotSoundText + QString::fromStdString(error.what()));
+        return;
+    }
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const std::optional<QAudioFormat> format = device.isNull() ? std::nullopt : formatFor(device);
+    if (!format) {
+        emit stopped(NoOutputText);
+        return;
+    }
+    m_stream = std::make_unique<SoundStream>(
+        std::move(*decoder),
+        OutputFormat{format->channelCount(), format->sampleRate(), *sampleTypeOf(format->sampleFormat())});
+    m_sink = new QAudioSink(device, *format, this);
+    m_sink->setBufferSize(format->bytesForDuration(qint64(BufferMs) * 1000));
+    m_output = m_sink->start();
+    if (!m_output || m_sink->error() != QAudio::NoError) {
+        finish(NoOutputText);
+        return;
+    }
+    // A server that goes away stops the sink with an error.
+    connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError)
+            finish(NoOutputText);
+    });
+    m_archivePath = archivePath;
+    m_entry = entry;
+    m_name = FileListModel::captionOf(entry);
+    m_piece.clear();
+    m_pieceTaken = 0;
+    m_bytesWritten = 0;
+    m_drainDeadline.invalidate();
+    // The first samples go to the output now, not on the first tick.
+    feed();
+    if (m_sink)
+        m_feedTimer->start();
+}
+
+void SoundPlayer::stop()
+{
+    finish({});
+}
+
+bool SoundPlayer::isPlaying(const std::string &archivePath, const EntryRecord &entry) const
+{
+    return isPlaying() && archivePath == m_archivePath && entry.kind == m_entry.kind
+           && entry.position == m_entry.position && entry.size == m_entry.size && entry.name == m_entry.name
+           && entry.typeTag == m_entry.typeTag;
+}
+
+void SoundPlayer::feed()
+{
+    // Whatever the output has room for, a piece at a time; a piece it took
+    // only in part keeps the rest for the next round.
+    try {
+        while (m_pieceTaken < m_piece.size() || decodePiece(m_sink->bytesFree())) {
+            const qint64 written = m_output->write(m_piece.data() + m_pieceTaken, qint64(m_piece.size() - m_pieceTaken));
+            if (written <= 0)
+                break;
+            m_pieceTaken += std::size_t(written);
+            m_bytesWritten += written;
+        }
+    } catch (const SoundError &error) {
+        finish(NotSoundText + QString::fromStdString(error.what()));
+        return;
+    } catch (const std::exception &error) {
+        // The archive could not be read on: changed or gone meanwhile.
+        finish(QStringLiteral("Playing stopped: ") + QString::fromStdString(error.what()));
+        return;
+    }
+    if (m_stream->atEnd() && m_pieceTaken == m_piece.size()) {
+        if (!m_drainDeadline.isValid())
+            m_drainDeadline.start();
+        if (heldBytes() <= 0 || m_drainDeadline.elapsed() > BufferMs + DrainGraceMs) {
+            finish({});
+            return;
+        }
+    }
+    const qint64 durationMs = framesToMs(m_stream->info().frameCount, m_stream->info().sampleRate);
+    const QString text = playingText(m_name, positionMs(), durationMs);
+    if (text != m_statusText) {
+        m_statusText = text;
+        emit playing(text);
+    }
+}
+
+bool SoundPlayer::decodePiece(qint64 room)
+{
+    const int frameBytes = m_stream->format().bytesPerFrame();
+    const auto frames = std::size_t(std::max<qint64>(room, 0) / frameBytes);
+    if (frames == 0 || m_stream->atEnd())
+        return false;
+    m_piece.resize(frames * std::size_t(frameBytes));
+    m_piece.resize(m_stream->read(m_piece.data(), frames) * std::size_t(frameBytes));
+    m_pieceTaken = 0;
+    return !m_piece.empty();
+}
+
+qint64 SoundPlayer::heldBytes() const
+{
+    return std::max<qint64>(m_sink->bufferSize() - m_sink->bytesFree(), 0);
+}
+
+qint64 SoundPlayer::positionMs() const
+{
+    // What went to the output less what it still holds has been heard.
+    const qint64 played = std::max<qint64>(m_bytesWritten - heldBytes(), 0);
+    return framesToMs(played / m_stream->format().bytesPerFrame(), m_stream->format().sampleRate);
+}
+
+void SoundPlayer::finish(const QString &problem)
+{
+    if (m_sink) {
+        m_feedTimer->stop();
+        m_sink->disconnect(this);
+        m_sink->stop();
+        // Not deleted here: the sink may be what called.
+        m_sink->deleteLater();
+        m_sink = nullptr;
+        m_output = nullptr;
+        m_stream.reset();
+        m_piece.clear();
+        m_statusText.clear();
+    } else if (problem.isEmpty()) {
+        return;
+    }
+    emit stopped(problem);
+}
+
+} // namespace quarn

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "archive/entryrecord.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAudioSink;
+class QIODevice;
+class QTimer;
+
+namespace quarn {
+
+class SoundStream;
+
+// Plays one sound of an archive at a time on the default sound output. The
+// sound is decoded a piece at a time as the output has room for it, on the
+// thread the player lives in, so that playing never holds up the window
+// whatever the sound's length: nothing is decoded ahead of what the output
+// holds, a quarter of a second.
+class SoundPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SoundPlayer(QObject *parent = nullptr);
+    ~SoundPlayer() override;
+
+    // Stops what plays, then starts `entry` of the archive at `archivePath`.
+    // A sound the program cannot play, or no sound output, ends at once in
+    // stopped() with the reason. Throws IoError when the archive cannot be
+    // read.
+    void play(const std::string &archivePath, const EntryRecord &entry);
+    // Ends playing at once with stopped(); nothing when nothing plays.
+    void stop();
+
+    bool isPlaying() const { return m_sink != nullptr; }
+    // Whether it is `entry` of `archivePath` that plays.
+    bool isPlaying(const std::string &archivePath, const EntryRecord &entry) const;
+    // What the status line shows while the sound plays.
+    QString statusText() const;
+
+    // "Playing NAME 0:01.2 / 0:02.5": position and duration in minutes,
+    // seconds and whole tenths; the position never past the duration.
+    static QString playingText(const QString &name, qint64 positionMs, qint64 durationMs);
+
+signals:
+    // The status line's text while a sound plays, whenever it changes.
+    void playing(const QString &statusText);
+    // Playing is over. `problem` is empty at the sound's end and after
+    // stop(); otherwise it is the status line's text that tells why the
+    // sound could not start or go on.
+    void stopped(const QString &problem);
+
+private:
+    void feed();
+    bool decodePiece(qint64 room);
+    void finish(const QString &problem);
+    qint64 heldBytes() const;
+    qint64 positionMs() const;
+
+    std::unique_ptr<SoundStream> m_stream;
+    QAudioSink *m_sink = nullptr;
+    QIODevice *m_output = nullptr; // the sink's, written to as it has room
+    QTimer *m_feedTimer;
+    std::vector<char> m_piece;    // converted, not yet taken by the output
+    std::size_t m_pieceTaken = 0; // bytes of m_piece the output has taken
+    qint64 m_bytesWritten = 0;
+    // Started once the whole sound has gone to the output, which then
+    // plays what it holds.
+    QElapsedTimer m_drainDeadline;
+
+    std::string m_archivePath;
+    EntryRecord m_entry;
+    QString m_name;
+    QString m_statusText;
+};
+
+} // namespace quarn
