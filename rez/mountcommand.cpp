@@ -1,17 +1,163 @@
-// rez mount: not built yet.
+// rez mount: the archive as a read-only folder tree, through FUSE.
 
+#include "archive/directorytree.h"
+#include "export/bulkplan.h"
+#include "mount/archivefile.h"
+#include "mount/archivemount.h"
+#include "mount/mounttree.h"
 #include "rez/commands.h"
 #include "rez/shell.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rez {
 
 namespace {
 
-constexpr const char *Usage = "Usage: rez mount\n";
+constexpr const char *Usage = R"(Usage: rez mount [-f] [--png] ARCHIVE MOUNTPOINT
+Shows the archive as a read-only folder tree on MOUNTPOINT, an empty folder:
+the folders and files that "rez extract" would write, each file read from the
+archive only when a program reads it. Goes to the background once mounted;
+unmount with "fusermount3 -u MOUNTPOINT". Once the archive is changed,
+replaced or removed, reads fail with an input/output error; so do reads
+past the end of an archive that ends inside a file.
 
-int run(int, char **)
+  -f, --foreground     stay in the foreground and tell each file left out;
+                       Ctrl+C unmounts
+      --png            also show NAME.png beside each NAME.DTX texture: its
+                       picture, made when first read
+  -h, --help           show this help
+)";
+
+// Why `path` cannot be a mount point, or empty when it can.
+std::string mountPointProblem(const std::string &path)
 {
-    return usageError("mount is not built yet", Usage);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "not a folder";
+    DIR *folder = ::opendir(path.c_str());
+    if (!folder)
+        return std::strerror(errno);
+    bool empty = true;
+    while (const dirent *entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            empty = false;
+    ::closedir(folder);
+    return empty ? std::string() : "not an empty folder";
+}
+
+bool onPath(const std::string &program)
+{
+    const char *path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t from = 0; from <= folders.size();) {
+        std::size_t colon = folders.find(':', from);
+        if (colon == std::string::npos)
+            colon = folders.size();
+        const std::string folder = colon > from ? folders.substr(from, colon - from) : ".";
+        if (::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        from = colon + 1;
+    }
+    return false;
+}
+
+int run(int argc, char **argv)
+{
+    static const option longOptions[] = {{"foreground", no_argument, nullptr, 'f'},
+                                         {"png", no_argument, nullptr, 'P'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {nullptr, 0, nullptr, 0}};
+    bool foreground = false;
+    bool pictures = false;
+    optind = 1;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":fh", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'f': foreground = true; break;
+        case 'P': pictures = true; break;
+        case 'h': std::fputs(Usage, stdout); return ExitOk;
+        default: return usageError(std::string("unknown option: ") + argv[optind - 1], Usage);
+        }
+    }
+    if (argc - optind != 2)
+        return usageError(argc == optind ? "no archive given" : "give the archive and the mount point", Usage);
+    const std::string archivePath = argv[optind];
+    const std::string mountPoint = argv[optind + 1];
+
+    if (const std::string problem = mountPointProblem(mountPoint); !problem.empty()) {
+        report(mountPoint, problem);
+        return ExitProblems;
+    }
+    struct stat device {};
+    if (::stat("/dev/fuse", &device) != 0 || !S_ISCHR(device.st_mode)) {
+        report("/dev/fuse", "missing: this system cannot mount FUSE file systems");
+        return ExitProblems;
+    }
+    if (!onPath("fusermount3")) {
+        report("fusermount3", "not found: the fuse3 package installs it");
+        return ExitProblems;
+    }
+
+    // Opened before the tree is read, and looked at after, so that the tree
+    // and the bytes served are of one file.
+    std::unique_ptr<quarn::ArchiveFile> archive;
+    try {
+        archive = std::make_unique<quarn::ArchiveFile>(archivePath);
+    } catch (const std::exception &error) {
+        report(archivePath, error.what());
+        return ExitProblems;
+    }
+    Chosen chosen;
+    if (const int done = choose(archivePath, {}, chosen); done >= 0)
+        return done;
+    if (pictures)
+        *chosen.plan = quarn::BulkPlan(chosen.tree->root(), quarn::BulkPlan::Pictures::Beside);
+    if (!archive->unchanged(true)) {
+        report(archivePath, "it changed while it was read");
+        return ExitProblems;
+    }
+    quarn::MountTree tree(*chosen.plan);
+    chosen = {};
+
+    if (foreground) {
+        for (const quarn::BulkProblem &problem : tree.leftOut())
+            report(problem.path, problem.reason);
+        if (tree.notFiles() > 0)
+            std::fprintf(stderr, "rez: %d entries that are not files were left out\n", tree.notFiles());
+    } else if (!tree.leftOut().empty()) {
+        report(archivePath, std::to_string(tree.leftOut().size())
+                                + " files or directories are left out; rez mount -f tells which and why");
+    }
+
+    char absolute[PATH_MAX];
+    if (!::realpath(mountPoint.c_str(), absolute)) {
+        report(mountPoint, std::strerror(errno));
+        return ExitProblems;
+    }
+    const std::string source = archive->path();
+    quarn::ArchiveMount mount(std::move(tree), std::move(archive), foreground ? report : nullptr);
+    try {
+        mount.mount(absolute, source);
+    } catch (const std::exception &error) {
+        report(mountPoint, error.what());
+        return ExitProblems;
+    }
+    if (const int failure = mount.serve(foreground); failure < 0) {
+        report(mountPoint, std::strerror(-failure));
+        return ExitProblems;
+    }
+    return ExitOk;
 }
 
 } // namespace

@@ -1,0 +1,340 @@
+#define FUSE_USE_VERSION 312
+
+#include "mount/archivemount.h"
+
+#include <fuse_lowlevel.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+namespace quarn {
+
+namespace {
+
+// The tree never changes while mounted, so names and folders stand for as
+// long as the kernel cares to keep them. A file's attributes are asked for
+// again after a second: once the archive has changed they fail, and the
+// kernel drops what it cached of the file's bytes.
+constexpr double NameTimeout = 86400;
+constexpr double FolderTimeout = 86400;
+constexpr double FileTimeout = 1;
+
+// What libfuse says while a mount is being made, for the message when it fails.
+std::string *g_fuseMessages = nullptr;
+
+void keepFuseMessage(fuse_log_level, const char *format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string message = text;
+    while (!message.empty() && message.back() == '\n')
+        message.pop_back();
+    if (message.starts_with("fuse: "))
+        message.erase(0, 6);
+    if (g_fuseMessages && !message.empty())
+        *g_fuseMessages = message;
+}
+
+ArchiveMount &mountOf(fuse_req_t request)
+{
+    return *static_cast<ArchiveMount *>(fuse_req_userdata(request));
+}
+
+} // namespace
+
+// The kernel's requests, each answered from the tree, the archive or a picture.
+struct FuseOperations {
+    static void init(void *userdata, fuse_conn_info *connection)
+    {
+        auto &mount = *static_cast<ArchiveMount *>(userdata);
+        mount.m_noOpendir = (connection->capable & FUSE_CAP_NO_OPENDIR_SUPPORT) != 0;
+    }
+
+    static void lookup(fuse_req_t request, fuse_ino_t parent, const char *name)
+    {
+        ArchiveMount &mount = mountOf(request);
+        std::uint32_t folder;
+        if (!mount.nodeOf(parent, folder) || mount.m_tree.kind(folder) != MountTree::Kind::Folder) {
+            fuse_reply_err(request, ENOTDIR);
+            return;
+        }
+        fuse_entry_param entry{};
+        entry.entry_timeout = NameTimeout;
+        const std::uint32_t node = mount.m_tree.lookup(folder, name);
+        if (node != MountTree::NoNode) {
+            if (!mount.attributes(node, entry.attr)) {
+                fuse_reply_err(request, EIO);
+                return;
+            }
+            entry.ino = node + 1;
+            entry.attr_timeout = mount.attributeTimeout(node);
+        }
+        // An entry of inode 0 tells the kernel to remember that the name is not there.
+        fuse_reply_entry(request, &entry);
+    }
+
+    static void getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info *)
+    {
+        ArchiveMount &mount = mountOf(request);
+        std::uint32_t node;
+        struct stat st {};
+        if (!mount.nodeOf(ino, node))
+            fuse_reply_err(request, ENOENT);
+        else if (!mount.attributes(node, st))
+            fuse_reply_err(request, EIO);
+        else
+            fuse_reply_attr(request, &st, mount.attributeTimeout(node));
+    }
+
+    static void open(fuse_req_t request, fuse_ino_t ino, fuse_file_info *info)
+    {
+        ArchiveMount &mount = mountOf(request);
+        std::uint32_t node;
+        if (!mount.nodeOf(ino, node)) {
+            fuse_reply_err(request, ENOENT);
+            return;
+        }
+        const MountTree &tree = mount.m_tree;
+        if (tree.kind(node) == MountTree::Kind::Folder) {
+            fuse_reply_err(request, EISDIR);
+            return;
+        }
+        if (!mount.m_archive->unchanged(true)) {
+            fuse_reply_err(request, EIO);
+            return;
+        }
+        if (tree.kind(node) == MountTree::Kind::Picture) {
+            std::string failure;
+            PictureCache::Picture picture = mount.m_pictures.picture(node, tree.position(node), tree.size(node), failure);
+            mount.tell(node, failure);
+            if (!picture) {
+                fuse_reply_err(request, EIO);
+                return;
+            }
+            info->fh = reinterpret_cast<std::uint64_t>(new PictureCache::Picture(std::move(picture)));
+            info->keep_cache = 1;
+        } else if (mount.m_archive->holds(tree.position(node), tree.size(node))) {
+            info->keep_cache = 1;
+        } else {
+            // Past the archive's end the reads fail; through the page cache
+            // the kernel would take the first short read for the file's end.
+            info->direct_io = 1;
+        }
+        if (fuse_reply_open(request, info) != 0)
+            delete reinterpret_cast<PictureCache::Picture *>(info->fh); // the open was given up meanwhile
+    }
+
+    static void read(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info *info)
+    {
+        ArchiveMount &mount = mountOf(request);
+        std::uint32_t node;
+        if (!mount.nodeOf(ino, node)) {
+            fuse_reply_err(request, ENOENT);
+            return;
+        }
+        if (info->fh) {
+            const auto &bytes = **reinterpret_cast<const PictureCache::Picture *>(info->fh);
+            const auto from = std::min(static_cast<std::size_t>(offset), bytes.size());
+            fuse_reply_buf(request, reinterpret_cast<const char *>(bytes.data()) + from,
+                           std::min(size, bytes.size() - from));
+            return;
+        }
+        thread_local std::vector<char> buffer;
+        if (buffer.size() < size)
+            buffer.resize(size);
+        const ssize_t got = mount.m_archive->read(mount.m_tree.position(node), mount.m_tree.size(node), offset,
+                                                  buffer.data(), size);
+        if (got < 0)
+            fuse_reply_err(request, static_cast<int>(-got));
+        else
+            fuse_reply_buf(request, buffer.data(), static_cast<std::size_t>(got));
+    }
+
+    static void release(fuse_req_t request, fuse_ino_t, fuse_file_info *info)
+    {
+        delete reinterpret_cast<PictureCache::Picture *>(info->fh);
+        fuse_reply_err(request, 0);
+    }
+
+    static void opendir(fuse_req_t request, fuse_ino_t, fuse_file_info *info)
+    {
+        // Nothing to open: without the round trip, a walk of many folders is quicker.
+        if (mountOf(request).m_noOpendir)
+            fuse_reply_err(request, ENOSYS);
+        else
+            fuse_reply_open(request, info);
+    }
+
+    static void readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info *)
+    {
+        ArchiveMount &mount = mountOf(request);
+        const MountTree &tree = mount.m_tree;
+        std::uint32_t folder;
+        if (!mount.nodeOf(ino, folder) || tree.kind(folder) != MountTree::Kind::Folder) {
+            fuse_reply_err(request, ENOTDIR);
+            return;
+        }
+        // Offset 0 is ".", 1 is "..", and 2 + k the folder's child k.
+        thread_local std::vector<char> buffer;
+        buffer.resize(size);
+        std::size_t used = 0;
+        const std::uint64_t end = std::uint64_t(tree.childCount(folder)) + 2;
+        for (auto at = static_cast<std::uint64_t>(std::max<off_t>(offset, 0)); at < end; ++at) {
+            struct stat st {};
+            const char *name;
+            if (at < 2) {
+                name = at == 0 ? "." : "..";
+                st.st_ino = (at == 0 ? folder : tree.parent(folder)) + 1;
+                st.st_mode = S_IFDIR;
+            } else {
+                const auto node = static_cast<std::uint32_t>(tree.firstChild(folder) + at - 2);
+                name = tree.name(node);
+                st.st_ino = node + 1;
+                st.st_mode = tree.kind(node) == MountTree::Kind::Folder ? S_IFDIR : S_IFREG;
+            }
+            const std::size_t added = fuse_add_direntry(request, buffer.data() + used, size - used, name, &st,
+                                                        static_cast<off_t>(at + 1));
+            if (added > size - used)
+                break;
+            used += added;
+        }
+        fuse_reply_buf(request, buffer.data(), used);
+    }
+};
+
+ArchiveMount::ArchiveMount(MountTree tree, std::unique_ptr<ArchiveFile> archive, Report report)
+    : m_tree(std::move(tree))
+    , m_archive(std::move(archive))
+    , m_pictures(*m_archive)
+    , m_report(report)
+    , m_owner(::getuid())
+    , m_group(::getgid())
+{
+}
+
+ArchiveMount::~ArchiveMount()
+{
+    if (m_session) {
+        if (m_mounted)
+            fuse_session_unmount(m_session);
+        fuse_session_destroy(m_session);
+    }
+}
+
+void ArchiveMount::mount(const std::string &mountPoint, const std::string &source)
+{
+    static const fuse_lowlevel_ops operations = [] {
+        fuse_lowlevel_ops ops{};
+        ops.init = FuseOperations::init;
+        ops.lookup = FuseOperations::lookup;
+        ops.getattr = FuseOperations::getattr;
+        ops.open = FuseOperations::open;
+        ops.read = FuseOperations::read;
+        ops.release = FuseOperations::release;
+        ops.opendir = FuseOperations::opendir;
+        ops.readdir = FuseOperations::readdir;
+        return ops;
+    }();
+
+    // The source is a mount option, where a comma or backslash needs escaping.
+    char *options = nullptr;
+    const std::string sourceOption = "fsname=" + source;
+    if (fuse_opt_add_opt(&options, "ro,default_permissions,subtype=rez") != 0
+        || fuse_opt_add_opt_escaped(&options, sourceOption.c_str()) != 0)
+        throw std::bad_alloc();
+    char program[] = "rez";
+    char dashO[] = "-o";
+    char *arguments[] = {program, dashO, options, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(3, arguments);
+
+    std::string said;
+    g_fuseMessages = &said;
+    fuse_set_log_func(keepFuseMessage);
+    m_session = fuse_session_new(&args, &operations, sizeof operations, this);
+    m_mounted = m_session && fuse_session_mount(m_session, mountPoint.c_str()) == 0;
+    fuse_set_log_func(nullptr);
+    g_fuseMessages = nullptr;
+    fuse_opt_free_args(&args);
+    std::free(options);
+    if (!m_mounted)
+        throw MountError(said.empty() ? "cannot mount a FUSE file system here" : said);
+}
+
+int ArchiveMount::serve(bool foreground)
+{
+    if (fuse_set_signal_handlers(m_session) != 0)
+        return -EINVAL;
+    if (fuse_daemonize(foreground ? 1 : 0) != 0) {
+        fuse_remove_signal_handlers(m_session);
+        return -ECHILD;
+    }
+    int result;
+    if (getenv("REZ_MT")) {
+        fuse_loop_config *config = fuse_loop_cfg_create();
+        fuse_loop_cfg_set_max_threads(config, 4);
+        result = fuse_session_loop_mt(m_session, config);
+        fuse_loop_cfg_destroy(config);
+    } else
+        result = fuse_session_loop(m_session);
+    fuse_remove_signal_handlers(m_session);
+    fuse_session_unmount(m_session);
+    m_mounted = false;
+    // A signal that ended the loop is the way a foreground mount ends.
+    return std::min(result, 0);
+}
+
+bool ArchiveMount::nodeOf(unsigned long ino, std::uint32_t &node) const
+{
+    if (ino == 0 || ino > m_tree.nodeCount())
+        return false;
+    node = static_cast<std::uint32_t>(ino - 1);
+    return true;
+}
+
+bool ArchiveMount::attributes(std::uint32_t node, struct stat &st)
+{
+    st = {};
+    st.st_ino = node + 1;
+    st.st_uid = m_owner;
+    st.st_gid = m_group;
+    st.st_atim = st.st_mtim = st.st_ctim = m_archive->modified();
+    switch (m_tree.kind(node)) {
+    case MountTree::Kind::Folder:
+        st.st_mode = S_IFDIR | 0555;
+        st.st_nlink = 2 + m_tree.subfolderCount(node);
+        return true;
+    case MountTree::Kind::File:
+        st.st_size = m_tree.size(node);
+        break;
+    case MountTree::Kind::Picture: {
+        std::string failure;
+        st.st_size = m_pictures.pictureSize(node, m_tree.position(node), m_tree.size(node), failure);
+        tell(node, failure);
+        break;
+    }
+    }
+    st.st_mode = S_IFREG | 0444;
+    st.st_nlink = 1;
+    st.st_blocks = (st.st_size + 511) / 512;
+    st.st_blksize = 1 << 20;
+    return m_archive->unchanged(false);
+}
+
+double ArchiveMount::attributeTimeout(std::uint32_t node) const
+{
+    return m_tree.kind(node) == MountTree::Kind::Folder ? FolderTimeout : FileTimeout;
+}
+
+void ArchiveMount::tell(std::uint32_t node, const std::string &failure) const
+{
+    if (!failure.empty() && m_report)
+        m_report(m_tree.path(node), failure);
+}
+
+} // namespace quarn

@@ -1,0 +1,146 @@
+#include "mount/mounttree.h"
+
+#include "archive/rezformat.h"
+
+#include <algorithm>
+
+namespace quarn {
+
+namespace {
+
+// Every name fits the byte of its length and a file system's NAME_MAX: a
+// Windows-1252 byte becomes at most 3 bytes of UTF-8, and the longest name
+// is an entry's with a dot and its tag, or a texture's with ".png".
+static_assert(3 * (rez::NameCapacity + rez::TypeTagCapacity) + 1 <= 255);
+
+} // namespace
+
+MountTree::MountTree(const BulkPlan &plan)
+{
+    // Every node but the root, as the child of a folder of the plan, before
+    // the nodes are laid out.
+    struct Child {
+        std::uint32_t folder;
+        std::uint32_t nameOffset;
+        std::uint8_t nameLength;
+        Kind kind;
+        std::int32_t position; // a folder's: its folder in the plan
+        std::int32_t size;
+    };
+    std::vector<Child> children;
+    children.reserve(plan.items().size());
+    const auto folderCount = static_cast<std::uint32_t>(plan.folderCount());
+    std::vector<bool> shown(folderCount, false); // a file lies below
+    shown[0] = true;
+    addName({});
+
+    using Action = BulkPlan::Action;
+    for (const BulkPlan::Item &item : plan.items()) {
+        if (item.action == Action::NotAFile) {
+            ++m_notFiles;
+            continue;
+        }
+        if (item.action != Action::Rip) {
+            m_leftOut.push_back({plan.internalPath(item), plan.reasonFor(item)});
+            continue;
+        }
+        const std::string name = BulkPlan::fileName(item);
+        children.push_back({item.folder, addName(name), static_cast<std::uint8_t>(name.size()),
+                            item.picture ? Kind::Picture : Kind::File, item.entry.position, item.entry.size});
+        for (std::uint32_t f = item.folder; !shown[f]; f = plan.folderParent(f))
+            shown[f] = true;
+    }
+    m_leftOut.insert(m_leftOut.end(), plan.refusedDirectories().begin(), plan.refusedDirectories().end());
+    for (std::uint32_t f = 1; f < folderCount; ++f) {
+        if (!shown[f])
+            continue;
+        const std::string &name = plan.folderName(f);
+        children.push_back({plan.folderParent(f), addName(name), static_cast<std::uint8_t>(name.size()), Kind::Folder,
+                            static_cast<std::int32_t>(f), 0});
+    }
+
+    // Children by folder (counting), then each folder's by name.
+    std::vector<std::uint32_t> start(folderCount + 1, 0);
+    for (const Child &child : children)
+        ++start[child.folder + 1];
+    for (std::uint32_t f = 0; f < folderCount; ++f)
+        start[f + 1] += start[f];
+    std::vector<std::uint32_t> order(children.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::uint32_t i = 0; i < children.size(); ++i)
+            order[next[children[i].folder]++] = i;
+    }
+    auto nameOf = [&](std::uint32_t child) {
+        return std::string_view(m_names.data() + children[child].nameOffset, children[child].nameLength);
+    };
+    for (std::uint32_t f = 0; f < folderCount; ++f)
+        std::sort(order.begin() + start[f], order.begin() + start[f + 1],
+                  [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+
+    // A folder of the plan comes after its parent, so its node is known by
+    // the time its own children are laid out.
+    m_nodes.reserve(children.size() + 1);
+    m_nodes.push_back({0, 0, Kind::Folder, 0, 0});
+    std::vector<std::uint32_t> nodeOf(folderCount, NoNode);
+    nodeOf[0] = Root;
+    for (std::uint32_t f = 0; f < folderCount; ++f) {
+        if (!shown[f])
+            continue;
+        Folder folder{nodeOf[f], nodeCount(), start[f + 1] - start[f], 0};
+        m_nodes[folder.node].position = static_cast<std::int32_t>(m_folders.size());
+        for (std::uint32_t k = start[f]; k < start[f + 1]; ++k) {
+            const Child &child = children[order[k]];
+            if (child.kind == Kind::Folder) {
+                nodeOf[static_cast<std::uint32_t>(child.position)] = nodeCount();
+                ++folder.subfolders;
+            }
+            m_nodes.push_back({child.nameOffset, child.nameLength, child.kind, child.position, child.size});
+        }
+        m_folders.push_back(folder);
+    }
+    m_names.shrink_to_fit();
+}
+
+std::uint32_t MountTree::addName(std::string_view name)
+{
+    const auto offset = static_cast<std::uint32_t>(m_names.size());
+    m_names.append(name);
+    m_names += '\0';
+    return offset;
+}
+
+std::uint32_t MountTree::lookup(std::uint32_t folder, std::string_view name) const
+{
+    const Folder &info = folderOf(folder);
+    std::uint32_t low = info.firstChild;
+    std::uint32_t high = info.firstChild + info.childCount;
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (nameView(middle) < name)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < info.firstChild + info.childCount && nameView(low) == name ? low : NoNode;
+}
+
+std::uint32_t MountTree::parent(std::uint32_t node) const
+{
+    if (node == Root)
+        return Root;
+    // Folders stand in the order of their children.
+    const auto after = std::upper_bound(m_folders.begin(), m_folders.end(), node,
+                                        [](std::uint32_t n, const Folder &folder) { return n < folder.firstChild; });
+    return std::prev(after)->node;
+}
+
+std::string MountTree::path(std::uint32_t node) const
+{
+    std::string path(nameView(node));
+    for (std::uint32_t n = parent(node); n != Root; n = parent(n))
+        path.insert(0, std::string(nameView(n)) + "/");
+    return path;
+}
+
+} // namespace quarn

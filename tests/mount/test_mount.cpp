@@ -1,0 +1,431 @@
+// rez mount on real FUSE mounts: the tree and bytes against what rez extract
+// writes, attributes, pictures, an archive that ends early or changes while
+// mounted, refusals, and a foreground mount ended by a signal.
+
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quarn;
+using namespace quarn::test;
+using namespace std::string_literals;
+using rezwriter::DirLayout;
+using rezwriter::FileLayout;
+namespace fs = std::filesystem;
+
+extern char **environ;
+
+namespace {
+
+// Waits for `done`, looking every few milliseconds, for at most ten seconds.
+bool waitFor(const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool isMounted(const std::string &path)
+{
+    // The fifth field of each line is the mount point.
+    std::ifstream table("/proc/self/mountinfo");
+    for (std::string line; std::getline(table, line);) {
+        std::size_t from = 0;
+        for (int field = 0; field < 4; ++field)
+            from = line.find(' ', from) + 1;
+        if (line.compare(from, line.find(' ', from) - from, path) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What reading a file to its end gives: the bytes, and the errno value of
+// the read that failed (0 when none did).
+struct ReadOutcome {
+    std::string bytes;
+    int error = 0;
+};
+
+ReadOutcome readThrough(const std::string &path)
+{
+    ReadOutcome outcome;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return {{}, errno};
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0)
+            outcome.error = errno;
+        if (n <= 0)
+            break;
+        outcome.bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return outcome;
+}
+
+// Every path below `root`, relative to it.
+std::vector<std::string> relativePaths(const std::string &root)
+{
+    std::vector<std::string> paths;
+    for (const std::string &path : filesUnder(root))
+        paths.push_back(path.substr(root.size() + 1));
+    return paths;
+}
+
+std::array<std::uint32_t, 256> twoColours()
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = 0xFF8000;
+    palette[2] = 0x0040C0;
+    return palette;
+}
+
+class MountTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::access("/dev/fuse", F_OK) != 0)
+            GTEST_SKIP() << "/dev/fuse is missing: nothing can be mounted here, so rez mount is not tried";
+    }
+
+    void TearDown() override
+    {
+        // Lazily, so that nothing a failed test left open keeps a mount behind.
+        for (const std::string &point : m_mountPoints)
+            runTool(dir, "fusermount3 -u -z " + shellQuoted(point) + " 2>/dev/null");
+    }
+
+    ToolRun rez(const std::string &arguments) { return runTool(dir, shellQuoted(REZ_PATH) + " " + arguments); }
+
+    // A fresh empty folder of this test's own, unmounted at the end whatever happens.
+    std::string mountPoint()
+    {
+        const std::string point = dir.file("mnt" + std::to_string(m_mountPoints.size()));
+        fs::create_directory(point);
+        m_mountPoints.push_back(point);
+        return point;
+    }
+
+    // Mounts `archive` in the background; returns the mount point.
+    std::string mount(const std::string &archive, const std::string &options = "")
+    {
+        const std::string point = mountPoint();
+        last = rez("mount " + options + " " + shellQuoted(archive) + " " + shellQuoted(point));
+        EXPECT_EQ(last.status, 0) << last.err;
+        EXPECT_TRUE(isMounted(point));
+        return point;
+    }
+
+    TempDir dir;
+    ToolRun last{};
+
+private:
+    std::vector<std::string> m_mountPoints;
+};
+
+// An archive of every kind of name and place a rip meets.
+DirLayout mixedLayout()
+{
+    DirLayout many{"many", {}, {}};
+    for (int i = 0; i < 3000; ++i)
+        many.files.push_back({"a file with a longer name " + std::to_string(i), "DAT", std::to_string(i * 7)});
+    return DirLayout{"",
+                     {{"readme", "", "hello"},
+                      {"caf\xE9", "TXT", "coffee"},
+                      {"empty", "DAT", ""},
+                      {"twin", "DAT", "first"},
+                      {"twin", "DAT", "second"},
+                      {"a:b", "DAT", "refused"},
+                      {"odd", "", "", 5}},
+                     {DirLayout{"textures",
+                                {{"sky", "DTX", std::string(70000, 's')}},
+                                {DirLayout{"walls", {{"brick01", "DTX", "brick"}}, {}}}},
+                      DirLayout{"sounds", {{"door", "WAV", "door bytes"}}, {}},
+                      DirLayout{"..", {{"escape", "DAT", "x"}}, {}},
+                      DirLayout{"nothing here", {}, {DirLayout{"nor here", {}, {}}}},
+                      DirLayout{"a", {}, {DirLayout{"b", {}, {DirLayout{"c", {{"deep", "DAT", "down"}}, {}}}}}},
+                      many}};
+}
+
+} // namespace
+
+TEST_F(MountTest, ShowsWhatExtractWritesByteForByte)
+{
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
+    const std::string mounted = mount("quarn.rez");
+    EXPECT_EQ(last.err, "rez: quarn.rez: 3 files or directories are left out; rez mount -f tells which and why\n");
+    ASSERT_EQ(rez("extract -q -C out quarn.rez").status, 1); // the same three are told there
+
+    const std::vector<std::string> paths = relativePaths(mounted);
+    EXPECT_EQ(paths, relativePaths(dir.file("out")));
+    for (const std::string &path : paths) {
+        if (fs::is_regular_file(dir.file("out/" + path))) {
+            ASSERT_EQ(readFile(mounted + "/" + path), readFile(dir.file("out/" + path))) << path;
+        }
+    }
+
+    // Pinned, not only alike: the first twin, UTF-8 names, no empty folders.
+    EXPECT_EQ(readFile(mounted + "/twin.DAT"), "first");
+    EXPECT_EQ(readFile(mounted + "/caf\xC3\xA9.TXT"), "coffee");
+    EXPECT_EQ(readFile(mounted + "/many/a file with a longer name 2999.DAT"), "20993");
+    EXPECT_EQ(runTool(dir, "find " + shellQuoted(mounted) + " -type f | wc -l").out, "3008\n");
+    EXPECT_EQ(runTool(dir, "find " + shellQuoted(mounted) + " -type d | wc -l").out, "8\n");
+    EXPECT_FALSE(fs::exists(mounted + "/nothing here"));
+    EXPECT_FALSE(fs::exists(mounted + "/escape.DAT"));
+    EXPECT_FALSE(fs::exists(mounted + "/many/a file with a longer name 3000.DAT"));
+}
+
+TEST_F(MountTest, ReadOnlyFoldersAndFilesOfTheUserWithTheArchivesTime)
+{
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
+    const timespec times[2] = {{981173106, 0}, {981173106, 0}}; // 2001-02-03 04:05:06 UTC
+    ASSERT_EQ(::utimensat(AT_FDCWD, archive.c_str(), times, 0), 0);
+    const std::string mounted = mount("quarn.rez");
+
+    const std::string owner = std::to_string(::getuid()) + " " + std::to_string(::getgid());
+    const ToolRun listing = runTool(dir, "LC_ALL=C ls -ln --time-style=+%s " + shellQuoted(mounted) + " | tail -n +2");
+    EXPECT_EQ(listing.out, "dr-xr-xr-x 3 " + owner + " 0 981173106 a\n"
+                           "-r--r--r-- 1 " + owner + " 6 981173106 caf\xC3\xA9.TXT\n"
+                           "-r--r--r-- 1 " + owner + " 0 981173106 empty.DAT\n"
+                           "dr-xr-xr-x 2 " + owner + " 0 981173106 many\n"
+                           "-r--r--r-- 1 " + owner + " 5 981173106 readme.\n"
+                           "dr-xr-xr-x 2 " + owner + " 0 981173106 sounds\n"
+                           "dr-xr-xr-x 3 " + owner + " 0 981173106 textures\n"
+                           "-r--r--r-- 1 " + owner + " 5 981173106 twin.DAT\n")
+        << listing.err;
+    // The root's links: its entry above, its own ".", and the ".." of its four folders.
+    EXPECT_EQ(runTool(dir, "stat -c '%A %h' " + shellQuoted(mounted)).out, "dr-xr-xr-x 6\n");
+    EXPECT_EQ(runTool(dir, "stat -c '%s %b' " + shellQuoted(mounted + "/textures/sky.DTX")).out, "70000 137\n");
+
+    const ToolRun write = runTool(dir, "touch " + shellQuoted(mounted + "/new"));
+    EXPECT_NE(write.err.find("Read-only file system"), std::string::npos) << write.err;
+}
+
+TEST_F(MountTest, TexturesShowAsPicturesBesideThem)
+{
+    const std::string sky = rezwriter::makeDtx(2, 1, twoColours(), "\x01\x02");
+    const DirLayout layout{"",
+                           {{"sky", "DTX", sky},
+                            {"clash", "png", "the archive's own clash.png"},
+                            {"clash", "DTX", sky},
+                            {"nothing", "DTX", rezwriter::makeDtx(0, 0, twoColours(), "")},
+                            {"note", "TXT", "not a texture"}},
+                           {DirLayout{"walls", {{"brick", "DTX", rezwriter::makeDtx(1, 2, twoColours(), "\x02\x01")}}, {}}}};
+    dir.write("pictures.rez", rezwriter::buildArchive(layout));
+    const std::string mounted = mount("pictures.rez", "--png");
+
+    // A stat before the first open gives the picture's real size.
+    const ToolRun size = runTool(dir, "stat -c %s " + shellQuoted(mounted + "/sky.png"));
+    EXPECT_EQ(size.out, std::to_string(readFile(mounted + "/sky.png").size()) + "\n");
+    EXPECT_EQ(runTool(dir, "convert " + shellQuoted(mounted + "/sky.png") + " -depth 8 rgb:-").out,
+              "\xFF\x80\x00\x00\x40\xC0"s);
+    EXPECT_EQ(runTool(dir, "convert " + shellQuoted(mounted + "/walls/brick.png") + " -depth 8 rgb:-").out,
+              "\x00\x40\xC0\xFF\x80\x00"s);
+    EXPECT_EQ(readFile(mounted + "/clash.png"), "the archive's own clash.png");
+
+    // The pictures rez extract --png writes; a texture that cannot be a
+    // picture is listed, but reading it fails.
+    rez("extract -q --png -C out pictures.rez");
+    for (const char *path : {"sky.png", "walls/brick.png"})
+        EXPECT_EQ(runTool(dir, "convert " + shellQuoted(mounted + "/" + path) + " -depth 8 rgb:-").out,
+                  runTool(dir, "convert " + shellQuoted(dir.file("out/") + path) + " -depth 8 rgb:-").out) << path;
+    EXPECT_EQ(relativePaths(mounted), (std::vector<std::string>{"clash.DTX", "clash.png", "note.TXT", "nothing.DTX",
+                                                                "nothing.png", "sky.DTX", "sky.png", "walls",
+                                                                "walls/brick.DTX", "walls/brick.png"}));
+    EXPECT_EQ(readThrough(mounted + "/nothing.png").error, EIO);
+}
+
+TEST_F(MountTest, AnEntryPastTheArchivesEndReadsWhatIsThereThenFails)
+{
+    rezwriter::RezImage image;
+    const auto data = static_cast<std::int32_t>(image.appendBytes("0123456789"));
+    const std::int32_t directory = image.size();
+    image.appendFileEntry(data, 10, rezwriter::tagBytes("DAT"), "whole");
+    image.appendFileEntry(data + 5, 1 << 20, rezwriter::tagBytes("DAT"), "cut");
+    image.setRoot(directory, image.size() - directory);
+    dir.write("cut.rez", image.bytes());
+    const std::string mounted = mount("cut.rez");
+
+    EXPECT_EQ(fs::file_size(mounted + "/cut.DAT"), 1u << 20);
+    const ReadOutcome cut = readThrough(mounted + "/cut.DAT");
+    EXPECT_EQ(cut.bytes, image.bytes().substr(static_cast<std::size_t>(data) + 5));
+    EXPECT_EQ(cut.error, EIO);
+    const ToolRun cat = runTool(dir, "cat " + shellQuoted(mounted + "/cut.DAT") + " >/dev/null");
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_NE(cat.err.find("Input/output error"), std::string::npos) << cat.err;
+    EXPECT_EQ(readThrough(mounted + "/whole.DAT").bytes, "0123456789");
+}
+
+TEST_F(MountTest, AnArchiveChangedWhileMountedFailsEveryReadAfter)
+{
+    const std::string data(8 << 20, 'A');
+    const std::string bytes = rezwriter::buildArchive(DirLayout{"", {{"big", "DAT", data}, {"small", "DAT", "a"}}, {}});
+    std::string other = bytes;
+    other.replace(rezwriter::RezImage::HeaderSize, data.size(), data.size(), 'B');
+    const struct {
+        const char *name;
+        std::function<void(const std::string &archive)> change;
+    } changes[] = {
+        {"truncated", [](const std::string &archive) { fs::resize_file(archive, 4096); }},
+        {"rewritten in place",
+         [&](const std::string &archive) {
+             const int fd = ::open(archive.c_str(), O_WRONLY);
+             ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+             ::close(fd);
+         }},
+        {"replaced",
+         [&](const std::string &archive) {
+             rezwriter::writeFile(archive + ".new", other);
+             fs::rename(archive + ".new", archive);
+         }},
+        {"removed", [](const std::string &archive) { fs::remove(archive); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = dir.write(std::string(c.name) + ".rez", bytes);
+        // Long before any change, whatever the clock's grain.
+        const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, archive.c_str(), times, 0), 0);
+        const std::string mounted = mount(archive);
+        const std::string big = mounted + "/big.DAT";
+        const int fd = ::open(big.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char block[4096];
+        ASSERT_EQ(::pread(fd, block, sizeof block, 0), static_cast<ssize_t>(sizeof block));
+
+        c.change(archive);
+        // A fresh open sees the change at once.
+        EXPECT_EQ(readThrough(big).error, EIO);
+        EXPECT_EQ(readThrough(mounted + "/small.DAT").error, EIO);
+        // One already open soon does; until then it reads the bytes it had.
+        std::int64_t offset = 1 << 20;
+        bool otherBytes = false;
+        EXPECT_TRUE(waitFor([&] {
+            const ssize_t n = ::pread(fd, block, sizeof block, offset);
+            offset += 64 << 10;
+            otherBytes = otherBytes || (n > 0 && std::count(block, block + n, 'A') != n);
+            return n < 0 && errno == EIO;
+        }));
+        EXPECT_FALSE(otherBytes);
+        ::close(fd);
+    }
+}
+
+TEST_F(MountTest, RefusesWithAClearMessage)
+{
+    dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
+    dir.write("text.rez", "no archive at all");
+    dir.write("plain", "a file");
+    fs::create_directories(dir.file("full/inside"));
+    fs::create_directories(dir.file("empty"));
+    const struct {
+        const char *arguments;
+        int status;
+        const char *err; // the start of what standard error says
+    } cases[] = {
+        {"mount quarn.rez full", 1, "rez: full: not an empty folder\n"},
+        {"mount quarn.rez plain", 1, "rez: plain: not a folder\n"},
+        {"mount quarn.rez nowhere", 1, "rez: nowhere: No such file or directory\n"},
+        {"mount missing.rez empty", 1, "rez: missing.rez: "},
+        {"mount quarn.rez", 64, "rez: give the archive and the mount point\n"},
+        {"mount", 64, "rez: no archive given\n"},
+        {"mount --frobnicate quarn.rez empty", 64, "rez: unknown option: --frobnicate\n"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = rez(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
+    }
+    // Not an archive: told as the other commands tell it.
+    const ToolRun text = rez("mount text.rez empty");
+    EXPECT_EQ(text.status, 2);
+    EXPECT_EQ(text.err, rez("list text.rez").err);
+
+    // Without fusermount3 nobody could unmount it.
+    const ToolRun run = runTool(dir, "PATH=/nowhere " + shellQuoted(REZ_PATH) + " mount quarn.rez empty");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rez: fusermount3: not found: the fuse3 package installs it\n");
+    EXPECT_FALSE(isMounted(dir.file("empty")));
+
+    const ToolRun help = rez("mount --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: rez mount [-f] [--png] ARCHIVE MOUNTPOINT\n")) << help.out;
+    EXPECT_NE(help.out.find("fusermount3 -u MOUNTPOINT"), std::string::npos) << help.out;
+}
+
+TEST_F(MountTest, RefusesWithoutDevFuse)
+{
+    dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
+    fs::create_directories(dir.file("empty"));
+    // /dev of this command alone, empty, in a mount namespace of its own.
+    const ToolRun run = runTool(dir, "unshare -m sh -c " + shellQuoted("mount -t tmpfs tmpfs /dev || exit 99; "
+                                                                       + shellQuoted(REZ_PATH) + " mount quarn.rez empty"));
+    if (run.status == 99)
+        GTEST_SKIP() << "cannot hide /dev here: " << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rez: /dev/fuse: missing: this system cannot mount FUSE file systems\n");
+}
+
+TEST_F(MountTest, ForegroundTellsWhatIsLeftOutAndUnmountsOnASignal)
+{
+    dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string point = mountPoint();
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, dir.file("foreground.err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // As from a terminal: none of the three ignored.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&signals, s);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        std::string rezPath = REZ_PATH, command = "mount", flag = "-f", archive = dir.file("quarn.rez");
+        char *arguments[] = {rezPath.data(), command.data(), flag.data(), archive.data(), const_cast<char *>(point.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, REZ_PATH, &files, &attributes, arguments, environ), 0);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+
+        EXPECT_TRUE(waitFor([&] { return isMounted(point); }));
+        EXPECT_EQ(readFile(point + "/sounds/door.WAV"), "door bytes");
+        ::kill(pid, signal);
+        int status = -1;
+        EXPECT_TRUE(waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(isMounted(point));
+        EXPECT_EQ(readFile(dir.file("foreground.err")),
+                  "rez: twin.DAT: an earlier entry of this rip has the same target\n"
+                  "rez: a:b.DAT: Cannot rip \"a:b.DAT\": its name holds \\, / or :\n"
+                  "rez: ..: its name is not a usable folder name\n"
+                  "rez: 1 entries that are not files were left out\n");
+    }
+}
