@@ -104,21 +104,29 @@ const float *SoundStream::inputFrame(std::int64_t index) const
     return m_input.data() + (clamped - m_inputFirst) * m_format.channels;
 }
 
-void SoundStream::put(float value, unsigned char *&out) const
+void SoundStream::put(const float *frame, unsigned char *&out) const
 {
+    const int channels = m_format.channels;
     switch (m_format.sampleType) {
     case SampleType::UInt8:
-        store(static_cast<std::uint8_t>(std::clamp(std::floor(value / 256.0f + 0.5f) + 128.0f, 0.0f, 255.0f)), out);
+        for (int c = 0; c < channels; ++c)
+            store(static_cast<std::uint8_t>(std::clamp(std::floor(frame[c] / 256.0f + 0.5f) + 128.0f, 0.0f, 255.0f)),
+                  out);
         break;
     case SampleType::Int16:
-        store(static_cast<std::int16_t>(std::clamp(std::floor(value + 0.5f), -32768.0f, 32767.0f)), out);
+        for (int c = 0; c < channels; ++c)
+            store(static_cast<std::int16_t>(std::clamp(std::floor(frame[c] + 0.5f), -32768.0f, 32767.0f)), out);
         break;
-    case SampleType::Int32: {
-        const double scaled = std::floor(double(value) * 65536.0 + 0.5);
-        store(static_cast<std::int32_t>(std::clamp(scaled, double(INT32_MIN), double(INT32_MAX))), out);
+    case SampleType::Int32:
+        for (int c = 0; c < channels; ++c) {
+            const double scaled = std::floor(double(frame[c]) * 65536.0 + 0.5);
+            store(static_cast<std::int32_t>(std::clamp(scaled, double(INT32_MIN), double(INT32_MAX))), out);
+        }
         break;
-    }
-    case SampleType::Float: store(value / 32768.0f, out); break;
+    case SampleType::Float:
+        for (int c = 0; c < channels; ++c)
+            store(frame[c] / 32768.0f, out);
+        break;
     }
 }
 
@@ -136,15 +144,16 @@ std::size_t SoundStream::read(void *target, std::size_t frames)
         }
         const float *p1 = inputFrame(m_position);
         if (m_fraction == 0) {
-            for (int c = 0; c < channels; ++c)
-                put(p1[c], out);
+            put(p1, out);
         } else {
             const float t = static_cast<float>(m_fraction) / static_cast<float>(outRate);
             const float *p0 = inputFrame(m_position - 1);
             const float *p2 = inputFrame(m_position + 1);
             const float *p3 = inputFrame(m_position + 2);
+            float frame[OutputFormat::MaxChannels];
             for (int c = 0; c < channels; ++c)
-                put(interpolated(p0[c], p1[c], p2[c], p3[c], t), out);
+                frame[c] = interpolated(p0[c], p1[c], p2[c], p3[c], t);
+            put(frame, out);
         }
         ++done;
         ++m_framesRead;

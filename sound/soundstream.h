@@ -55,7 +55,8 @@ public:
 private:
     bool haveInput(std::int64_t last);
     const float *inputFrame(std::int64_t index) const;
-    void put(float value, unsigned char *&out) const;
+    // Writes a frame of the output's channels in its sample type.
+    void put(const float *frame, unsigned char *&out) const;
 
     SoundDecoder m_decoder;
     OutputFormat m_format;

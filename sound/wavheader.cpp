@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 namespace quarn {
 
@@ -232,8 +233,8 @@ std::string plainWavHeader(int channels, int sampleRate, std::int64_t frames)
     const std::int64_t dataBytes = frames * frameBytes;
     constexpr std::int64_t MaxRiffBody = 0xFFFFFFFF;
     if (frames < 0 || dataBytes > MaxRiffBody - (wav::PlainHeaderSize - wav::ChunkHeaderSize))
-        throw SoundError("decoded, it would take " + std::to_string(dataBytes)
-                         + " bytes, more than a WAV file can hold");
+        throw std::length_error("decoded, it would take " + std::to_string(dataBytes)
+                                + " bytes, more than a WAV file can hold");
     std::string header(wav::PlainHeaderSize, '\0');
     char *out = header.data();
     auto id = [&out](const char(&text)[4]) {

@@ -41,7 +41,8 @@ bool hasWavSignature(const unsigned char *bytes, std::size_t size);
 WavHeader readWavHeader(SoundSource &source);
 
 // The header of a plain 16-bit PCM WAV file of `frames` frames. Throws
-// SoundError when they would not fit in a WAV file (4 GiB).
+// std::length_error when they would not fit in a WAV file (4 GiB): the
+// sound is good, the file format too small.
 std::string plainWavHeader(int channels, int sampleRate, std::int64_t frames);
 
 } // namespace quarn

@@ -2,6 +2,7 @@
 // what is really there or ends with a plain-words error, never a crash, a
 // hang or an allocation the bytes do not justify.
 
+#include "platform/endian.h"
 #include "sound/sounddecoder.h"
 #include "tests/sound/soundsupport.h"
 #include "tests/sound/wavbuilder.h"
@@ -262,8 +263,8 @@ TEST(WavHeaderTest, EveryCutAndEveryFlippedByteEndsCleanly)
         auto check = [](const std::string &bytes, const std::string &what) {
             const Outcome outcome = decodeBytes(bytes);
             ASSERT_FALSE(outcome.error.empty()) << what;
-            // ADPCM gives at most four samples a byte (with headers, less).
-            ASSERT_LE(outcome.samples.size(), 4 * bytes.size()) << what;
+            // 4-bit ADPCM packs the most: two samples a byte, headers aside.
+            ASSERT_LE(outcome.samples.size(), 2 * bytes.size()) << what;
         };
         for (std::size_t cut = 0; cut < valid.size(); ++cut)
             check(valid.substr(0, cut), "cut at " + std::to_string(cut));
@@ -274,4 +275,17 @@ TEST(WavHeaderTest, EveryCutAndEveryFlippedByteEndsCleanly)
                 check(damaged, "byte " + std::to_string(at) + " ^ " + std::to_string(mask));
             }
     }
+}
+
+TEST(WavHeaderTest, APlainHeaderHoldsUpTo4GiBOfSamples)
+{
+    // 36 bytes of header follow the RIFF size, so the data may take
+    // 0xFFFFFFFF - 36 bytes: 1073741814 stereo frames, and not one more.
+    const std::string largest = plainWavHeader(2, 44100, 1073741814);
+    ASSERT_EQ(largest.size(), 44u);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(largest.data());
+    EXPECT_EQ(readUInt32LE(bytes + 4), 4294967292u);
+    EXPECT_EQ(readUInt32LE(bytes + 40), 4294967256u);
+    EXPECT_THROW(plainWavHeader(2, 44100, 1073741815), std::length_error);
+    EXPECT_THROW(plainWavHeader(8, 192000, std::int64_t(1) << 40), std::length_error);
 }
