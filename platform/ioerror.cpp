@@ -7,6 +7,37 @@
 
 namespace quarn {
 
+namespace {
+
+// The system errors behind the classic codes; the first of each code is the
+// one a bare code stands for.
+struct ClassicCode {
+    int err;
+    int code;
+};
+constexpr ClassicCode ClassicCodes[] = {
+    {ENOENT, FileNotFound},     {ENOTDIR, InvalidFilename},  {EMFILE, TooManyOpenFiles}, {ENFILE, TooManyOpenFiles},
+    {EACCES, FileAccessDenied}, {EPERM, FileAccessDenied},   {ENOSPC, DiskFull},         {EDQUOT, DiskFull},
+};
+
+int systemErrorOf(int code)
+{
+    if (code >= ReadBeyondEndOfFile)
+        return 0;
+    for (const ClassicCode &classic : ClassicCodes)
+        if (classic.code == code)
+            return classic.err;
+    return code;
+}
+
+bool isFolder(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
 std::string IoError::messageFor(int code)
 {
     switch (code) {
@@ -22,43 +53,28 @@ std::string IoError::messageFor(int code)
 }
 
 IoError::IoError(int code)
-    : std::runtime_error(messageFor(code))
-    , m_code(code)
+    : IoError(code, messageFor(code), systemErrorOf(code))
 {
 }
 
-IoError::IoError(int code, const std::string &message)
+IoError::IoError(int code, const std::string &message, int systemError)
     : std::runtime_error(message)
     , m_code(code)
+    , m_systemError(systemError)
 {
-}
-
-static bool isFolder(const std::string &path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void throwErrno(int err, const std::string &path)
 {
-    switch (err) {
-    case ENOENT:
-        if (!path.empty() && !isFolder(folderOf(path)))
-            throw IoError(InvalidFilename);
-        throw IoError(FileNotFound);
-    case ENOTDIR: throw IoError(InvalidFilename);
-    case EMFILE:
-    case ENFILE: throw IoError(TooManyOpenFiles);
-    case EACCES:
-    case EPERM: throw IoError(FileAccessDenied);
-    case ENOSPC:
-    case EDQUOT: throw IoError(DiskFull);
-    default:
-        // Every other system error keeps its own number, and its message is
-        // always the generic one, even where the number happens to collide
-        // with one of the mapped codes (EIO is 5, EINTR is 4).
-        throw IoError(err, "I/O error " + std::to_string(err));
-    }
+    if (err == ENOENT && !path.empty() && !isFolder(folderOf(path)))
+        throw IoError(InvalidFilename, IoError::messageFor(InvalidFilename), err);
+    for (const ClassicCode &classic : ClassicCodes)
+        if (classic.err == err)
+            throw IoError(classic.code, IoError::messageFor(classic.code), err);
+    // Every other system error keeps its own number, and its message is
+    // always the generic one, even where the number happens to collide
+    // with one of the mapped codes (EIO is 5, EINTR is 4).
+    throw IoError(err, "I/O error " + std::to_string(err), err);
 }
 
 } // namespace quarn

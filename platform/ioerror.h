@@ -8,17 +8,25 @@ namespace quarn {
 // The I/O error of the file layer. Codes below 100 are the system's own
 // error numbers, except for the few that are mapped to the classic
 // "file not found" family; 100 and 101 mean a short read and a short write.
+// The messages are the window's; systemError() keeps the system's own
+// number for those who tell the failure in the system's words (rez).
 class IoError : public std::runtime_error {
 public:
+    // The system error is the one the code stands for (ENOENT for
+    // FileNotFound, ENOTDIR for InvalidFilename, ...), 0 for a short read
+    // or write.
     explicit IoError(int code);
-    IoError(int code, const std::string &message);
+    IoError(int code, const std::string &message, int systemError = 0);
 
     int code() const noexcept { return m_code; }
+    // The errno value behind the failure, or 0 when there is none.
+    int systemError() const noexcept { return m_systemError; }
 
     static std::string messageFor(int code);
 
 private:
     int m_code;
+    int m_systemError;
 };
 
 enum IoCode : int {
