@@ -5,6 +5,7 @@
 #include "rez/commands.h"
 #include "rez/shell.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace rez {
@@ -13,12 +14,26 @@ namespace {
 
 constexpr const char *Usage = R"(Usage: rez list [-l] ARCHIVE [PATTERN...]
 Prints one line per file: the path that "rez extract" writes it to, in the
-archive's order (a directory's files, then its sub-directories).
+archive's order (a directory's files, then its sub-directories). Entries
+that are not files are left out; with -l they are listed as FOLDER/NAME
+(not a file).
 
-  -l, --long     also print size, position and type tag, and list entries
-                 that are not files
+  -l, --long     also print size, position and type tag before each path,
+                 and list the entries that are not files
   -h, --help     show this help
 )";
+
+// "    size    position TAG  " before a path of a long listing.
+std::string columnsOf(const quarn::EntryRecord &entry)
+{
+    std::string_view tag = entry.typeTag.view();
+    tag = tag.substr(0, tag.find('\0'));
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "%11d %11d ", entry.size, entry.position);
+    std::string columns = numbers + escaped(quarn::cp1252ToUtf8(tag));
+    columns.resize(std::max(columns.size(), std::size_t{24 + 4}), ' ');
+    return columns + ' ';
+}
 
 int run(int argc, char **argv)
 {
@@ -34,38 +49,32 @@ int run(int argc, char **argv)
 
     using Action = quarn::BulkPlan::Action;
     bool problems = chosen.damaged;
-    std::string out;
+    Output out;
     for (const quarn::BulkPlan::Item &item : chosen.plan->items()) {
-        const std::string path = chosen.plan->internalPath(item);
         if (item.action == Action::Refused || item.action == Action::Duplicate) {
-            report(path, chosen.plan->reasonFor(item));
+            report(chosen.plan->internalPath(item), chosen.plan->reasonFor(item));
             problems = true;
             continue;
         }
-        if (item.action == Action::NotAFile && !options.longList)
+        if (item.action == Action::NotAFile) {
+            // Such an entry has no file name to rip to: its own name stands.
+            if (options.longList) {
+                out.write(columnsOf(item.entry));
+                out.line(chosen.plan->folderPath(item.folder) + quarn::cp1252ToUtf8(item.entry.name.view())
+                         + " (not a file)");
+            }
             continue;
-        if (options.longList) {
-            std::string_view tag = item.entry.typeTag.view();
-            tag = tag.substr(0, tag.find('\0'));
-            char columns[64];
-            std::snprintf(columns, sizeof columns, "%11d %11d %-4s ", item.entry.size, item.entry.position,
-                          escaped(quarn::cp1252ToUtf8(tag)).c_str());
-            out += columns;
         }
-        out += escaped(item.action == Action::NotAFile
-                           ? quarn::cp1252ToUtf8(item.entry.name.view()) + " (not a file)"
-                           : path);
-        out += '\n';
-        if (out.size() > (1 << 20)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
+        if (options.longList)
+            out.write(columnsOf(item.entry));
+        out.line(chosen.plan->internalPath(item));
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
     for (const quarn::BulkProblem &refused : chosen.plan->refusedDirectories()) {
         report(refused.path, refused.reason);
         problems = true;
     }
+    if (const int failed = out.finish(); failed >= 0)
+        return failed;
     return problems ? ExitProblems : ExitOk;
 }
 

@@ -3,8 +3,8 @@
 #include "rez/commands.h"
 #include "rez/shell.h"
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -13,37 +13,83 @@ constexpr const rez::Command *Commands[] = {
     &rez::SoundCommand, &rez::MountCommand,   &rez::DiffCommand,
 };
 
-constexpr const char *Overview = R"(Usage: rez COMMAND [OPTION...] ARCHIVE [PATTERN...]
-Lists and rips the files of a Quarn REZ archive.
+// The help is laid out for help2man too, which makes the manual page from
+// it: "Options:" and "Examples:" start sections, a line ending in ':' over
+// an indented line a sub-section, and indented lines with an option or a
+// word, two spaces and a text become lists.
+constexpr const char *Overview = R"(Lists and rips the files of a Quarn REZ archive, and writes its DTX textures
+as PNG pictures. ARCHIVE must be a file that can be read at any position
+(not a pipe); "-" reads it from standard input when that is such a file.
 
-Commands: list, extract, picture, sound, mount, diff; each is described
-below, and "rez COMMAND --help" shows one alone.
+Each command is described below; "rez COMMAND --help" shows one alone.
 
-A PATTERN selects the files whose path matches it (shell-style: * and ?
-match any character, / included) or that lie below a directory it names.
-Without a pattern, every file is chosen.
+A PATTERN chooses the files whose path (as "rez list" prints it) matches it,
+or that lie below a directory it names. It is shell-style: * matches any
+characters, / included; ? matches any one character; [...] matches any one
+character of the set ([a-z] a range, [!a-z] or [^a-z] any other). To match
+a *, ? or [ itself, put it in brackets: [*], [?], [[]. Without a pattern,
+every file is chosen.
+
+Names are decoded from Windows-1252 to UTF-8. On a terminal or in a pipe,
+every control character in a name or path is escaped as GNU tar and "ls -b"
+do, so that no name can move the cursor or start a line of its own: \n, \t,
+\r, \a, \b, \f and \v, \\ for a backslash, and three octal digits for any
+other control character (\033 for ESC) and for each byte of a control
+character between U+0080 and U+009F (\302\233 for U+009B).
+
+Exit status:
+  0    every chosen file was listed or ripped
+  1    any was skipped or failed, or standard output could not be written
+  2    the file is not a REZ archive
+  64   a usage error
+  130  interrupted by Ctrl+C (SIGINT), SIGTERM or SIGHUP; no half file is left
+A command's own help tells where it differs.
 
 Options:
-  -h, --help     show this help
+  -h, --help     show this help: this overview and every command's own help
   -V, --version  show the version
+)";
 
-Exit status: 0 when every chosen file was listed or ripped, 1 when any was
-skipped or failed, 2 when the file is not a REZ archive, 64 for a usage error.
-
+constexpr const char *Examples = R"(
 Examples:
   rez list quarn.rez '*.DTX'          every texture's path
+  rez list -l quarn.rez textures/sky  one directory, with sizes
   rez extract -C out quarn.rez        everything, into out/
   rez extract quarn.rez textures/sky  one directory, into the current folder
   rez picture quarn.rez textures/sky/dusk.DTX -o dusk.png
+                                      one texture as a PNG picture
 )";
 
-void printHelp()
+// A command's usage line, "Usage: rez list ...", without its "Usage: ".
+std::string_view synopsisOf(const rez::Command &command)
 {
-    std::fputs(Overview, stdout);
+    std::string_view usage = command.usage;
+    usage = usage.substr(0, usage.find('\n'));
+    constexpr std::string_view Prefix = "Usage: ";
+    return usage.starts_with(Prefix) ? usage.substr(Prefix.size()) : usage;
+}
+
+// The usage lines of every command, as help2man reads a synopsis.
+std::string synopsis()
+{
+    std::string text;
+    for (const rez::Command *command : Commands)
+        text += (text.empty() ? "Usage: " : "  or:  ") + std::string(synopsisOf(*command)) + "\n";
+    return text + "  or:  rez COMMAND --help\n  or:  rez --help | --version\n";
+}
+
+// The overview, then each command's help under a heading of its own.
+std::string help()
+{
+    std::string text = synopsis() + Overview;
     for (const rez::Command *command : Commands) {
-        std::fputs("\n", stdout);
-        std::fputs(command->usage, stdout);
+        const std::string_view usage = command->usage;
+        const auto firstLineEnd = usage.find('\n');
+        text += "\nrez " + std::string(command->name) + ":\n  " + std::string(synopsisOf(*command)) + "\n";
+        if (firstLineEnd != std::string_view::npos)
+            text += usage.substr(firstLineEnd + 1);
     }
+    return text + Examples;
 }
 
 } // namespace
@@ -51,18 +97,14 @@ void printHelp()
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        return rez::usageError("no command given", Overview);
+        return rez::usageError("no command given", synopsis().c_str());
     const std::string name = argv[1];
-    if (name == "-h" || name == "--help") {
-        printHelp();
-        return rez::ExitOk;
-    }
-    if (name == "-V" || name == "--version") {
-        std::printf("rez (Quarn Ripper) %s\n", QUARN_VERSION);
-        return rez::ExitOk;
-    }
+    if (name == "-h" || name == "--help")
+        return rez::showHelp(help().c_str());
+    if (name == "-V" || name == "--version")
+        return rez::showHelp("rez (Quarn Ripper) " QUARN_VERSION "\n");
     for (const rez::Command *command : Commands)
         if (name == command->name)
             return command->run(argc - 1, argv + 1);
-    return rez::usageError("unknown command: " + name, Overview);
+    return rez::usageError("unknown command: " + name, synopsis().c_str());
 }

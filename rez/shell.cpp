@@ -3,12 +3,16 @@
 #include "archive/directorytree.h"
 #include "archive/rezreader.h"
 #include "export/bulkplan.h"
+#include "platform/ioerror.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rez {
 
@@ -19,6 +23,30 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void onInterrupt(int)
 {
     g_interrupted = 1;
+}
+
+// What the archive is when the reader cannot use it, which reads it at any
+// position: a pipe, a socket, a terminal. Null when it can be used, and when
+// it cannot be opened, which the reader then tells in its own words.
+const char *unseekableKind(const std::string &archive)
+{
+    const bool standardInput = archive == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    const char *kind = nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISFIFO(st.st_mode))
+            kind = "a pipe";
+        else if (S_ISSOCK(st.st_mode))
+            kind = "a socket";
+        else if (::lseek(fd, 0, SEEK_CUR) < 0 && errno == ESPIPE)
+            kind = ::isatty(fd) ? "a terminal" : "a stream";
+    }
+    if (!standardInput)
+        ::close(fd);
+    return kind;
 }
 
 } // namespace
@@ -79,6 +107,14 @@ std::string escaped(std::string_view text, bool backslashToo)
     return out;
 }
 
+std::string reasonOf(const std::exception &error)
+{
+    const auto *io = dynamic_cast<const quarn::IoError *>(&error);
+    if (io && io->systemError() != 0)
+        return std::strerror(io->systemError());
+    return error.what();
+}
+
 void report(const std::string &path, const std::string &reason)
 {
     std::fprintf(stderr, "rez: %s: %s\n", escaped(path).c_str(), escaped(reason, false).c_str());
@@ -88,6 +124,32 @@ int usageError(const std::string &message, const char *usage)
 {
     std::fprintf(stderr, "rez: %s\n%s", escaped(message).c_str(), usage);
     return ExitUsage;
+}
+
+int optionError(int returned, char **argv, const option *longOptions, const char *usage)
+{
+    // getopt names a short option in optopt and has not always passed the
+    // word that holds it ("-xl"); a long one is the word it has passed.
+    const std::string word = argv[optind - 1];
+    const std::string longName = word.starts_with("--") ? word.substr(0, word.find('=')) : std::string();
+    if (returned == ':')
+        return usageError("option needs a value: " + (longName.empty() ? std::string("-") + char(optopt) : longName),
+                          usage);
+    if (optopt == 0)
+        return usageError("unknown option: " + longName, usage);
+    if (!longName.empty() && word.find('=') != std::string::npos)
+        for (const option *known = longOptions; known && known->name; ++known)
+            if (known->has_arg == no_argument && std::string_view(known->name).starts_with(longName.substr(2)))
+                return usageError("option takes no value: " + word, usage);
+    return usageError(std::string("unknown option: -") + char(optopt), usage);
+}
+
+int showHelp(const char *usage)
+{
+    Output out;
+    out.write(usage);
+    const int failed = out.finish();
+    return failed >= 0 ? failed : ExitOk;
 }
 
 std::string megabytes(std::int64_t bytes)
@@ -105,15 +167,22 @@ int parse(int argc, char **argv, const char *shortOptions, const option *longOpt
     int c;
     while ((c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
         switch (c) {
-        case 'h': std::fputs(usage, stdout); return ExitOk;
+        case 'h': return showHelp(usage);
         case 'l': options.longList = true; break;
-        case 'C': options.directory = optarg; break;
+        case 'C':
+            if (*optarg == '\0')
+                return usageError("option -C needs a folder, not an empty name", usage);
+            options.directory = optarg;
+            break;
         case 'q': options.quiet = true; break;
         case 'v': options.verbose = true; break;
-        case 'o': options.output = optarg; break;
+        case 'o':
+            if (*optarg == '\0')
+                return usageError("option -o needs a file, not an empty name", usage);
+            options.output = optarg;
+            break;
         case 'P': options.png = true; break;
-        case ':': return usageError(std::string("option needs a value: ") + argv[optind - 1], usage);
-        default: return usageError(std::string("unknown option: ") + argv[optind - 1], usage);
+        default: return optionError(c, argv, longOptions, usage);
         }
     }
     for (int i = optind; i < argc; ++i)
@@ -125,20 +194,33 @@ int parse(int argc, char **argv, const char *shortOptions, const option *longOpt
 
 int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen)
 {
+    if (const char *kind = unseekableKind(archive)) {
+        report(archive, std::string("the archive must be a file that can be read at any position, not ") + kind
+                            + "; save it to a file first");
+        return ExitProblems;
+    }
+    chosen.archivePath = archive == "-" ? "/dev/stdin" : archive;
     quarn::OpenResult opened;
     try {
-        opened = quarn::openArchive(archive);
+        opened = quarn::openArchive(chosen.archivePath);
     } catch (const std::exception &error) {
-        report(archive, error.what());
+        report(archive, reasonOf(error));
         return ExitProblems;
     }
     if (opened.status == quarn::OpenResult::Status::NotAnArchive) {
-        std::fprintf(stderr, "%s\n", quarn::NotRezFileMessage);
+        report(archive, "not a Quarn REZ archive");
         return ExitNotAnArchive;
     }
     if (opened.status == quarn::OpenResult::Status::Damaged) {
         // What was read before the damage is still worth having.
-        report(archive, opened.failureMessage() + "; going on with what was read before");
+        std::string reason = opened.failureMessage();
+        try {
+            std::rethrow_exception(opened.failure);
+        } catch (const std::exception &error) {
+            reason = reasonOf(error);
+        } catch (...) {
+        }
+        report(archive, reason + "; going on with what was read before");
         chosen.damaged = true;
     }
     chosen.tree = opened.tree;
@@ -148,6 +230,14 @@ int choose(const std::string &archive, const std::vector<std::string> &patterns,
         chosen.damaged = true;
     }
     return -1;
+}
+
+const quarn::EntryRecord *fileAt(const Chosen &chosen, const std::string &path)
+{
+    for (const quarn::BulkPlan::Item &item : chosen.plan->items())
+        if (item.action != quarn::BulkPlan::Action::NotAFile && chosen.plan->internalPath(item) == path)
+            return &item.entry;
+    return nullptr;
 }
 
 Output::~Output()
@@ -189,6 +279,9 @@ int Output::finish()
     }
     if (!m_failed)
         return -1;
+    // A signal cut a write to a slow reader short: the command is stopping.
+    if (m_error == EINTR && interrupted())
+        return ExitInterrupted;
     std::fprintf(stderr, "rez: standard output: %s\n", std::strerror(m_error));
     return ExitProblems;
 }

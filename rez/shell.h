@@ -6,6 +6,7 @@
 #include <getopt.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 namespace quarn {
 class BulkPlan;
 class DirectoryTree;
+struct EntryRecord;
 }
 
 namespace rez {
@@ -30,11 +32,23 @@ constexpr int ExitInterrupted = 130;
 // otherwise (for messages, which are not names).
 std::string escaped(std::string_view text, bool backslashToo = true);
 
+// Why `error` happened, in the system's own words where the system said
+// it ("No such file or directory", "Is a directory"), as other tools of the
+// shell tell it; otherwise its message.
+std::string reasonOf(const std::exception &error);
+
 // "rez: PATH: reason" on standard error, the path escaped.
 void report(const std::string &path, const std::string &reason);
 
 // The message and the command's usage on standard error; returns ExitUsage.
 int usageError(const std::string &message, const char *usage);
+
+// The usage error for what getopt_long just returned (':' or '?'), naming
+// the option as it was given: "-x" out of "-lx", "--frobnicate".
+int optionError(int returned, char **argv, const option *longOptions, const char *usage);
+
+// Writes the help text to standard output; returns the exit status.
+int showHelp(const char *usage);
 
 std::string megabytes(std::int64_t bytes);
 
@@ -59,15 +73,23 @@ struct Chosen {
     std::shared_ptr<quarn::DirectoryTree> tree;
     std::unique_ptr<quarn::BulkPlan> plan;
     bool damaged = false; // something was told on standard error already
+    // The path to read the archive's data from: the one given, or the
+    // standard input's for "-".
+    std::string archivePath;
 };
 
-// Opens the archive and plans what the patterns choose. Returns an exit
-// status when there is nothing to go on with, or -1.
+// Opens the archive ("-" for standard input) and plans what the patterns
+// choose. Returns an exit status when there is nothing to go on with, or -1.
 int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen);
+
+// The file entry at `path`, as "rez list" prints it, or null when there is
+// none.
+const quarn::EntryRecord *fileAt(const Chosen &chosen, const std::string &path);
 
 // Standard output, written in large blocks. A failed write (a full disk, a
 // closed pipe) is remembered and told once by finish(), which returns the
-// exit status it calls for (ExitProblems) or -1 when all went out.
+// exit status it calls for (ExitProblems; ExitInterrupted when a signal cut
+// the write short) or -1 when all went out.
 class Output {
 public:
     Output() = default;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -23,11 +25,26 @@ protected:
                                {DirLayout{"textures",
                                           {{"sky", "DTX", "sky bytes"}},
                                           {DirLayout{"walls", {{"brick01", "DTX", "brick"}, {"caf\xE9", "PCX", "c"}}, {}}}},
-                                DirLayout{"sounds", {{"door", "WAV", "door bytes"}}, {}}}};
+                                DirLayout{"sounds", {{"door", "WAV", "door bytes"}, {"loud", "", "", 7}}, {}}}};
         archive = dir.write("quarn.rez", rezwriter::buildArchive(layout));
     }
 
     ToolRun rez(const std::string &arguments) { return runTool(dir, shellQuoted(REZ_PATH) + " " + arguments); }
+
+    // Runs `script` (with "$REZ" for rez) in a mount namespace of its own
+    // where `mountOptions` mount a tmpfs at `folder`; nothing when this
+    // machine cannot.
+    std::optional<ToolRun> inOwnMount(const std::string &folder, const std::string &mountOptions,
+                                      const std::string &script)
+    {
+        fs::create_directories(dir.file(folder));
+        const std::string inner = "mount -t tmpfs -o " + mountOptions + " tmpfs " + folder + " || exit 99; REZ="
+                                  + shellQuoted(REZ_PATH) + "; " + script;
+        const ToolRun run = runTool(dir, "unshare -m sh -c " + shellQuoted(inner));
+        if (run.status == 99 || run.out.find("status") == std::string::npos)
+            return std::nullopt;
+        return run;
+    }
 
     TempDir dir;
     std::string archive;
@@ -52,10 +69,12 @@ TEST_F(RezTest, ListPrintsThePathsExtractWrites)
                        "          1         158 PCX  textures/walls/caf\xC3\xA9.PCX\n"
                        "         10         159 WAV  sounds/door.WAV\n");
 
-    // -l also shows what is not a file.
+    // -l also shows what is not a file, in its folder.
     run = rez("list --long quarn.rez");
-    EXPECT_NE(run.out.find("EntType05 at "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("(not a file)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  readme.\n          0         144      EntType05 at "), std::string::npos) << run.out;
+    const auto loud = run.out.find(" sounds/EntType07 at ");
+    ASSERT_NE(loud, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.find('\n', loud) - 13, 14), " (not a file)\n") << run.out;
 }
 
 TEST_F(RezTest, ExtractRipsIntoTheChosenFolder)
@@ -74,10 +93,18 @@ TEST_F(RezTest, ExtractRipsIntoTheChosenFolder)
     EXPECT_EQ(run.out, "textures/sky.DTX\ntextures/walls/brick01.DTX\n");
     EXPECT_EQ(filesUnder(dir.file("here")).size(), 4u); // two folders, two files
 
-    // Without -q, a line of summary on standard error (no progress: not a terminal).
-    run = rez("extract -C again quarn.rez sounds");
+    // Without -q, a line of summary on standard error (no progress: not a
+    // terminal). A missing folder is made with the folders above it.
+    run = rez("extract -C made/with/parents quarn.rez sounds");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "rez: ripped 1 files (0.0 MB) into again\n");
+    EXPECT_EQ(run.err, "rez: 1 entries that are not files were left out\n"
+                       "rez: ripped 1 files (0.0 MB) into made/with/parents\n");
+    EXPECT_EQ(readFile(dir.file("made/with/parents/sounds/door.WAV")), "door bytes");
+
+    // "-" is standard input, when that is a file.
+    run = rez("extract -q -C fromstdin - < quarn.rez");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir.file("fromstdin/textures/sky.DTX")), "sky bytes");
 }
 
 TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
@@ -93,21 +120,44 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
         int status;
         const char *err; // the start of what standard error says
     } cases[] = {
-        {"list text.rez", 2, "That is not a Quarn Rez file!\n"},
-        {"extract -C out text.rez", 2, "That is not a Quarn Rez file!\n"},
-        {"list missing.rez", 1, "rez: missing.rez: File not found\n"},
-        {"list folder.rez", 1, "rez: folder.rez: I/O error 21\n"},
+        {"list text.rez", 2, "rez: text.rez: not a Quarn REZ archive\n"},
+        {"extract -C out text.rez", 2, "rez: text.rez: not a Quarn REZ archive\n"},
+        {"list missing.rez", 1, "rez: missing.rez: No such file or directory\n"},
+        {"list nofolder/missing.rez", 1, "rez: nofolder/missing.rez: No such file or directory\n"},
+        {"list folder.rez", 1, "rez: folder.rez: Is a directory\n"},
         {"list damaged.rez", 1, "rez: damaged.rez: Read beyond end of file; going on with what was read before\n"},
-        {"extract -C plain/below quarn.rez", 1, "rez: plain/below: Invalid filename\n"},
+        {"extract -C plain/below quarn.rez", 1, "rez: plain/below: Not a directory\n"},
+        {"extract -C plain quarn.rez", 1, "rez: plain: Not a directory\n"},
         {"list quarn.rez nothing-like-this", 1, "rez: nothing-like-this: not found in the archive\n"},
+        // An archive that cannot be read at any position is told plainly.
+        {"list - < text.rez", 2, "rez: -: not a Quarn REZ archive\n"},
+        {"list - < quarn.rez > /dev/null", 0, ""},
+        {"cat quarn.rez | REZ list -", 1,
+         "rez: -: the archive must be a file that can be read at any position, not a pipe; save it to a file first\n"},
+        {"cat quarn.rez | REZ extract -C out /dev/stdin", 1,
+         "rez: /dev/stdin: the archive must be a file that can be read at any position, not a pipe; save it to a "
+         "file first\n"},
         {"", 64, "rez: no command given\n"},
         {"dance quarn.rez", 64, "rez: unknown command: dance\n"},
         {"list", 64, "rez: no archive given\n"},
+        // The option as given, wherever it stands.
+        {"list -xl quarn.rez", 64, "rez: unknown option: -x\n"},
+        {"list -lx quarn.rez", 64, "rez: unknown option: -x\n"},
+        {"extract -qvZ quarn.rez", 64, "rez: unknown option: -Z\n"},
         {"extract --frobnicate quarn.rez", 64, "rez: unknown option: --frobnicate\n"},
+        {"extract --quiet=yes quarn.rez", 64, "rez: option takes no value: --quiet=yes\n"},
         {"extract quarn.rez -C", 64, "rez: option needs a value: -C\n"},
+        {"extract quarn.rez -qC", 64, "rez: option needs a value: -C\n"},
+        {"extract quarn.rez --directory", 64, "rez: option needs a value: --directory\n"},
+        {"extract -C '' quarn.rez", 64, "rez: option -C needs a folder, not an empty name\n"},
+        {"picture quarn.rez sky.DTX -o ''", 64, "rez: option -o needs a file, not an empty name\n"},
     };
     for (const auto &c : cases) {
-        const ToolRun run = rez(c.arguments);
+        std::string arguments = c.arguments;
+        const auto word = arguments.find("REZ ");
+        const ToolRun run = word == std::string::npos
+                                ? rez(arguments)
+                                : runTool(dir, arguments.replace(word, 3, shellQuoted(REZ_PATH)));
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
     }
@@ -131,32 +181,153 @@ TEST_F(RezTest, SkippedEntriesAreToldAndTheRestRipped)
     EXPECT_FALSE(fs::exists(dir.file("escape.DAT")));
 }
 
-TEST_F(RezTest, HelpAndVersion)
+TEST_F(RezTest, HelpTellsEveryOptionTheExitStatusesAndTheEscapes)
 {
-    ToolRun run = rez("--help");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.starts_with("Usage: rez COMMAND")) << run.out;
-    run = rez("extract --help");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.starts_with("Usage: rez extract")) << run.out;
-    run = rez("--version");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.starts_with("rez (Quarn Ripper) ")) << run.out;
+    const ToolRun overview = rez("--help");
+    EXPECT_EQ(overview.status, 0);
+    EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] ARCHIVE [PATTERN...]\n"
+                                         "  or:  rez extract [-C DIR] [-q] [-v] [--png] ARCHIVE [PATTERN...]\n"))
+        << overview.out;
+    const char *const told[] = {
+        "\n  0    every chosen file", "\n  1    any was skipped", "\n  2    the file is not",
+        "\n  64   a usage error",     "\n  130  interrupted",     "\\033 for ESC",
+        "(\\302\\233 for U+009B)",  "[[]",                      "\"-\" reads it from standard input",
+    };
+    for (const char *text : told)
+        EXPECT_NE(overview.out.find(text), std::string::npos) << text;
+
+    // Each command's help names every option it takes, alone and in the whole.
+    const struct {
+        const char *command;
+        std::vector<const char *> options;
+    } commands[] = {
+        {"list", {"-l, --long", "-h, --help"}},
+        {"extract", {"-C, --directory DIR", "-q, --quiet", "-v, --verbose", "    --png", "-h, --help"}},
+        {"picture", {"-o, --output FILE", "-h, --help"}},
+    };
+    for (const auto &c : commands) {
+        const ToolRun own = rez(std::string(c.command) + " --help");
+        EXPECT_EQ(own.status, 0);
+        EXPECT_TRUE(own.out.starts_with("Usage: rez "s + c.command + " ")) << own.out;
+        const std::string body = own.out.substr(own.out.find('\n'));
+        EXPECT_NE(overview.out.find("\n\nrez "s + c.command + ":\n  rez " + c.command + " "), std::string::npos);
+        EXPECT_NE(overview.out.find(body), std::string::npos) << c.command;
+        for (const char *option : c.options)
+            EXPECT_NE(own.out.find("\n  "s + option), std::string::npos) << c.command << " " << option;
+    }
+    EXPECT_NE(rez("extract --help").out.find("is created, with any missing folder"), std::string::npos);
+
+    const ToolRun version = rez("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("rez (Quarn Ripper) ")) << version.out;
 }
 
 TEST_F(RezTest, DiskFillingUpStopsTheRunWithoutAHalfFile)
 {
-    // A folder of 1 MiB of its own, in a mount namespace of this test alone.
     const std::string big(3 << 20, 'b');
     dir.write("big.rez", rezwriter::buildArchive(DirLayout{"", {{"small", "DAT", "s"}, {"big", "DAT", big}, {"after", "DAT", "a"}}, {}}));
-    fs::create_directories(dir.file("tiny"));
-    const std::string command = "unshare -m sh -c " + shellQuoted("mount -t tmpfs -o size=1m tmpfs tiny || exit 99; " + shellQuoted(REZ_PATH) + " extract -q -C tiny big.rez; echo status $?; ls -A tiny");
-    const ToolRun run = runTool(dir, command);
-    if (run.out.empty() || run.status == 99 || run.out.find("status") == std::string::npos)
-        GTEST_SKIP() << "cannot mount a small file system here: " << run.err;
-    EXPECT_EQ(run.out, "status 1\nsmall.DAT\n");
-    EXPECT_NE(run.err.find("rez: big.DAT: Disk full\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("rez: stopped: Disk full\n"), std::string::npos) << run.err;
+    const auto run = inOwnMount("tiny", "size=1m", "\"$REZ\" extract -q -C tiny big.rez; echo status $?; ls -A tiny");
+    if (!run)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(run->out, "status 1\nsmall.DAT\n");
+    EXPECT_NE(run->err.find("rez: big.DAT: "), std::string::npos) << run->err;
+    EXPECT_NE(run->err.find("rez: stopped: No space left on device\n"), std::string::npos) << run->err;
+}
+
+TEST_F(RezTest, ReadOnlyFolderIsToldInTheSystemsWords)
+{
+    const auto run = inOwnMount("ro", "ro", "\"$REZ\" extract -C ro quarn.rez; echo status $?");
+    if (!run)
+        GTEST_SKIP() << "cannot mount a file system here";
+    EXPECT_EQ(run->out, "status 1\n");
+    EXPECT_EQ(run->err, "rez: ro: Read-only file system\n");
+}
+
+TEST_F(RezTest, ControlCharactersInNamesAreEscapedWherePrinted)
+{
+    // Names that would retitle the terminal (OSC), clear it, forge a line
+    // of their own, and the C1 controls that Windows-1252 bytes decode to;
+    // refused and duplicate ones reach the error lines.
+    const DirLayout layout{"",
+                           {{"title\x1b]0;owned\x07", "DAT", "a"},
+                            {"cr\rrez: /etc/shadow: forged", "DAT", "b"},
+                            {"c1\x81\x8D\x8F\x90\x9D", "DAT", "c"},
+                            {"clear", "\x1b[2J", "d"},
+                            {"red\x1b[31m:", "DAT", "e"},
+                            {"twin\x1b", "DAT", "f"},
+                            {"twin\x1b", "DAT", "g"},
+                            {"tab\there\\", "DAT", "h"}},
+                           {DirLayout{"line\nbreak", {{"f", "DAT", "i"}}, {}}}};
+    dir.write("hostile.rez", rezwriter::buildArchive(layout));
+
+    const auto rawControl = [](const std::string &text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte < 0x20 && byte != '\n') || byte == 0x7F)
+                return true;
+            if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+                return true;
+        }
+        return false;
+    };
+
+    ToolRun run = rez("list hostile.rez");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "title\\033]0;owned\\a.DAT\n"
+                       "c1\\302\\201\\302\\215\\302\\217\\302\\220\\302\\235.DAT\n"
+                       "clear.\\033[2J\n"
+                       "twin\\033.DAT\n"
+                       "line\\nbreak/f.DAT\n");
+    EXPECT_NE(run.err.find("rez: cr\\rrez: /etc/shadow: forged.DAT: Cannot rip "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rez: red\\033[31m:.DAT: Cannot rip \"red\\033[31m:.DAT\": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rez: twin\\033.DAT: an earlier entry"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rez: tab\\there\\\\.DAT: "), std::string::npos) << run.err;
+
+    run = rez("list -l hostile.rez 'clear*'");
+    EXPECT_EQ(run.out, "          1         142 \\033[2J clear.\\033[2J\n");
+
+    // Every other way a name reaches the terminal: -v, the error lines of a
+    // rip, the summary's folder, a pattern that chose nothing.
+    const std::string runs[] = {
+        "list hostile.rez",
+        "list -l hostile.rez",
+        "extract -v -C out hostile.rez",
+        "extract -C \"$(printf 'out\\033]0;x\\007')\" hostile.rez 'c1*'",
+        "list hostile.rez \"$(printf 'no\\033[2Jsuch')\"",
+    };
+    for (const std::string &arguments : runs) {
+        run = rez(arguments);
+        EXPECT_FALSE(rawControl(run.out)) << arguments << "\n" << run.out;
+        EXPECT_FALSE(rawControl(run.err)) << arguments << "\n" << run.err;
+        EXPECT_NE(run.out.find("\\033") + run.err.find("\\033"), 2 * std::string::npos) << arguments;
+    }
+    EXPECT_EQ(readFile(dir.file("out/title\x1b]0;owned\x07.DAT")), "a");
+}
+
+TEST_F(RezTest, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    const char *const runs[] = {"list quarn.rez", "list -l quarn.rez", "extract -v -C out quarn.rez",
+                                "--help", "extract --help", "--version"};
+    for (const char *arguments : runs) {
+        const ToolRun run = runTool(dir, "{ " + shellQuoted(REZ_PATH) + " " + arguments + " >/dev/full; }");
+        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_NE(run.err.find("rez: standard output: No space left on device\n"), std::string::npos)
+            << arguments << "\n" << run.err;
+    }
+    // The rip itself went on.
+    EXPECT_EQ(readFile(dir.file("out/sounds/door.WAV")), "door bytes");
+}
+
+TEST_F(RezTest, VerboseNamesOnlyTheFilesWritten)
+{
+    dir.write("three.rez", rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "a"}, {"b", "DAT", "b"}, {"c", "DAT", "c"}}, {}}));
+    // A folder where b.DAT would go: that file fails, the others are written.
+    fs::create_directories(dir.file("out/b.DAT/in the way"));
+    const ToolRun run = rez("extract -v -C out three.rez");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "a.DAT\nc.DAT\n");
+    EXPECT_TRUE(run.err.starts_with("rez: b.DAT: ")) << run.err;
+    EXPECT_EQ(readFile(dir.file("out/c.DAT")), "c");
 }
 
 TEST_F(RezTest, TexturesComeOutAsPictures)
@@ -199,7 +370,7 @@ TEST_F(RezTest, TexturesComeOutAsPictures)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "rez: empty.png: The texture has no pixels (0 x 0)\n");
     EXPECT_EQ(readFile(dir.file("out/sky.DTX")), texture);
-    EXPECT_EQ(readFile(dir.file("out/sky.png")), readFile(dir.file("sky.png")));
+    EXPECT_EQ(runTool(dir, "convert out/sky.png -depth 8 rgb:-").out, "\xFF\x80\x00\x00\x40\xC0"s);
     EXPECT_TRUE(fs::exists(dir.file("out/empty.DTX")));
     EXPECT_FALSE(fs::exists(dir.file("out/empty.png")));
     EXPECT_FALSE(fs::exists(dir.file("out/note.png")));
