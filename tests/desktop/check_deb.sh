@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder, unpacks it and runs the
-# rez it holds; checks that everything a desktop needs is inside.
+# rez it holds; checks that everything a desktop needs is inside, that
+# lintian finds no error in it and that rez's manual page tells every option
+# its --help does.
 #   check_deb.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -21,8 +23,25 @@ for file in usr/bin/quarnrip usr/bin/rez \
             usr/share/icons/hicolor/16x16/apps/quarnrip.png usr/share/icons/hicolor/32x32/apps/quarnrip.png \
             usr/share/icons/hicolor/48x48/apps/quarnrip.png usr/share/icons/hicolor/64x64/apps/quarnrip.png \
             usr/share/icons/hicolor/128x128/apps/quarnrip.png \
-            usr/share/man/man1/rez.1.gz usr/share/man/man1/quarnrip.1.gz; do
+            usr/share/man/man1/rez.1.gz usr/share/man/man1/quarnrip.1.gz \
+            usr/share/doc/quarnrip/copyright usr/share/doc/quarnrip/changelog.gz; do
   [[ -e $work/root/$file ]] || { echo "FAIL: missing $file"; failed=1; }
 done
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "FAIL: no Qt in Depends"; failed=1; }
+
+# The long description's lines start with one space (two would show them
+# verbatim, unwrapped).
+dpkg-deb -f "$deb" Description | tail -n +2 | grep -n '^  ' && { echo "FAIL: description lines start with two spaces"; failed=1; }
+
+# Errors fail; warnings and notes are shown.
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { echo "FAIL: lintian reports errors"; failed=1; }
+grep -v '^running with root privileges' "$work/lintian.log" || true
+
+# Every long option of rez's help, and every command's heading, in its manual page.
+page=$(MANWIDTH=200 man -l "$work/root/usr/share/man/man1/rez.1.gz" 2>/dev/null | col -b)
+help=$("$work/root/usr/bin/rez" --help)
+for option in $(grep -oE -- '^ +(-[[:alnum:]], )?--[[:alnum:]-]+' <<<"$help" | grep -oE -- '--[[:alnum:]-]+' | sort -u) \
+              $(grep -oE '^rez [a-z]+:$' <<<"$help" | tr ' ' '_') 'Exit status:' '130'; do
+  grep -qF -- "${option//_/ }" <<<"$page" || { echo "FAIL: the manual page lacks ${option//_/ }"; failed=1; }
+done
 exit $failed
