@@ -1,5 +1,6 @@
 // rez picture: one DTX texture as a PNG picture.
 
+#include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "platform/codepage.h"
 #include "preview/pngwriter.h"
