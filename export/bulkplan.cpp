@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <fnmatch.h>
 #include <functional>
 #include <tuple>
 #include <unordered_set>
@@ -57,33 +56,84 @@ BulkPlan::BulkPlan(const DirectoryNode &node, Pictures pictures)
         pending.pop_back();
         std::uint32_t folder = next.parentFolder;
         if (next.node->level() > 0) {
-            const std::string text = cp1252ToUtf8(next.node->text());
-            if (!isUsableFolderName(next.node->text())) {
-                m_refusedDirectories.push_back({folderPath(next.parentFolder) + text, UnusableFolder});
+            const std::optional<std::uint32_t> own = childFolder(next.parentFolder, *next.node);
+            if (!own)
                 continue;
-            }
-            if (m_folders[next.parentFolder].length + text.size() + 1 > MaxFolderPath) {
-                const std::string where = folderPath(next.parentFolder);
-                m_refusedDirectories.push_back({where.substr(0, 100) + "..." + text, "its path is too long"});
-                continue;
-            }
-            folder = folderFor(next.parentFolder, text);
+            folder = *own;
         }
-        for (const EntryRecord &entry : next.node->entries()) {
-            Action action = Action::Rip;
-            if (!entry.isFile())
-                action = Action::NotAFile;
-            else if (!entryProblem(entry).empty())
-                action = Action::Refused;
-            m_items.push_back({entry, folder, action});
-            if (pictures == Pictures::Beside && action == Action::Rip && isDtxTexture(entry))
-                m_items.push_back({entry, folder, Action::Rip, true});
-        }
+        for (const EntryRecord &entry : next.node->entries())
+            add(entry, folder, pictures);
         for (int i = next.node->childCount() - 1; i >= 0; --i)
             pending.push_back({next.node->child(i), folder});
     }
     m_folderIndex = {};
     markDuplicates();
+}
+
+BulkPlan::BulkPlan(const std::vector<EntryRef> &picks, Pictures pictures)
+{
+    m_folders.push_back({0, 0, {}, 0});
+    // Each directory's folder once, from its parent's; nothing for a
+    // directory at or below one whose text cannot be a folder.
+    std::unordered_map<const DirectoryNode *, std::optional<std::uint32_t>> folders;
+    auto folderOf = [&](const DirectoryNode *node) {
+        std::vector<const DirectoryNode *> chain;
+        for (; node->level() > 0 && !folders.contains(node); node = node->parent())
+            chain.push_back(node);
+        std::optional<std::uint32_t> folder = node->level() > 0 ? folders[node] : std::optional<std::uint32_t>(0);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            folder = folders[*it] = folder ? childFolder(*folder, **it) : std::nullopt;
+        return folder;
+    };
+    std::optional<std::uint32_t> common;
+    for (const EntryRef &pick : picks) {
+        const std::optional<std::uint32_t> folder = folderOf(pick.node);
+        if (!folder)
+            continue;
+        add(pick.entry(), *folder, pictures);
+        // The deepest folder above both.
+        std::uint32_t shared = common.value_or(*folder);
+        while (!isWithin(*folder, shared))
+            shared = m_folders[shared].parent;
+        common = shared;
+    }
+    m_start = common.value_or(0);
+    m_folderIndex = {};
+    markDuplicates();
+}
+
+std::optional<std::uint32_t> BulkPlan::childFolder(std::uint32_t parent, const DirectoryNode &node)
+{
+    const std::string text = cp1252ToUtf8(node.text());
+    if (!isUsableFolderName(node.text())) {
+        m_refusedDirectories.push_back({folderPath(parent) + text, UnusableFolder});
+        return std::nullopt;
+    }
+    if (m_folders[parent].length + text.size() + 1 > MaxFolderPath) {
+        const std::string where = folderPath(parent);
+        m_refusedDirectories.push_back({where.substr(0, 100) + "..." + text, "its path is too long"});
+        return std::nullopt;
+    }
+    return folderFor(parent, text);
+}
+
+void BulkPlan::add(const EntryRecord &entry, std::uint32_t folder, Pictures pictures)
+{
+    Action action = Action::Rip;
+    if (!entry.isFile())
+        action = Action::NotAFile;
+    else if (!entryProblem(entry).empty())
+        action = Action::Refused;
+    if (pictures == Pictures::Only) {
+        if (isDtxTexture(entry))
+            m_items.push_back({entry, folder, action, true});
+        else
+            ++m_notPictures;
+        return;
+    }
+    m_items.push_back({entry, folder, action});
+    if (pictures == Pictures::Beside && action == Action::Rip && isDtxTexture(entry))
+        m_items.push_back({entry, folder, Action::Rip, true});
 }
 
 std::string BulkPlan::mirroredFolder(const DirectoryNode &node)
@@ -201,32 +251,23 @@ void BulkPlan::dropFolder(std::uint32_t folder, const std::string &reason)
     std::erase_if(m_items, [&](const Item &item) { return isWithin(item.folder, folder); });
 }
 
-std::vector<std::string> BulkPlan::select(const std::vector<std::string> &patterns)
+std::vector<std::string> BulkPlan::select(const std::vector<std::string> &patterns, LetterCase letterCase)
 {
     if (patterns.empty())
         return {};
-    std::vector<std::string> trimmed;
-    for (std::string pattern : patterns) {
-        while (pattern.size() > 1 && pattern.ends_with('/'))
-            pattern.pop_back();
-        trimmed.push_back(std::move(pattern));
-    }
-    std::vector<bool> used(trimmed.size(), false);
+    std::vector<PathPattern> compiled;
+    for (const std::string &pattern : patterns)
+        compiled.emplace_back(pattern, letterCase);
+    std::vector<bool> used(compiled.size(), false);
     auto matches = [&](const std::string &path) {
         bool any = false;
-        for (std::size_t i = 0; i < trimmed.size(); ++i)
-            if (::fnmatch(trimmed[i].c_str(), path.c_str(), FNM_LEADING_DIR) == 0)
+        for (std::size_t i = 0; i < compiled.size(); ++i)
+            if (compiled[i].matches(path))
                 any = used[i] = true;
         return any;
     };
-    // A picture goes with its texture, which stands just before it.
-    bool textureKept = false;
-    std::erase_if(m_items, [&](const Item &item) {
-        if (item.picture)
-            return !textureKept;
-        textureKept = matches(internalPath(item));
-        return !textureKept;
-    });
+    // A picture goes with its texture: both are chosen by the texture's path.
+    std::erase_if(m_items, [&](const Item &item) { return !matches(folderPath(item.folder) + ripFileName(item.entry)); });
     std::erase_if(m_refusedDirectories, [&](const BulkProblem &problem) { return !matches(problem.path); });
     // A folder chosen with nothing in it to rip is no pattern gone astray.
     for (std::uint32_t f = 1; f < m_folders.size(); ++f) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "archive/entryrecord.h"
+#include "find/entryref.h"
+#include "find/pathpattern.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,11 +20,11 @@ struct BulkProblem {
     std::string reason; // why it was not ripped
 };
 
-// What a bulk rip of one directory and everything below it would do,
-// worked out from the tree alone: nothing on disk is touched. Folders are
-// relative to the rip's base folder and mirror the directories from level 1
-// down, so ripping a directory puts its files where ripping the whole
-// archive would.
+// What a bulk rip of one directory and everything below it (or of entries
+// picked by hand) would do, worked out from the tree alone: nothing on disk
+// is touched. Folders are relative to the rip's base folder and mirror the
+// directories from level 1 down, so ripping a directory or a few of its
+// files puts them where ripping the whole archive would.
 class BulkPlan {
 public:
     enum class Action : std::uint8_t {
@@ -41,11 +44,15 @@ public:
     enum class Pictures : std::uint8_t {
         None,
         Beside, // each DTX texture to rip is followed by its picture
+        Only,   // each DTX texture's picture alone; other entries are left out and counted
     };
 
     // Walks `node` and every directory below it, in the tree's order: a
     // directory's entries, then its sub-directories.
     explicit BulkPlan(const DirectoryNode &node, Pictures pictures = Pictures::None);
+    // The entries `picks` alone, in the order given, each in the folder a
+    // rip of its directory would put it in.
+    explicit BulkPlan(const std::vector<EntryRef> &picks, Pictures pictures = Pictures::None);
 
     // The folder, relative to the base, that mirrors `node`; see
     // mirroredFolder() in exportentry.h. For showing: the texts are given
@@ -53,7 +60,8 @@ public:
     static std::string mirroredFolder(const DirectoryNode &node);
 
     const std::vector<Item> &items() const { return m_items; }
-    // The folder of the directory the plan was made for, relative to the
+    // The folder of the directory the plan was made for (for picked
+    // entries: the deepest folder that holds them all), relative to the
     // base, in UTF-8 ("textures/walls/"; empty for the root).
     std::string startFolder() const { return folderPath(m_start); }
     int folderCount() const { return static_cast<int>(m_folders.size()); }
@@ -75,16 +83,19 @@ public:
     const std::vector<BulkProblem> &refusedDirectories() const { return m_refusedDirectories; }
 
     // Keeps only the items whose internal path matches one of `patterns`
-    // (shell-style: '*' and '?' match any character, '/' included), or lies
-    // below a folder that one names. An empty list keeps everything.
-    // Returns the patterns that chose nothing: a pattern naming a folder
-    // chooses it even when no file lies below it.
-    std::vector<std::string> select(const std::vector<std::string> &patterns);
+    // (shell patterns; see PathPattern), or lies below a folder that one
+    // names; a picture goes with its texture. An empty list keeps
+    // everything. Returns the patterns that chose nothing: a pattern naming
+    // a folder chooses it even when no file lies below it.
+    std::vector<std::string> select(const std::vector<std::string> &patterns,
+                                    LetterCase letterCase = LetterCase::Exact);
 
     // Totals of the items still in the plan.
     int fileCount() const;       // items to rip, pictures included
     std::int64_t byteCount() const; // the sizes of the entries to rip together
     int notAFileCount() const;
+    // Entries a plan of pictures alone left out: they are no DTX textures.
+    int notPictureCount() const { return m_notPictures; }
 
 private:
     struct Folder {
@@ -95,6 +106,10 @@ private:
     };
 
     std::uint32_t folderFor(std::uint32_t parent, const std::string &text);
+    // The folder of a directory below `parent`, or nothing when its text
+    // cannot be one (which is reported).
+    std::optional<std::uint32_t> childFolder(std::uint32_t parent, const DirectoryNode &node);
+    void add(const EntryRecord &entry, std::uint32_t folder, Pictures pictures);
     void markDuplicates();
     void dropFolder(std::uint32_t folder, const std::string &reason);
     bool isWithin(std::uint32_t folder, std::uint32_t ancestor) const;
@@ -103,6 +118,7 @@ private:
     std::uint32_t m_start = 0;
     std::vector<Item> m_items;
     std::vector<BulkProblem> m_refusedDirectories;
+    int m_notPictures = 0;
     std::unordered_map<std::string, std::uint32_t> m_folderIndex; // while planning only
 };
 

@@ -1,0 +1,347 @@
+#include "find/fileindex.h"
+
+#include "archive/directorytree.h"
+#include "find/pathpattern.h"
+#include "platform/codepage.h"
+
+#include <algorithm>
+
+namespace quarn {
+
+namespace {
+
+// A tag as far as a NUL in it: what the file name keeps of it.
+std::string_view tagOf(const EntryRecord &entry)
+{
+    const std::string_view tag = entry.typeTag.view();
+    return tag.substr(0, tag.find('\0'));
+}
+
+// A file's name as its path ends, "name.tag", read in place.
+struct FileName {
+    std::string_view name;
+    std::string_view tag;
+
+    explicit FileName(const EntryRecord &entry)
+        : name(entry.name.view())
+        , tag(tagOf(entry))
+    {
+    }
+    std::size_t size() const { return name.size() + 1 + tag.size(); }
+    std::uint8_t operator[](std::size_t i) const
+    {
+        const char c = i < name.size() ? name[i] : i == name.size() ? '.' : tag[i - name.size() - 1];
+        return static_cast<std::uint8_t>(c);
+    }
+};
+
+// A directory's text as its folder stands in a path, with its '/'.
+struct FolderName {
+    std::string_view text;
+
+    std::size_t size() const { return text.size() + 1; }
+    std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(i < text.size() ? text[i] : '/'); }
+};
+
+// Compares two texts letter by letter with case folded, then byte by byte.
+template <typename Text>
+int compareFolded(const Text &a, const Text &b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const std::uint8_t x = foldedCase(a[i]);
+        const std::uint8_t y = foldedCase(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (std::size_t i = 0; i < common; ++i)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+} // namespace
+
+FileIndex::FileIndex(std::shared_ptr<const DirectoryTree> tree)
+    : m_tree(std::move(tree))
+{
+    // Depth first with a stack of our own: damaged archives nest deep.
+    std::vector<const DirectoryNode *> pending{&m_tree->root()};
+    std::vector<std::uint32_t> parents;
+    std::vector<std::uint32_t> parentOfPending{0};
+    while (!pending.empty()) {
+        const DirectoryNode *node = pending.back();
+        const std::uint32_t parent = parentOfPending.back();
+        pending.pop_back();
+        parentOfPending.pop_back();
+        const auto slot = static_cast<std::uint32_t>(m_directories.size());
+        m_directories.push_back({node, m_entryCount, 0, m_fileCount});
+        parents.push_back(parent);
+        m_entryCount += static_cast<std::uint32_t>(node->entries().count());
+        for (const EntryRecord &entry : node->entries())
+            m_fileCount += entry.isFile() ? 1 : 0;
+        for (int i = node->childCount() - 1; i >= 0; --i) {
+            pending.push_back(node->child(i));
+            parentOfPending.push_back(slot);
+        }
+    }
+    // Each slot's subtree runs up to the end of its last child's.
+    std::vector<std::uint32_t> sizes(m_directories.size(), 1);
+    for (std::size_t slot = m_directories.size() - 1; slot > 0; --slot)
+        sizes[parents[slot]] += sizes[slot];
+    for (std::size_t slot = 0; slot < m_directories.size(); ++slot)
+        m_directories[slot].subtreeEnd = static_cast<std::uint32_t>(slot + sizes[slot]);
+}
+
+std::uint32_t FileIndex::slotOf(const DirectoryNode *node) const
+{
+    if (!node)
+        return 0;
+    const auto it = std::find_if(m_directories.begin(), m_directories.end(),
+                                 [node](const Directory &directory) { return directory.node == node; });
+    return it == m_directories.end() ? 0 : static_cast<std::uint32_t>(it - m_directories.begin());
+}
+
+std::uint32_t FileIndex::slotOfEntry(std::uint32_t number) const
+{
+    // The last directory whose entries start at or before the number:
+    // directories without entries share their number with the next.
+    const auto it = std::upper_bound(m_directories.begin(), m_directories.end(), number,
+                                     [](std::uint32_t n, const Directory &directory) { return n < directory.firstEntry; });
+    return static_cast<std::uint32_t>(it - m_directories.begin()) - 1;
+}
+
+std::uint32_t FileIndex::endEntry(std::uint32_t slotEnd) const
+{
+    return slotEnd < m_directories.size() ? m_directories[slotEnd].firstEntry : m_entryCount;
+}
+
+std::uint32_t FileIndex::filesBefore(std::uint32_t slot) const
+{
+    return slot < m_directories.size() ? m_directories[slot].filesBefore : m_fileCount;
+}
+
+EntryRef FileIndex::at(std::uint32_t number) const
+{
+    const Directory &directory = m_directories[slotOfEntry(number)];
+    return {directory.node, static_cast<int>(number - directory.firstEntry)};
+}
+
+std::string FileIndex::folderOf(std::uint32_t number) const
+{
+    std::vector<const DirectoryNode *> chain;
+    for (const DirectoryNode *node = at(number).node; node && node->level() > 0; node = node->parent())
+        chain.push_back(node);
+    std::string folder;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        folder += cp1252ToUtf8((*it)->text()) + '/';
+    return folder;
+}
+
+int FileIndex::fileCount(const DirectoryNode *scope) const
+{
+    const std::uint32_t slot = slotOf(scope);
+    return static_cast<int>(filesBefore(m_directories[slot].subtreeEnd) - m_directories[slot].filesBefore);
+}
+
+std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pattern, const DirectoryNode *scope,
+                                                          Order order, const std::atomic<bool> *cancel) const
+{
+    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const std::uint32_t top = slotOf(scope);
+    const std::uint32_t topEnd = m_directories[top].subtreeEnd;
+    const std::uint32_t first = m_directories[top].firstEntry;
+    const std::uint32_t end = endEntry(topEnd);
+
+    // Which entries of the scope match, by number from `first`.
+    std::vector<std::uint8_t> chosen(end - first, 0);
+    std::size_t count = 0;
+    auto chooseFiles = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t slot = from; slot < to; ++slot) {
+            const Directory &directory = m_directories[slot];
+            const EntryList &entries = directory.node->entries();
+            for (int row = 0; row < entries.count(); ++row)
+                if (entries[row].isFile()) {
+                    chosen[directory.firstEntry + row - first] = 1;
+                    ++count;
+                }
+        }
+    };
+
+    if (pattern.matchesEverything()) {
+        chooseFiles(top, topEnd);
+    } else {
+        // A directory's folder is matched once, from its parent's state;
+        // the states along the way down are kept by level.
+        const DirectoryNode *topNode = m_directories[top].node;
+        PathPattern::State above = pattern.start();
+        std::vector<const DirectoryNode *> chain;
+        for (const DirectoryNode *node = topNode; node && node->level() > 0; node = node->parent())
+            chain.push_back(node);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            pattern.feed(above, (*it)->text());
+            pattern.feed(above, "/");
+        }
+        std::vector<PathPattern::State> states{above};
+        PathPattern::State file;
+        for (std::uint32_t slot = top; slot < topEnd; ++slot) {
+            if (cancelled())
+                return std::nullopt;
+            const Directory &directory = m_directories[slot];
+            const auto level = static_cast<std::size_t>(directory.node->level() - topNode->level());
+            if (level > 0) {
+                if (states.size() <= level)
+                    states.resize(level + 1);
+                states[level] = states[level - 1];
+                pattern.feed(states[level], directory.node->text());
+                pattern.feed(states[level], "/");
+            }
+            const PathPattern::State &folder = states[level];
+            if (pattern.isDead(folder) || pattern.isSettled(folder)) {
+                if (pattern.isSettled(folder))
+                    chooseFiles(slot, directory.subtreeEnd);
+                slot = directory.subtreeEnd - 1;
+                continue;
+            }
+            const EntryList &entries = directory.node->entries();
+            for (int row = 0; row < entries.count(); ++row) {
+                const EntryRecord &entry = entries[row];
+                if (!entry.isFile())
+                    continue;
+                file = folder;
+                pattern.feed(file, entry.name.view());
+                pattern.feed(file, ".");
+                pattern.feed(file, tagOf(entry));
+                if (pattern.accepts(file)) {
+                    chosen[directory.firstEntry + row - first] = 1;
+                    ++count;
+                }
+                if ((row & 0xFFF) == 0xFFF && cancelled())
+                    return std::nullopt;
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(count);
+    if (order.key == SortKey::Archive) {
+        for (std::uint32_t n = first; n < end; ++n)
+            if (chosen[n - first])
+                numbers.push_back(n);
+    } else {
+        for (const std::uint32_t n : sorted(order.key))
+            if (n >= first && n < end && chosen[n - first])
+                numbers.push_back(n);
+    }
+    if (order.descending)
+        std::reverse(numbers.begin(), numbers.end());
+    if (cancelled())
+        return std::nullopt;
+    return numbers;
+}
+
+const std::vector<std::uint32_t> &FileIndex::sorted(SortKey key) const
+{
+    const int which = static_cast<int>(key) - 1;
+    std::call_once(m_sortedOnce[which], [&] {
+        std::vector<std::uint32_t> &numbers = m_sorted[which];
+        switch (key) {
+        case SortKey::Name: numbers = sortedByName(); break;
+        case SortKey::Folder: numbers = sortedByFolder(); break;
+        case SortKey::Size:
+        case SortKey::Type: {
+            // Both keys fit in a number; the tag's first four bytes, folded,
+            // high first, sort as the tag does.
+            std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
+            keyed.reserve(m_fileCount);
+            for (std::uint32_t n = 0; n < m_entryCount; ++n) {
+                const EntryRecord &record = entry(n);
+                if (!record.isFile())
+                    continue;
+                std::int64_t value = record.size;
+                if (key == SortKey::Type) {
+                    value = 0;
+                    const std::string_view tag = tagOf(record);
+                    for (std::size_t i = 0; i < 4; ++i)
+                        value = (value << 8) | (i < tag.size() ? foldedCase(static_cast<std::uint8_t>(tag[i])) : 0);
+                }
+                keyed.emplace_back(value, n);
+            }
+            std::sort(keyed.begin(), keyed.end());
+            numbers.reserve(keyed.size());
+            for (const auto &[value, n] : keyed)
+                numbers.push_back(n);
+            break;
+        }
+        case SortKey::Archive: break;
+        }
+    });
+    return m_sorted[which];
+}
+
+std::vector<std::uint32_t> FileIndex::sortedByName() const
+{
+    // The first eight letters, folded, decide most comparisons at the cost
+    // of one number; ties read the names in place.
+    struct Keyed {
+        std::uint64_t prefix;
+        std::uint32_t number;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_fileCount);
+    for (const Directory &directory : m_directories) {
+        const EntryList &entries = directory.node->entries();
+        for (int row = 0; row < entries.count(); ++row) {
+            if (!entries[row].isFile())
+                continue;
+            const FileName name(entries[row]);
+            std::uint64_t prefix = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                prefix = (prefix << 8) | (i < name.size() ? foldedCase(name[i]) : 0);
+            keyed.push_back({prefix, directory.firstEntry + static_cast<std::uint32_t>(row)});
+        }
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed &a, const Keyed &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int order = compareFolded(FileName(entry(a.number)), FileName(entry(b.number)));
+        return order != 0 ? order < 0 : a.number < b.number;
+    });
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(keyed.size());
+    for (const Keyed &k : keyed)
+        numbers.push_back(k.number);
+    return numbers;
+}
+
+std::vector<std::uint32_t> FileIndex::sortedByFolder() const
+{
+    // Paths sort as their folders' texts do, each followed by its '/': so
+    // a walk of the tree with each directory's children in that order
+    // meets the folders sorted.
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(m_fileCount);
+    std::vector<std::uint32_t> pending{0};
+    std::vector<std::uint32_t> children;
+    while (!pending.empty()) {
+        const std::uint32_t slot = pending.back();
+        pending.pop_back();
+        const Directory &directory = m_directories[slot];
+        const EntryList &entries = directory.node->entries();
+        for (int row = 0; row < entries.count(); ++row)
+            if (entries[row].isFile())
+                numbers.push_back(directory.firstEntry + static_cast<std::uint32_t>(row));
+        children.clear();
+        for (std::uint32_t child = slot + 1; child < directory.subtreeEnd; child = m_directories[child].subtreeEnd)
+            children.push_back(child);
+        std::stable_sort(children.begin(), children.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return compareFolded(FolderName{m_directories[a].node->text()}, FolderName{m_directories[b].node->text()}) < 0;
+        });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return numbers;
+}
+
+} // namespace quarn
