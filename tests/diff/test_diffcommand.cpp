@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -142,7 +143,7 @@ TEST_F(DiffCommandTest, SummaryOnATerminalOnly)
     // go to a file.
     const ToolRun run = runTool(
         dir, "script -qec " + shellQuoted(shellQuoted(REZ_PATH) + " diff many.rez edited.rez >lines") + " /dev/null");
-    if (run.out.find("added") == std::string::npos && run.status != 1)
+    if (!std::filesystem::exists(dir.file("lines")))
         GTEST_SKIP() << "no terminal to be had here: " << run.out << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1 added, 1 deleted, 1 changed, 1,198 equal\r\n");
