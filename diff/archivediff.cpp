@@ -20,9 +20,9 @@ bool outside(const EntryRecord &entry, std::int64_t archiveSize)
 
 } // namespace
 
-ArchiveDiff::ArchiveDiff(BulkPlan oldPlan, std::string oldArchive, BulkPlan newPlan, std::string newArchive)
-    : m_old{std::move(oldPlan), std::move(oldArchive), {}, 0, {}}
-    , m_new{std::move(newPlan), std::move(newArchive), {}, 0, {}}
+ArchiveDiff::ArchiveDiff(BulkPlan oldPlan, std::string oldName, BulkPlan newPlan, std::string newName)
+    : m_old{std::move(oldPlan), std::move(oldName), {}, 0, {}}
+    , m_new{std::move(newPlan), std::move(newName), {}, 0, {}}
 {
     match();
 }
@@ -82,31 +82,23 @@ void ArchiveDiff::match()
             m_entries.push_back({i, NoItem, Change::Deleted});
 }
 
-void ArchiveDiff::open(Side &side)
+void ArchiveDiff::start(BinaryFile oldArchive, BinaryFile newArchive)
 {
-    try {
-        side.file = BinaryFile::openRead(side.archive);
-        side.size = side.file.size();
-    } catch (const IoError &error) {
-        throw IoError(error.code(), side.archive + ": " + error.what());
-    }
-}
-
-void ArchiveDiff::start()
-{
-    open(m_old);
-    open(m_new);
+    m_old.file = std::move(oldArchive);
+    m_new.file = std::move(newArchive);
+    m_old.size = m_old.file.size();
+    m_new.size = m_new.file.size();
     for (std::uint32_t e = 0; e < m_entries.size(); ++e) {
         Entry &entry = m_entries[e];
         const EntryRecord *before = entry.oldItem == NoItem ? nullptr : &m_old.plan.items()[entry.oldItem].entry;
         const EntryRecord *after = entry.newItem == NoItem ? nullptr : &m_new.plan.items()[entry.newItem].entry;
         std::string damage;
         if (before && outside(*before, m_old.size))
-            damage = m_old.archive;
+            damage = m_old.name;
         if (after && outside(*after, m_new.size))
-            damage += (damage.empty() ? "" : " and of ") + m_new.archive;
+            damage += (damage.empty() ? "" : " and of ") + m_new.name;
         if (!damage.empty()) {
-            setTrouble(e, "its data runs past the end of " + damage);
+            setTrouble(e, {"its data runs past the end of " + damage, {}, 0});
             continue;
         }
         if (!before || !after)
@@ -132,12 +124,8 @@ bool ArchiveDiff::atEnd() const
 
 void ArchiveDiff::read(Side &side, std::int64_t position, std::int64_t count)
 {
-    try {
-        side.file.seek(position);
-        side.file.read(side.buffer.data(), static_cast<std::size_t>(count));
-    } catch (const IoError &error) {
-        throw IoError(error.code(), "cannot be read from " + side.archive + ": " + error.what());
-    }
+    side.file.seek(position);
+    side.file.read(side.buffer.data(), static_cast<std::size_t>(count));
 }
 
 void ArchiveDiff::step()
@@ -171,12 +159,14 @@ void ArchiveDiff::step()
 
     const std::size_t begin = m_nextPair;
     m_nextPair = end;
+    const Side *reading = &m_old;
     try {
         read(m_old, oldStart, oldEnd - oldStart);
+        reading = &m_new;
         read(m_new, newStart, newEnd - newStart);
     } catch (const IoError &error) {
         for (std::size_t i = begin; i < end; ++i)
-            setTrouble(m_pairs[i].entry, error.what());
+            setTrouble(m_pairs[i].entry, {"cannot be read from " + reading->name, error.what(), error.systemError()});
         return;
     }
     for (std::size_t i = begin; i < end; ++i) {
@@ -192,8 +182,10 @@ void ArchiveDiff::compareLarge(const Pair &pair)
 {
     const std::int64_t count = std::min(RunBytes, pair.size - m_largeDone);
     bool done = false;
+    const Side *reading = &m_old;
     try {
         read(m_old, pair.oldPosition + m_largeDone, count);
+        reading = &m_new;
         read(m_new, pair.newPosition + m_largeDone, count);
         m_largeDone += count;
         if (std::memcmp(m_old.buffer.data(), m_new.buffer.data(), static_cast<std::size_t>(count)) != 0) {
@@ -201,7 +193,7 @@ void ArchiveDiff::compareLarge(const Pair &pair)
             done = true;
         }
     } catch (const IoError &error) {
-        setTrouble(pair.entry, error.what());
+        setTrouble(pair.entry, {"cannot be read from " + reading->name, error.what(), error.systemError()});
         done = true;
     }
     if (done || m_largeDone == pair.size) {
@@ -210,10 +202,10 @@ void ArchiveDiff::compareLarge(const Pair &pair)
     }
 }
 
-void ArchiveDiff::setTrouble(std::uint32_t entry, std::string reason)
+void ArchiveDiff::setTrouble(std::uint32_t entry, Trouble trouble)
 {
     m_entries[entry].change = Change::Trouble;
-    m_reasons[entry] = std::move(reason);
+    m_troubles[entry] = std::move(trouble);
 }
 
 std::string ArchiveDiff::path(std::size_t index) const
@@ -224,10 +216,10 @@ std::string ArchiveDiff::path(std::size_t index) const
     return m_old.plan.internalPath(m_old.plan.items()[entry.oldItem]);
 }
 
-std::string ArchiveDiff::reason(std::size_t index) const
+const ArchiveDiff::Trouble *ArchiveDiff::trouble(std::size_t index) const
 {
-    const auto found = m_reasons.find(static_cast<std::uint32_t>(index));
-    return found == m_reasons.end() ? std::string() : found->second;
+    const auto found = m_troubles.find(static_cast<std::uint32_t>(index));
+    return found == m_troubles.end() ? nullptr : &found->second;
 }
 
 ArchiveDiff::Counts ArchiveDiff::counts() const

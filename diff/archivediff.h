@@ -23,7 +23,7 @@ public:
         Deleted, // only in the old archive
         Changed, // in both, with other bytes
         Equal,   // in both, with the same bytes
-        Trouble, // not compared: reason() says why
+        Trouble, // not compared: trouble() says why
     };
 
     static constexpr std::uint32_t NoItem = UINT32_MAX;
@@ -53,16 +53,16 @@ public:
     // a read of its own: copying a few pages costs less than another call.
     static constexpr std::int64_t GapBytes = 32 << 10;
 
-    // Pairs the paths of the two plans (what their items' select() left);
-    // the archives are the files the plans' trees were read from.
-    ArchiveDiff(BulkPlan oldPlan, std::string oldArchive, BulkPlan newPlan, std::string newArchive);
+    // Pairs the paths of the two plans (what their select() left). The
+    // names are the archives' for messages.
+    ArchiveDiff(BulkPlan oldPlan, std::string oldName, BulkPlan newPlan, std::string newName);
     ArchiveDiff(const ArchiveDiff &) = delete;
     ArchiveDiff &operator=(const ArchiveDiff &) = delete;
 
-    // Opens both archives and settles what needs no reading: entries whose
-    // data runs past the end of their archive (Trouble), sizes that differ,
-    // empty files. Throws IoError, its message naming the archive.
-    void start();
+    // Takes the two archives, opened, and settles what needs no reading:
+    // entries whose data runs past the end of their archive (Trouble),
+    // sizes that differ, empty files. Throws IoError.
+    void start(BinaryFile oldArchive, BinaryFile newArchive);
 
     bool atEnd() const;
     // Compares the next run of entries, or the next run of a large one. A
@@ -74,14 +74,22 @@ public:
     const std::vector<Entry> &entries() const { return m_entries; }
     // The path of entries()[index], in UTF-8 as a rip writes it.
     std::string path(std::size_t index) const;
-    // Why entries()[index] is Trouble; empty for the others.
-    std::string reason(std::size_t index) const;
+
+    // Why an entry was not compared: what failed, and the file layer's
+    // error behind it where there was one.
+    struct Trouble {
+        std::string what;    // "cannot be read from new.rez"
+        std::string error;   // "I/O error 5"; empty when there was none
+        int systemError = 0; // the system's number for it, or 0
+    };
+    // The trouble of entries()[index], or null for one that is no Trouble.
+    const Trouble *trouble(std::size_t index) const;
     Counts counts() const;
 
 private:
     struct Side {
         BulkPlan plan;
-        std::string archive;
+        std::string name;
         BinaryFile file;
         std::int64_t size = 0;
         std::vector<char> buffer;
@@ -96,15 +104,14 @@ private:
     };
 
     void match();
-    void open(Side &side);
     void read(Side &side, std::int64_t position, std::int64_t count);
     void compareLarge(const Pair &pair);
-    void setTrouble(std::uint32_t entry, std::string reason);
+    void setTrouble(std::uint32_t entry, Trouble trouble);
 
     Side m_old;
     Side m_new;
     std::vector<Entry> m_entries;
-    std::unordered_map<std::uint32_t, std::string> m_reasons; // by index into m_entries
+    std::unordered_map<std::uint32_t, Trouble> m_troubles; // by index into m_entries
     std::vector<Pair> m_pairs; // in the old archive's position order
     std::size_t m_nextPair = 0;
     std::int64_t m_largeDone = 0; // bytes of m_pairs[m_nextPair] compared so far

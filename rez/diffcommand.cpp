@@ -2,12 +2,15 @@
 
 #include "diff/archivediff.h"
 #include "export/bulkplan.h"
+#include "platform/binaryfile.h"
 #include "rez/commands.h"
 #include "rez/shell.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <tuple>
 #include <unistd.h>
 
 namespace rez {
@@ -95,10 +98,10 @@ int run(int argc, char **argv)
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, "qsh", longOptions, nullptr)) != -1;) {
         switch (c) {
-        case 'h': std::fputs(Usage, stdout); return ExitOk;
+        case 'h': return showHelp(Usage);
         case 'q': quiet = true; break;
         case 's': identical = true; break;
-        default: return usageError(std::string("unknown option: ") + argv[optind - 1], Usage);
+        default: return optionError(c, argv, longOptions, Usage);
         }
     }
     if (argc - optind < 2)
@@ -116,11 +119,8 @@ int run(int argc, char **argv)
         if (interrupted())
             return stopInterrupted();
         // choose() says 1 for a file it cannot read, where diff says 2.
-        if (done >= 0) {
-            if (done == ExitNotAnArchive)
-                report(*archive, "not compared");
+        if (done >= 0)
             return ExitTrouble;
-        }
         trouble = trouble || chosen->damaged;
     }
 
@@ -136,11 +136,21 @@ int run(int argc, char **argv)
     trouble = tellSkipped(*before.plan, oldArchive) || trouble;
     trouble = tellSkipped(*after.plan, newArchive) || trouble;
 
+    quarn::BinaryFile files[2];
+    for (const auto &[archive, chosen, file] :
+         {std::tuple{&oldArchive, &before, &files[0]}, std::tuple{&newArchive, &after, &files[1]}}) {
+        try {
+            *file = quarn::BinaryFile::openRead(chosen->archivePath);
+        } catch (const std::exception &error) {
+            report(*archive, reasonOf(error));
+            return ExitTrouble;
+        }
+    }
     quarn::ArchiveDiff diff(std::move(*before.plan), oldArchive, std::move(*after.plan), newArchive);
     try {
-        diff.start();
+        diff.start(std::move(files[0]), std::move(files[1]));
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "rez: %s\n", escaped(error.what(), false).c_str());
+        std::fprintf(stderr, "rez: %s\n", escaped(reasonOf(error), false).c_str());
         return ExitTrouble;
     }
     while (!diff.atEnd()) {
@@ -154,8 +164,9 @@ int run(int argc, char **argv)
     const std::vector<quarn::ArchiveDiff::Entry> &entries = diff.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Change change = entries[i].change;
-        if (change == Change::Trouble) {
-            report(diff.path(i), diff.reason(i));
+        if (const quarn::ArchiveDiff::Trouble *why = diff.trouble(i)) {
+            const std::string error = why->systemError ? std::strerror(why->systemError) : why->error;
+            report(diff.path(i), why->what + (error.empty() ? "" : ": " + error));
             trouble = true;
             continue;
         }

@@ -3,6 +3,7 @@
 
 #include "diff/archivediff.h"
 #include "export/bulkplan.h"
+#include "platform/binaryfile.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ std::string pointingInto(std::string_view data, const std::vector<Extent> &entri
     return image.bytes();
 }
 
+// The comparison of two archive files, named in messages by their file names.
 ArchiveDiff prepare(const std::string &oldPath, const std::string &newPath,
                     const std::vector<std::string> &patterns = {})
 {
@@ -53,12 +55,17 @@ ArchiveDiff prepare(const std::string &oldPath, const std::string &newPath,
     BulkPlan newPlan(after.tree->root());
     oldPlan.select(patterns);
     newPlan.select(patterns);
-    return ArchiveDiff(std::move(oldPlan), oldPath, std::move(newPlan), newPath);
+    return ArchiveDiff(std::move(oldPlan), fs::path(oldPath).filename(), std::move(newPlan),
+                       fs::path(newPath).filename());
 }
 
-// A line per entry: A, D, M, = or ! (trouble, with its reason), and the
-// path; the folder of the archives left out of reasons.
-std::string listing(const ArchiveDiff &diff, const std::string &folder)
+void start(ArchiveDiff &diff, const std::string &oldPath, const std::string &newPath)
+{
+    diff.start(BinaryFile::openRead(oldPath), BinaryFile::openRead(newPath));
+}
+
+// A line per entry: A, D, M, = or ! (trouble, with its reason), and the path.
+std::string listing(const ArchiveDiff &diff)
 {
     std::string text;
     for (std::size_t i = 0; i < diff.entries().size(); ++i) {
@@ -70,10 +77,9 @@ std::string listing(const ArchiveDiff &diff, const std::string &folder)
         case ArchiveDiff::Change::Trouble: text += "! "; break;
         }
         text += diff.path(i);
-        std::string reason = diff.reason(i);
-        for (std::size_t at; (at = reason.find(folder + "/")) != std::string::npos;)
-            reason.erase(at, folder.size() + 1);
-        text += reason.empty() ? "\n" : ": " + reason + "\n";
+        if (const ArchiveDiff::Trouble *trouble = diff.trouble(i))
+            text += ": " + trouble->what + (trouble->error.empty() ? "" : ": " + trouble->error);
+        text += "\n";
     }
     return text;
 }
@@ -81,11 +87,12 @@ std::string listing(const ArchiveDiff &diff, const std::string &folder)
 std::string compare(const TempDir &dir, const std::string &oldBytes, const std::string &newBytes,
                     const std::vector<std::string> &patterns = {})
 {
-    ArchiveDiff diff = prepare(dir.write("old.rez", oldBytes), dir.write("new.rez", newBytes), patterns);
-    diff.start();
+    const std::string oldPath = dir.write("old.rez", oldBytes), newPath = dir.write("new.rez", newBytes);
+    ArchiveDiff diff = prepare(oldPath, newPath, patterns);
+    start(diff, oldPath, newPath);
     while (!diff.atEnd())
         diff.step();
-    return listing(diff, dir.path());
+    return listing(diff);
 }
 
 } // namespace
@@ -222,28 +229,20 @@ TEST(ArchiveDiffTest, AgreesWithAByteComparisonOfEveryFile)
     EXPECT_EQ(compare(dir, oldArchive, flat({}, after)), expected);
 }
 
-TEST(ArchiveDiffTest, ArchivesThatCannotBeReadAreTroubleNamingThem)
+TEST(ArchiveDiffTest, AnArchiveCutShortMeanwhileMakesItsEntriesTrouble)
 {
     TempDir dir;
     const std::string archive = flat({{"a", "DAT", "alpha"}, {"b", "DAT", "beta"}, {"c", "DAT", "longer"}},
                                      {DirLayout{"d", {{"e", "DAT", "epsilon"}}, {}}});
     const std::string oldPath = dir.write("old.rez", archive);
     const std::string newPath = dir.write("new.rez", archive);
-
-    // Gone before the comparison starts.
-    ArchiveDiff gone = prepare(oldPath, newPath);
-    fs::remove(newPath);
-    EXPECT_EQ(errorOf([&] { gone.start(); }), newPath + ": File not found");
-
-    // Cut short once started: every entry read from there is not compared.
-    dir.write("new.rez", archive);
-    ArchiveDiff cut = prepare(oldPath, newPath);
-    cut.start();
+    ArchiveDiff diff = prepare(oldPath, newPath);
+    start(diff, oldPath, newPath);
     fs::resize_file(newPath, 150);
-    while (!cut.atEnd())
-        cut.step();
-    EXPECT_EQ(listing(cut, dir.path()), "! a.DAT: cannot be read from new.rez: Read beyond end of file\n"
-                                        "! b.DAT: cannot be read from new.rez: Read beyond end of file\n"
-                                        "! c.DAT: cannot be read from new.rez: Read beyond end of file\n"
-                                        "! d/e.DAT: cannot be read from new.rez: Read beyond end of file\n");
+    while (!diff.atEnd())
+        diff.step();
+    EXPECT_EQ(listing(diff), "! a.DAT: cannot be read from new.rez: Read beyond end of file\n"
+                             "! b.DAT: cannot be read from new.rez: Read beyond end of file\n"
+                             "! c.DAT: cannot be read from new.rez: Read beyond end of file\n"
+                             "! d/e.DAT: cannot be read from new.rez: Read beyond end of file\n");
 }

@@ -99,30 +99,29 @@ TEST_F(DiffCommandTest, TroubleAndUsageErrors)
     cut.resize(cut.size() - 6);
     dir.write("cut.rez", cut);
 
-    // Messages of the opening shared with the other commands are only
-    // looked at for the path they name.
     const struct {
         const char *arguments;
         int status;
-        const char *err; // a part of what standard error says
+        const char *err; // the start of what standard error says
     } cases[] = {
-        {"diff notes.txt new.rez", 2, "rez: notes.txt: "},
-        {"diff old.rez notes.txt", 2, "rez: notes.txt: "},
-        {"diff old.rez missing.rez", 2, "rez: missing.rez: "},
+        {"diff notes.txt new.rez", 2, "rez: notes.txt: not a Quarn REZ archive\n"},
+        {"diff old.rez notes.txt", 2, "rez: notes.txt: not a Quarn REZ archive\n"},
+        {"diff old.rez missing.rez", 2, "rez: missing.rez: No such file or directory\n"},
         {"diff old.rez damaged.rez", 2, "rez: gone.TXT: its data runs past the end of damaged.rez\n"},
-        {"diff -q cut.rez old.rez", 2, "rez: cut.rez: "},
+        {"diff -q cut.rez old.rez", 2, "rez: cut.rez: Read beyond end of file; going on with what was read before\n"},
         {"diff -q twins.rez twins.rez", 2,
          "rez: twin.DAT: an earlier entry of this rip has the same target (in twins.rez)\n"
          "rez: twin.DAT: an earlier entry of this rip has the same target (in twins.rez)\n"},
         {"diff old.rez new.rez sounds nowhere", 2, "rez: nowhere: not found in either archive\n"},
         {"diff", 64, "rez: no archive given\nUsage: rez diff"},
         {"diff old.rez", 64, "rez: no second archive given\nUsage: rez diff"},
-        {"diff -x old.rez new.rez", 64, "rez: unknown option: -x\nUsage: rez diff"},
+        {"diff -x old.rez new.rez", 64, "rez: unknown option: -x\n"},
+        {"diff --quiet=yes old.rez new.rez", 64, "rez: option takes no value: --quiet=yes\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+        EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
     }
     // What could be compared is still told.
     EXPECT_EQ(rez("diff old.rez damaged.rez").out, "D textures/sky.DTX\nD textures/sun.DTX\n");
