@@ -86,17 +86,16 @@ struct BulkExport::Current {
 struct BulkExport::PictureOutcome {
     std::size_t item;
     std::string problem; // empty when written
+    int systemError = 0;
     bool diskFull = false;
     bool stopped = false;
 };
 
-namespace {
-
 // One picture of a texture: read row by row from the archive, written as
 // PNG, named. Any thread may do it.
-void writePicture(const std::string &archivePath, const EntryRecord &entry, const Folder &folder,
-                  const std::string &name, const std::optional<FileIdentity> &archive, const std::atomic<bool> &stop,
-                  std::string &problem, bool &diskFull, bool &stopped)
+void BulkExport::writePicture(const std::string &archivePath, const EntryRecord &entry, const Folder &folder,
+                              const std::string &name, const std::optional<FileIdentity> &archive,
+                              const std::atomic<bool> &stop, PictureOutcome &outcome)
 {
     try {
         SaveFile file(folder, name);
@@ -104,19 +103,18 @@ void writePicture(const std::string &archivePath, const EntryRecord &entry, cons
         StoppableRows rows(texture, stop);
         writePng(rows, file);
         if (!nameFile(file, archive))
-            problem = "it is the archive itself";
+            outcome.problem = "it is the archive itself";
     } catch (const StoppableRows::Stopped &) {
-        stopped = true;
+        outcome.stopped = true;
     } catch (const IoError &error) {
-        problem = error.what();
-        diskFull = error.code() == DiskFull;
+        outcome.problem = error.what();
+        outcome.systemError = error.systemError();
+        outcome.diskFull = error.code() == DiskFull;
     } catch (const std::exception &error) {
         // Not a picture (no pixels, too short): told, and the run goes on.
-        problem = error.what();
+        outcome.problem = error.what();
     }
 }
-
-} // namespace
 
 // Threads that write pictures while the run's own thread copies files.
 class BulkExport::PictureThreads {
@@ -181,9 +179,8 @@ private:
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            PictureOutcome outcome{job.item, {}, false, false};
-            writePicture(m_archivePath, job.entry, job.folder, job.name, m_archive, m_stop, outcome.problem,
-                         outcome.diskFull, outcome.stopped);
+            PictureOutcome outcome{job.item};
+            writePicture(m_archivePath, job.entry, job.folder, job.name, m_archive, m_stop, outcome);
             {
                 std::lock_guard lock(m_lock);
                 m_done.push_back(std::move(outcome));
@@ -334,9 +331,8 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
                 ++m_picturesPending;
                 return;
             }
-            PictureOutcome outcome{index, {}, false, false};
-            writePicture(m_archivePath, item.entry, folder, name, m_archiveIdentity, m_stopRequested,
-                         outcome.problem, outcome.diskFull, outcome.stopped);
+            PictureOutcome outcome{index};
+            writePicture(m_archivePath, item.entry, folder, name, m_archiveIdentity, m_stopRequested, outcome);
             count(outcome);
         } catch (const IoError &error) {
             failWith(error);
@@ -380,7 +376,7 @@ void BulkExport::count(const PictureOutcome &outcome)
     if (outcome.stopped)
         return; // the run is being cancelled; the file went with its thread
     if (!outcome.problem.empty()) {
-        fail(outcome.item, outcome.problem);
+        fail(outcome.item, outcome.problem, outcome.systemError);
         if (outcome.diskFull)
             stopForFullDisk(IoError(DiskFull)); // as when a file fills the disk
         return;
@@ -420,21 +416,21 @@ void BulkExport::discardCurrent()
     m_current.reset();
 }
 
-void BulkExport::fail(const std::string &reason)
+void BulkExport::fail(const std::string &reason, int systemError)
 {
-    fail(m_currentItem, reason);
+    fail(m_currentItem, reason, systemError);
     discardCurrent();
 }
 
-void BulkExport::fail(std::size_t item, const std::string &reason)
+void BulkExport::fail(std::size_t item, const std::string &reason, int systemError)
 {
-    m_failures.push_back({item, reason});
+    m_failures.push_back({item, reason, systemError});
     ++m_progress.filesDone;
 }
 
 void BulkExport::failWith(const IoError &error)
 {
-    fail(error.what());
+    fail(error.what(), error.systemError());
     if (error.code() == DiskFull)
         stopForFullDisk(error);
 }
@@ -479,11 +475,11 @@ BulkExport::Summary BulkExport::summary() const
             summary.problems.push_back({m_plan.internalPath(item), m_plan.reasonFor(item)});
     }
     // In the plan's order, though pictures finish in any.
-    std::vector<std::pair<std::size_t, std::string>> failures = m_failures;
-    std::stable_sort(failures.begin(), failures.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[item, reason] : failures)
-        summary.problems.push_back({m_plan.internalPath(m_plan.items()[item]), reason});
+    std::vector<Failure> failures = m_failures;
+    std::stable_sort(failures.begin(), failures.end(), [](const Failure &a, const Failure &b) { return a.item < b.item; });
+    for (const Failure &failure : failures)
+        summary.problems.push_back({m_plan.internalPath(m_plan.items()[failure.item]), failure.reason,
+                                    failure.systemError});
     return summary;
 }
 

@@ -94,13 +94,16 @@ private:
     class PictureThreads;
     struct PictureOutcome;
 
+    static void writePicture(const std::string &archivePath, const EntryRecord &entry, const Folder &folder,
+                             const std::string &name, const std::optional<FileIdentity> &archive,
+                             const std::atomic<bool> &stop, PictureOutcome &outcome);
     void begin(const BulkPlan::Item &item, std::size_t index);
     void finishFile();
     void collectPictures(bool wait);
     void count(const PictureOutcome &outcome);
     void ripped(const std::string &path);
-    void fail(const std::string &reason);
-    void fail(std::size_t item, const std::string &reason);
+    void fail(const std::string &reason, int systemError = 0);
+    void fail(std::size_t item, const std::string &reason, int systemError = 0);
     [[noreturn]] void stopForFullDisk(const IoError &error);
     void discardCurrent();
     void failWith(const IoError &error);
@@ -134,7 +137,12 @@ private:
     std::string m_currentPath;
     int m_ripped = 0;
     std::int64_t m_rippedBytes = 0;
-    std::vector<std::pair<std::size_t, std::string>> m_failures; // item, reason
+    struct Failure {
+        std::size_t item;
+        std::string reason;
+        int systemError;
+    };
+    std::vector<Failure> m_failures;
     bool m_cancelled = false;
     int m_cancelledFiles = 0;
     std::string m_stoppedBy;

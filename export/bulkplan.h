@@ -18,6 +18,7 @@ class DirectoryNode;
 struct BulkProblem {
     std::string path;   // the internal path, in UTF-8: "textures/walls/brick01.DTX"
     std::string reason; // why it was not ripped
+    int systemError = 0; // the system's error number behind the reason, if one is
 };
 
 // What a bulk rip of one directory and everything below it (or of entries

@@ -5,22 +5,20 @@
 #include "export/exportentry.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
-#include "preview/pngwriter.h"
-#include "preview/textureimage.h"
 #include "rez/commands.h"
 #include "rez/shell.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez extract [-C DIR] [-q] [-v] [--png] ARCHIVE [PATTERN...]
+constexpr const char *Usage = R"(Usage: rez extract [-C DIR] [-q] [-v] [-i] [--png] ARCHIVE [PATTERN...]
 Rips files into folders that mirror the archive's directories. Existing
 files are replaced; each file is written under a temporary name first, so a
 failed or interrupted rip never leaves half a file. Progress shows on
@@ -32,7 +30,12 @@ standard error when it is a terminal; a summary follows unless -q or -v.
   -q, --quiet          print nothing but errors
   -v, --verbose        print the path of each file written, once it is
                        complete
+  -i, --ignore-case    patterns match letters of either case
       --png            also write NAME.png beside each NAME.DTX texture
+                       chosen (a file of that name in the archive, or an
+                       earlier one of this rip, comes first and the picture
+                       is told as a duplicate); pictures are written on
+                       every processor while the files are ripped
   -h, --help           show this help
 )";
 
@@ -41,24 +44,22 @@ int run(int argc, char **argv)
     static const option longOptions[] = {{"directory", required_argument, nullptr, 'C'},
                                          {"quiet", no_argument, nullptr, 'q'},
                                          {"verbose", no_argument, nullptr, 'v'},
+                                         {"ignore-case", no_argument, nullptr, 'i'},
                                          {"png", no_argument, nullptr, 'P'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {nullptr, 0, nullptr, 0}};
     Options options;
-    if (const int done = parse(argc, argv, ":C:qvh", longOptions, Usage, options); done >= 0)
+    if (const int done = parse(argc, argv, ":C:qvih", longOptions, Usage, options); done >= 0)
         return done;
     Chosen chosen;
     const std::vector<std::string> patterns(options.operands.begin() + 1, options.operands.end());
-    if (const int done = choose(options.operands[0], patterns, chosen); done >= 0)
+    // With --png each texture's picture is an item of the plan, right after
+    // it, under the same rules as every file.
+    const Planning planning{options.png ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None,
+                            options.ignoreCase};
+    if (const int done = choose(options.operands[0], patterns, chosen, planning); done >= 0)
         return done;
     const std::string &archive = chosen.archivePath;
-
-    // The textures to write as pictures too, once ripped.
-    std::vector<std::pair<std::string, quarn::BulkPlan::Item>> pictures;
-    if (options.png)
-        for (const quarn::BulkPlan::Item &item : chosen.plan->items())
-            if (item.action == quarn::BulkPlan::Action::Rip && quarn::isDtxTexture(item.entry))
-                pictures.emplace_back(chosen.plan->folderPath(item.folder), item);
 
     // From here on a signal stops the rip between two steps, and the file
     // in hand is removed. A reader of -v that goes away is a write error
@@ -77,7 +78,6 @@ int run(int argc, char **argv)
     const bool verboseToTerminal = options.verbose && ::isatty(STDOUT_FILENO);
     bool progressShown = false;
     auto lastShown = std::chrono::steady_clock::now();
-    int lastRipped = 0;
     Output out;
     std::string stoppedBy;
     try {
@@ -88,18 +88,17 @@ int run(int argc, char **argv)
             }
             rip.step();
             const quarn::BulkExport::Progress &progress = rip.progress();
-            if (options.verbose && progress.filesRipped != lastRipped) {
-                lastRipped = progress.filesRipped;
-                if (verboseToTerminal) {
-                    // The line goes where the progress line stands.
-                    if (progressShown)
-                        std::fputs("\r\033[K", stderr);
+            const std::vector<std::string> written = rip.takeRipped();
+            if (options.verbose && !written.empty()) {
+                // On a terminal the lines go where the progress line stands.
+                if (verboseToTerminal && progressShown)
+                    std::fputs("\r\033[K", stderr);
+                if (verboseToTerminal)
                     progressShown = false;
-                    out.line(rip.currentPath());
+                for (const std::string &path : written)
+                    out.line(path);
+                if (verboseToTerminal)
                     out.flush();
-                } else {
-                    out.line(rip.currentPath());
-                }
             }
             const auto now = std::chrono::steady_clock::now();
             if (showProgress && now - lastShown > std::chrono::milliseconds(100)) {
@@ -116,28 +115,9 @@ int run(int argc, char **argv)
         std::fputs("\r\033[K", stderr);
     out.flush();
 
-    quarn::BulkExport::Summary summary = rip.summary();
-    if (stoppedBy.empty() && !summary.cancelled && !pictures.empty()) {
-        std::unordered_set<std::string> failed;
-        for (const quarn::BulkProblem &problem : summary.problems)
-            failed.insert(problem.path);
-        const std::string base = options.directory + (options.directory.ends_with('/') ? "" : "/");
-        for (const auto &[folder, item] : pictures) {
-            const std::string ripped = folder + quarn::ripFileName(item.entry);
-            if (failed.contains(ripped) || interrupted())
-                continue;
-            const std::string picture = folder + quarn::cp1252ToUtf8(item.entry.name.view()) + ".png";
-            try {
-                quarn::writePng(quarn::readTextureImage(archive, item.entry), base + picture);
-                if (options.verbose)
-                    std::fprintf(stdout, "%s\n", escaped(picture).c_str());
-            } catch (const std::exception &error) {
-                summary.problems.push_back({picture, error.what()});
-            }
-        }
-    }
+    const quarn::BulkExport::Summary summary = rip.summary();
     for (const quarn::BulkProblem &problem : summary.problems)
-        report(problem.path, problem.reason);
+        report(problem.path, problem.systemError ? std::strerror(problem.systemError) : problem.reason);
     if (!options.quiet && summary.notFiles > 0)
         std::fprintf(stderr, "rez: %d entries that are not files were left out\n", summary.notFiles);
     if (!stoppedBy.empty())

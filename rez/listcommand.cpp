@@ -12,15 +12,16 @@ namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez list [-l] ARCHIVE [PATTERN...]
+constexpr const char *Usage = R"(Usage: rez list [-l] [-i] ARCHIVE [PATTERN...]
 Prints one line per file: the path that "rez extract" writes it to, in the
 archive's order (a directory's files, then its sub-directories). Entries
 that are not files are left out; with -l they are listed as FOLDER/NAME
 (not a file).
 
-  -l, --long     also print size, position and type tag before each path,
-                 and list the entries that are not files
-  -h, --help     show this help
+  -l, --long         also print size, position and type tag before each
+                     path, and list the entries that are not files
+  -i, --ignore-case  patterns match letters of either case
+  -h, --help         show this help
 )";
 
 // "    size    position TAG  " before a path of a long listing.
@@ -37,14 +38,17 @@ std::string columnsOf(const quarn::EntryRecord &entry)
 
 int run(int argc, char **argv)
 {
-    static const option longOptions[] = {
-        {"long", no_argument, nullptr, 'l'}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    static const option longOptions[] = {{"long", no_argument, nullptr, 'l'},
+                                         {"ignore-case", no_argument, nullptr, 'i'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {nullptr, 0, nullptr, 0}};
     Options options;
-    if (const int done = parse(argc, argv, ":lh", longOptions, Usage, options); done >= 0)
+    if (const int done = parse(argc, argv, ":lih", longOptions, Usage, options); done >= 0)
         return done;
     Chosen chosen;
     const std::vector<std::string> patterns(options.operands.begin() + 1, options.operands.end());
-    if (const int done = choose(options.operands[0], patterns, chosen); done >= 0)
+    if (const int done = choose(options.operands[0], patterns, chosen, {.ignoreCase = options.ignoreCase});
+        done >= 0)
         return done;
 
     using Action = quarn::BulkPlan::Action;

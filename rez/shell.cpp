@@ -182,6 +182,7 @@ int parse(int argc, char **argv, const char *shortOptions, const option *longOpt
             options.output = optarg;
             break;
         case 'P': options.png = true; break;
+        case 'i': options.ignoreCase = true; break;
         default: return optionError(c, argv, longOptions, usage);
         }
     }
@@ -192,7 +193,8 @@ int parse(int argc, char **argv, const char *shortOptions, const option *longOpt
     return -1;
 }
 
-int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen)
+int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen,
+           const Planning &planning)
 {
     if (const char *kind = unseekableKind(archive)) {
         report(archive, std::string("the archive must be a file that can be read at any position, not ") + kind
@@ -224,8 +226,9 @@ int choose(const std::string &archive, const std::vector<std::string> &patterns,
         chosen.damaged = true;
     }
     chosen.tree = opened.tree;
-    chosen.plan = std::make_unique<quarn::BulkPlan>(chosen.tree->root());
-    for (const std::string &pattern : chosen.plan->select(patterns)) {
+    chosen.plan = std::make_unique<quarn::BulkPlan>(chosen.tree->root(), planning.pictures);
+    const auto letterCase = planning.ignoreCase ? quarn::LetterCase::Ignore : quarn::LetterCase::Exact;
+    for (const std::string &pattern : chosen.plan->select(patterns, letterCase)) {
         report(pattern, "not found in the archive");
         chosen.damaged = true;
     }

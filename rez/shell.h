@@ -3,6 +3,8 @@
 // What every rez command shares: exit statuses, messages in the shell's
 // form "rez: PATH: reason", option parsing, opening and choosing.
 
+#include "export/bulkplan.h"
+
 #include <getopt.h>
 
 #include <cstdint>
@@ -61,6 +63,7 @@ struct Options {
     bool png = false;
     bool quiet = false;
     bool verbose = false;
+    bool ignoreCase = false;
 };
 
 // Parses a command's options; returns an exit status when done already
@@ -78,9 +81,17 @@ struct Chosen {
     std::string archivePath;
 };
 
+// How a plan is made: with the pictures of textures (extract --png), and
+// with patterns that ignore case (-i).
+struct Planning {
+    quarn::BulkPlan::Pictures pictures = quarn::BulkPlan::Pictures::None;
+    bool ignoreCase = false;
+};
+
 // Opens the archive ("-" for standard input) and plans what the patterns
 // choose. Returns an exit status when there is nothing to go on with, or -1.
-int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen);
+int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen,
+           const Planning &planning = {});
 
 // The file entry at `path`, as "rez list" prints it, or null when there is
 // none.

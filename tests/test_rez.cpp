@@ -70,6 +70,12 @@ TEST_F(RezTest, ListPrintsThePathsExtractWrites)
                        "         10         159 WAV  sounds/door.WAV\n");
 
     // -l also shows what is not a file, in its folder.
+    // -i: letters of either case.
+    run = rez("list -i quarn.rez '*.dtx' TEXTURES/WALLS/CAF*");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "textures/sky.DTX\ntextures/walls/brick01.DTX\ntextures/walls/caf\xC3\xA9.PCX\n");
+    EXPECT_EQ(rez("list quarn.rez '*.dtx'").status, 1);
+
     run = rez("list --long quarn.rez");
     EXPECT_NE(run.out.find("  readme.\n          0         144      EntType05 at "), std::string::npos) << run.out;
     const auto loud = run.out.find(" sounds/EntType07 at ");
@@ -185,8 +191,8 @@ TEST_F(RezTest, HelpTellsEveryOptionTheExitStatusesAndTheEscapes)
 {
     const ToolRun overview = rez("--help");
     EXPECT_EQ(overview.status, 0);
-    EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] ARCHIVE [PATTERN...]\n"
-                                         "  or:  rez extract [-C DIR] [-q] [-v] [--png] ARCHIVE [PATTERN...]\n"))
+    EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] [-i] ARCHIVE [PATTERN...]\n"
+                                         "  or:  rez extract [-C DIR] [-q] [-v] [-i] [--png] ARCHIVE [PATTERN...]\n"))
         << overview.out;
     const char *const told[] = {
         "\n  0    every chosen file", "\n  1    any was skipped", "\n  2    the file is not",
@@ -230,7 +236,7 @@ TEST_F(RezTest, DiskFillingUpStopsTheRunWithoutAHalfFile)
     if (!run)
         GTEST_SKIP() << "cannot mount a small file system here";
     EXPECT_EQ(run->out, "status 1\nsmall.DAT\n");
-    EXPECT_NE(run->err.find("rez: big.DAT: "), std::string::npos) << run->err;
+    EXPECT_NE(run->err.find("rez: big.DAT: No space left on device\n"), std::string::npos) << run->err;
     EXPECT_NE(run->err.find("rez: stopped: No space left on device\n"), std::string::npos) << run->err;
 }
 
@@ -326,7 +332,7 @@ TEST_F(RezTest, VerboseNamesOnlyTheFilesWritten)
     const ToolRun run = rez("extract -v -C out three.rez");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "a.DAT\nc.DAT\n");
-    EXPECT_TRUE(run.err.starts_with("rez: b.DAT: ")) << run.err;
+    EXPECT_EQ(run.err, "rez: b.DAT: Is a directory\n");
     EXPECT_EQ(readFile(dir.file("out/c.DAT")), "c");
 }
 
@@ -374,4 +380,25 @@ TEST_F(RezTest, TexturesComeOutAsPictures)
     EXPECT_TRUE(fs::exists(dir.file("out/empty.DTX")));
     EXPECT_FALSE(fs::exists(dir.file("out/empty.png")));
     EXPECT_FALSE(fs::exists(dir.file("out/note.png")));
+
+    // A picture is a file of the rip like any other: the archive's own
+    // ui/logo.png comes first, a later texture of the same path keeps the
+    // first one's picture, and the archive itself is never replaced.
+    const DirLayout clashes{"",
+                            {{"logo", "DTX", texture}},
+                            {DirLayout{"ui", {{"logo", "png", "the archive's own"}, {"logo", "DTX", texture}}, {}},
+                             DirLayout{"sky", {{"day", "DTX", texture}, {"day", "DTX", "later, same path"}}, {}}}};
+    fs::create_directories(dir.file("in"));
+    dir.write("in/logo.png", rezwriter::buildArchive(clashes));
+    const std::string archiveBefore = readFile(dir.file("in/logo.png"));
+    run = rez("extract --png -v -C in in/logo.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rez: ui/logo.png: an earlier entry of this rip has the same target\n"
+                       "rez: sky/day.DTX: an earlier entry of this rip has the same target\n"
+                       "rez: sky/day.png: an earlier entry of this rip has the same target\n"
+                       "rez: logo.png: it is the archive itself\n");
+    EXPECT_EQ(readFile(dir.file("in/logo.png")), archiveBefore);
+    EXPECT_EQ(readFile(dir.file("in/ui/logo.png")), "the archive's own");
+    EXPECT_EQ(runTool(dir, "convert in/sky/day.png -depth 8 rgb:-").out, "\xFF\x80\x00\x00\x40\xC0"s);
+    EXPECT_EQ(run.out, "logo.DTX\nui/logo.png\nui/logo.DTX\nsky/day.DTX\nsky/day.png\n");
 }

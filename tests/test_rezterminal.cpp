@@ -167,6 +167,7 @@ TEST(RezTerminalTest, ASignalStopsTheRunAndLeavesNoFileInHand)
         {"extract, Ctrl+C", SIGINT, {"extract", "-C", "OUT", "big.rez"}},
         {"extract, SIGTERM", SIGTERM, {"extract", "-C", "OUT", "big.rez"}},
         {"extract, hang-up", SIGHUP, {"extract", "-v", "-C", "OUT", "big.rez"}},
+        {"extract --png, Ctrl+C", SIGINT, {"extract", "--png", "-C", "OUT", "texture.rez"}},
         {"picture, Ctrl+C", SIGINT, {"picture", "texture.rez", "wide.DTX", "-o", "OUT/wide.png"}},
         {"picture, hang-up", SIGHUP, {"picture", "texture.rez", "wide.DTX", "-o", "OUT/wide.png"}},
     };
@@ -205,6 +206,8 @@ TEST(RezTerminalTest, ASignalStopsTheRunAndLeavesNoFileInHand)
             EXPECT_FALSE(name.starts_with('.')) << name;
             if (name.ends_with(".DAT")) {
                 EXPECT_EQ(size, static_cast<std::uintmax_t>(Big)) << name;
+            } else if (name.ends_with(".DTX")) {
+                EXPECT_EQ(size, 1068u + indices.size()) << name;
             } else {
                 EXPECT_EQ(name, "wide.png");
                 EXPECT_TRUE(readFile(out + "/" + name).ends_with("IEND\xAE\x42\x60\x82")) << name;
