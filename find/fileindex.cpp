@@ -14,7 +14,10 @@ namespace {
 std::string_view tagOf(const EntryRecord &entry)
 {
     const std::string_view tag = entry.typeTag.view();
-    return tag.substr(0, tag.find('\0'));
+    std::size_t length = 0;
+    while (length < tag.size() && tag[length] != '\0')
+        ++length;
+    return tag.substr(0, length);
 }
 
 // A file's name as its path ends, "name.tag", read in place.
@@ -147,7 +150,8 @@ int FileIndex::fileCount(const DirectoryNode *scope) const
 }
 
 std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pattern, const DirectoryNode *scope,
-                                                          Order order, const std::atomic<bool> *cancel) const
+                                                          Order order, const std::atomic<bool> *cancel,
+                                                          const std::vector<std::uint32_t> *among) const
 {
     auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     const std::uint32_t top = slotOf(scope);
@@ -155,24 +159,28 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
     const std::uint32_t first = m_directories[top].firstEntry;
     const std::uint32_t end = endEntry(topEnd);
 
-    // Which entries of the scope match, by number from `first`.
+    // The entries of the scope still in question, by number from `first`:
+    // its files, or those of `among`. Matching keeps those that match.
     std::vector<std::uint8_t> chosen(end - first, 0);
-    std::size_t count = 0;
-    auto chooseFiles = [&](std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t slot = from; slot < to; ++slot) {
+    if (among) {
+        for (const std::uint32_t n : *among)
+            if (n >= first && n < end)
+                chosen[n - first] = 1;
+    } else {
+        for (std::uint32_t slot = top; slot < topEnd; ++slot) {
             const Directory &directory = m_directories[slot];
             const EntryList &entries = directory.node->entries();
+            std::uint8_t *flags = chosen.data() + (directory.firstEntry - first);
+            if (filesBefore(slot + 1) - directory.filesBefore == static_cast<std::uint32_t>(entries.count())) {
+                std::fill_n(flags, entries.count(), 1);
+                continue;
+            }
             for (int row = 0; row < entries.count(); ++row)
-                if (entries[row].isFile()) {
-                    chosen[directory.firstEntry + row - first] = 1;
-                    ++count;
-                }
+                flags[row] = entries[row].isFile() ? 1 : 0;
         }
-    };
+    }
 
-    if (pattern.matchesEverything()) {
-        chooseFiles(top, topEnd);
-    } else {
+    if (!pattern.matchesEverything()) {
         // A directory's folder is matched once, from its parent's state;
         // the states along the way down are kept by level.
         const DirectoryNode *topNode = m_directories[top].node;
@@ -185,7 +193,6 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
             pattern.feed(above, "/");
         }
         std::vector<PathPattern::State> states{above};
-        PathPattern::State file;
         for (std::uint32_t slot = top; slot < topEnd; ++slot) {
             if (cancelled())
                 return std::nullopt;
@@ -199,25 +206,23 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
                 pattern.feed(states[level], "/");
             }
             const PathPattern::State &folder = states[level];
-            if (pattern.isDead(folder) || pattern.isSettled(folder)) {
-                if (pattern.isSettled(folder))
-                    chooseFiles(slot, directory.subtreeEnd);
+            if (pattern.isSettled(folder)) {
+                slot = directory.subtreeEnd - 1;
+                continue;
+            }
+            if (pattern.isDead(folder)) {
+                std::fill(chosen.begin() + (directory.firstEntry - first),
+                          chosen.begin() + (endEntry(directory.subtreeEnd) - first), 0);
                 slot = directory.subtreeEnd - 1;
                 continue;
             }
             const EntryList &entries = directory.node->entries();
+            std::uint8_t *flags = chosen.data() + (directory.firstEntry - first);
             for (int row = 0; row < entries.count(); ++row) {
-                const EntryRecord &entry = entries[row];
-                if (!entry.isFile())
+                if (!flags[row])
                     continue;
-                file = folder;
-                pattern.feed(file, entry.name.view());
-                pattern.feed(file, ".");
-                pattern.feed(file, tagOf(entry));
-                if (pattern.accepts(file)) {
-                    chosen[directory.firstEntry + row - first] = 1;
-                    ++count;
-                }
+                const EntryRecord &entry = entries[row];
+                flags[row] = pattern.acceptsFile(folder, entry.name.view(), tagOf(entry)) ? 1 : 0;
                 if ((row & 0xFFF) == 0xFFF && cancelled())
                     return std::nullopt;
             }
@@ -225,7 +230,7 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
     }
 
     std::vector<std::uint32_t> numbers;
-    numbers.reserve(count);
+    numbers.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), 1)));
     if (order.key == SortKey::Archive) {
         for (std::uint32_t n = first; n < end; ++n)
             if (chosen[n - first])
@@ -256,18 +261,21 @@ const std::vector<std::uint32_t> &FileIndex::sorted(SortKey key) const
             // high first, sort as the tag does.
             std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
             keyed.reserve(m_fileCount);
-            for (std::uint32_t n = 0; n < m_entryCount; ++n) {
-                const EntryRecord &record = entry(n);
-                if (!record.isFile())
-                    continue;
-                std::int64_t value = record.size;
-                if (key == SortKey::Type) {
-                    value = 0;
-                    const std::string_view tag = tagOf(record);
-                    for (std::size_t i = 0; i < 4; ++i)
-                        value = (value << 8) | (i < tag.size() ? foldedCase(static_cast<std::uint8_t>(tag[i])) : 0);
+            for (const Directory &directory : m_directories) {
+                const EntryList &entries = directory.node->entries();
+                for (int row = 0; row < entries.count(); ++row) {
+                    const EntryRecord &record = entries[row];
+                    if (!record.isFile())
+                        continue;
+                    std::int64_t value = record.size;
+                    if (key == SortKey::Type) {
+                        value = 0;
+                        const std::string_view tag = tagOf(record);
+                        for (std::size_t i = 0; i < 4; ++i)
+                            value = (value << 8) | (i < tag.size() ? foldedCase(static_cast<std::uint8_t>(tag[i])) : 0);
+                    }
+                    keyed.emplace_back(value, directory.firstEntry + static_cast<std::uint32_t>(row));
                 }
-                keyed.emplace_back(value, n);
             }
             std::sort(keyed.begin(), keyed.end());
             numbers.reserve(keyed.size());
@@ -283,10 +291,12 @@ const std::vector<std::uint32_t> &FileIndex::sorted(SortKey key) const
 
 std::vector<std::uint32_t> FileIndex::sortedByName() const
 {
-    // The first eight letters, folded, decide most comparisons at the cost
-    // of one number; ties read the names in place.
+    // The first sixteen letters, folded, decide most comparisons at the
+    // cost of two numbers; ties read the names in place.
     struct Keyed {
-        std::uint64_t prefix;
+        std::uint64_t high;
+        std::uint64_t low;
+        const EntryRecord *entry;
         std::uint32_t number;
     };
     std::vector<Keyed> keyed;
@@ -297,16 +307,16 @@ std::vector<std::uint32_t> FileIndex::sortedByName() const
             if (!entries[row].isFile())
                 continue;
             const FileName name(entries[row]);
-            std::uint64_t prefix = 0;
-            for (std::size_t i = 0; i < 8; ++i)
-                prefix = (prefix << 8) | (i < name.size() ? foldedCase(name[i]) : 0);
-            keyed.push_back({prefix, directory.firstEntry + static_cast<std::uint32_t>(row)});
+            std::uint64_t prefix[2] = {0, 0};
+            for (std::size_t i = 0; i < 16; ++i)
+                prefix[i / 8] = (prefix[i / 8] << 8) | (i < name.size() ? foldedCase(name[i]) : 0);
+            keyed.push_back({prefix[0], prefix[1], &entries[row], directory.firstEntry + static_cast<std::uint32_t>(row)});
         }
     }
-    std::sort(keyed.begin(), keyed.end(), [this](const Keyed &a, const Keyed &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int order = compareFolded(FileName(entry(a.number)), FileName(entry(b.number)));
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.high != b.high || a.low != b.low)
+            return a.high != b.high ? a.high < b.high : a.low < b.low;
+        const int order = compareFolded(FileName(*a.entry), FileName(*b.entry));
         return order != 0 ? order < 0 : a.number < b.number;
     });
     std::vector<std::uint32_t> numbers;

@@ -47,10 +47,12 @@ public:
 
     // The numbers of the files of `scope` and below whose paths match, in
     // `order` (ties in the archive's order; descending is the exact
-    // reverse). Nothing once `cancel` is set, which another thread may do
-    // at any time.
+    // reverse). When `among` is given, only those numbers are looked at:
+    // what an earlier find of a wider query gave. Nothing once `cancel` is
+    // set, which another thread may do at any time.
     std::optional<std::vector<std::uint32_t>> find(const PathPattern &pattern, const DirectoryNode *scope,
-                                                   Order order, const std::atomic<bool> *cancel = nullptr) const;
+                                                   Order order, const std::atomic<bool> *cancel = nullptr,
+                                                   const std::vector<std::uint32_t> *among = nullptr) const;
 
 private:
     struct Directory {

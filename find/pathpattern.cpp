@@ -297,6 +297,19 @@ PathPattern PathPattern::fromQuery(std::string_view text)
     return pattern;
 }
 
+bool PathPattern::queryNarrows(std::string_view before, std::string_view after)
+{
+    // Whole characters of UTF-8 found in `after` are characters of it, so
+    // what holds `after` holds them.
+    auto isText = [](std::string_view query) {
+        for (std::size_t at = 0; at < query.size();)
+            if (nextCharacter(query, at) >= StrayByte)
+                return false;
+        return query.find_first_of("*?[") == std::string_view::npos;
+    };
+    return isText(before) && isText(after) && after.find(before) != std::string_view::npos;
+}
+
 void PathPattern::compile(std::vector<Token> tokens, LetterCase letterCase)
 {
     m_case = letterCase;
@@ -371,7 +384,7 @@ void PathPattern::compile(std::vector<Token> tokens, LetterCase letterCase)
     for (int b = 0; b < 256; ++b) {
         std::vector<std::uint64_t> bits = m_start;
         step(bits.data(), &m_accept[b * m_words]);
-        m_idles[b] = bits == m_start;
+        m_idles[b] = bits == m_start ? 1 : 0;
     }
 }
 
@@ -398,31 +411,50 @@ PathPattern::State PathPattern::start() const
     return state;
 }
 
-void PathPattern::feed(State &state, std::string_view bytes) const
+std::uint64_t PathPattern::run(std::uint64_t bits, std::string_view bytes) const
 {
-    const auto *at = reinterpret_cast<const std::uint8_t *>(bytes.data());
-    const auto *end = at + bytes.size();
-    if (m_words > 1) {
-        for (; at != end; ++at)
-            step(state.m_bits.data(), &m_accept[*at * m_words]);
-        return;
-    }
     // One word: the common case, kept tight. Where the start state would
     // stay as it is (before the first letter of a text found anywhere),
     // the bytes are skipped without stepping.
-    std::uint64_t bits = state.m_bits[0];
+    const auto *at = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    const auto *end = at + bytes.size();
+    const std::uint8_t *idles = m_idles.data();
+    const std::uint64_t *accept = m_accept.data();
     const std::uint64_t start = m_start[0], star = m_star[0], toStar = m_toStar[0];
     while (at != end && bits != 0) {
         if (bits == start) {
-            while (at != end && m_idles[*at])
+            while (end - at >= 4 && (idles[at[0]] & idles[at[1]] & idles[at[2]] & idles[at[3]]))
+                at += 4;
+            while (at != end && idles[*at])
                 ++at;
             if (at == end)
                 break;
         }
-        const std::uint64_t taken = bits & m_accept[*at++];
+        const std::uint64_t taken = bits & accept[*at++];
         bits = (taken << 1) | ((taken & toStar) << 2) | (bits & star);
     }
-    state.m_bits[0] = bits;
+    return bits;
+}
+
+void PathPattern::feed(State &state, std::string_view bytes) const
+{
+    if (m_words == 1) {
+        state.m_bits[0] = run(state.m_bits[0], bytes);
+        return;
+    }
+    for (const char c : bytes)
+        step(state.m_bits.data(), &m_accept[static_cast<std::uint8_t>(c) * m_words]);
+}
+
+bool PathPattern::acceptsFile(const State &state, std::string_view name, std::string_view tag) const
+{
+    if (m_words == 1)
+        return run(run(run(state.m_bits[0], name), "."), tag) & m_final[0];
+    State file = state;
+    feed(file, name);
+    feed(file, ".");
+    feed(file, tag);
+    return accepts(file);
 }
 
 bool PathPattern::accepts(const State &state) const

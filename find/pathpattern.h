@@ -37,6 +37,11 @@ public:
     // as above. Case is ignored either way; empty text matches everything.
     static PathPattern fromQuery(std::string_view text);
 
+    // Whether every path the query `after` matches is matched by the query
+    // `before` too, as when letters are typed onto text found anywhere; so
+    // a find for `after` need only look among what `before` found.
+    static bool queryNarrows(std::string_view before, std::string_view after);
+
     // Whether `path` (UTF-8) matches.
     bool matches(std::string_view path) const;
     bool matchesEverything() const { return m_everything; }
@@ -60,6 +65,9 @@ public:
     bool isDead(const State &state) const;
     // Whatever follows, the path matches.
     bool isSettled(const State &state) const;
+    // Whether the path so far followed by a file's name, '.' and tag (as a
+    // rip names the file) matches; the state stays as it is.
+    bool acceptsFile(const State &state, std::string_view name, std::string_view tag) const;
 
 private:
     // One character's place in the pattern: any run ('*'), or a set.
@@ -77,6 +85,7 @@ private:
     PathPattern() = default;
     void compile(std::vector<Token> tokens, LetterCase letterCase);
     void step(std::uint64_t *bits, const std::uint64_t *accepted) const;
+    std::uint64_t run(std::uint64_t bits, std::string_view bytes) const;
     void acceptedFor(char32_t character, std::vector<std::uint64_t> &mask) const;
 
     bool m_everything = false;
@@ -90,7 +99,7 @@ private:
     std::vector<std::uint64_t> m_final;   // the whole pattern matched
     std::vector<std::uint64_t> m_settled; // matched, whatever follows
     bool m_endsInStar = false;
-    std::array<bool, 256> m_idles{}; // per byte: the start state stays as it is
+    std::array<std::uint8_t, 256> m_idles{}; // per byte: 1 when the start state stays as it is
 };
 
 } // namespace quarn

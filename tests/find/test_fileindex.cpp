@@ -193,6 +193,14 @@ TEST(FileIndexAgreement, FindsWhatMatchingEachWholePathFinds)
         const std::string paths = found(index, pattern);
         EXPECT_EQ(paths, expected) << query;
         EXPECT_NE(paths, "") << query;
+        // With a letter more typed, looking among what the shorter text
+        // found finds the same.
+        for (const std::size_t cut : {std::size_t{1}, query.size() / 2})
+            if (const std::string before = query.substr(0, cut); PathPattern::queryNarrows(before, query)) {
+                const auto wider = index.find(PathPattern::fromQuery(before), nullptr, {Key::Size, true});
+                EXPECT_EQ(index.find(pattern, nullptr, {}, nullptr, &*wider), index.find(pattern, nullptr, {}))
+                    << before << " to " << query;
+            }
         if (query.find_first_of("*?[") != std::string::npos) {
             BulkPlan plan = whole;
             plan.select({query}, LetterCase::Ignore);

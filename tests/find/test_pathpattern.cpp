@@ -202,3 +202,22 @@ TEST(PathPatternTest, CaseFoldingPairsTheCodePagesLettersAndNothingElse)
             << c.query << " as a pattern on " << c.path;
     }
 }
+
+TEST(PathPatternTest, ATypedLetterNarrowsTextButNoPattern)
+{
+    const struct {
+        const char *before;
+        const char *after;
+        bool narrows;
+    } cases[] = {
+        {"wal", "wall", true},
+        {"all", "wall", true},
+        {"", "w", true},
+        {"wall", "wal", false},
+        {"*.d", "*.dt", false},  // a pattern is over the whole path
+        {"wal", "wal*", false},
+        {"\xC5", "\xC5\xA1", false}, // a cut character is no text
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PathPattern::queryNarrows(c.before, c.after), c.narrows) << c.before << " to " << c.after;
+}
