@@ -2,6 +2,7 @@
 
 #include "diff/archivediff.h"
 #include "export/bulkplan.h"
+#include "find/pathpattern.h"
 #include "platform/binaryfile.h"
 #include "rez/commands.h"
 #include "rez/shell.h"
@@ -17,23 +18,24 @@ namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez diff [-q] [-s] OLD.rez NEW.rez [PATTERN...]
+constexpr const char *Usage = R"(Usage: rez diff [-q] [-s] [-i] OLD.rez NEW.rez [PATTERN...]
 Compares two archives file by file, by the paths that "rez extract" writes
-the files to, and prints one line per file that differs:
-  A PATH  only in NEW
-  D PATH  only in OLD
-  M PATH  in both, with other bytes
-NEW's files come first in its order, then those only OLD has, in its order.
-A summary follows on standard error when it is a terminal.
+their files to, and prints one line per file that differs: "A PATH" for a
+file only in NEW, "D PATH" for one only in OLD, "M PATH" for one in both
+whose bytes differ. NEW's files come first, in its order, then those only
+OLD has, in its order. A summary follows on standard error when it is a
+terminal.
 
   -s, --report-identical-files  also print "= PATH" for each file that is
                                 the same in both
   -q, --quiet                   print nothing; the exit status tells
+  -i, --ignore-case             patterns match letters of either case
   -h, --help                    show this help
 
 Exit status, as diff and cmp: 0 when the chosen files are the same, 1 when
 any differ, 2 for trouble (not an archive, a read failure, data past the end
-of an archive, a file that cannot be compared), 64 for a usage error.
+of an archive, a file that cannot be compared), 64 for a usage error, 130
+when interrupted.
 )";
 
 // As diff and cmp.
@@ -90,17 +92,20 @@ int run(int argc, char **argv)
 {
     static const option longOptions[] = {{"quiet", no_argument, nullptr, 'q'},
                                          {"report-identical-files", no_argument, nullptr, 's'},
+                                         {"ignore-case", no_argument, nullptr, 'i'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {nullptr, 0, nullptr, 0}};
     bool quiet = false;
     bool identical = false;
+    quarn::LetterCase letterCase = quarn::LetterCase::Exact;
     optind = 1;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, "qsh", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "qsih", longOptions, nullptr)) != -1;) {
         switch (c) {
         case 'h': return showHelp(Usage);
         case 'q': quiet = true; break;
         case 's': identical = true; break;
+        case 'i': letterCase = quarn::LetterCase::Ignore; break;
         default: return optionError(c, argv, longOptions, Usage);
         }
     }
@@ -125,8 +130,8 @@ int run(int argc, char **argv)
     }
 
     // A pattern may choose files of one archive alone: what was added or deleted.
-    const std::vector<std::string> unusedBefore = before.plan->select(patterns);
-    const std::vector<std::string> unusedAfter = after.plan->select(patterns);
+    const std::vector<std::string> unusedBefore = before.plan->select(patterns, letterCase);
+    const std::vector<std::string> unusedAfter = after.plan->select(patterns, letterCase);
     for (const std::string &pattern : unusedBefore) {
         if (std::find(unusedAfter.begin(), unusedAfter.end(), pattern) != unusedAfter.end()) {
             report(pattern, "not found in either archive");

@@ -62,6 +62,7 @@ TEST_F(DiffCommandTest, LinesInNewOrderThenWhatOnlyOldHas)
         {"diff new.rez old.rez", 1,
          "A gone.TXT\nM textures/sun.DTX\nD e\\033]0;x\\a\\nz.DAT\nD sounds/door.WAV\n"},
         {"diff old.rez new.rez textures '*.WAV'", 1, "M textures/sun.DTX\nA sounds/door.WAV\n"},
+        {"diff -i old.rez new.rez TEXTURES '*.wav'", 1, "M textures/sun.DTX\nA sounds/door.WAV\n"},
         {"diff old.rez new.rez readme. textures/sky.DTX", 0, ""},
         {"diff old.rez old.rez", 0, ""},
         {"diff --report-identical-files old.rez old.rez", 0,
@@ -159,9 +160,9 @@ TEST_F(DiffCommandTest, Help)
 {
     const ToolRun run = rez("diff --help");
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.starts_with("Usage: rez diff [-q] [-s] OLD.rez NEW.rez [PATTERN...]\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("Usage: rez diff [-q] [-s] [-i] OLD.rez NEW.rez [PATTERN...]\n")) << run.out;
     // Also in the whole help, which the manual page is made from.
-    EXPECT_NE(rez("--help").out.find("rez diff [-q] [-s] OLD.rez NEW.rez [PATTERN...]\n"), std::string::npos);
+    EXPECT_NE(rez("--help").out.find("rez diff [-q] [-s] [-i] OLD.rez NEW.rez [PATTERN...]\n"), std::string::npos);
 }
 
 TEST_F(DiffCommandTest, CtrlCExitsWith130)
