@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,8 +88,12 @@ SoundPlayer::SoundPlayer(QObject *parent)
 
 SoundPlayer::~SoundPlayer()
 {
-    if (m_sink)
+    m_feedTimer->stop();
+    if (m_sink) {
+        m_sink->disconnect(this);
         m_sink->stop();
+        delete m_sink;
+    }
 }
 
 QString SoundPlayer::playingText(const QString &name, qint64 positionMs, qint64 durationMs)
@@ -117,18 +122,23 @@ void SoundPlayer::play(const std::string &archivePath, const EntryRecord &entry)
     m_stream = std::make_unique<SoundStream>(
         std::move(*decoder),
         OutputFormat{format->channelCount(), format->sampleRate(), *sampleTypeOf(format->sampleFormat())});
-    m_sink = new QAudioSink(device, *format, this);
+    // Without a parent: see finish().
+    m_sink = new QAudioSink(device, *format);
     m_sink->setBufferSize(format->bytesForDuration(qint64(BufferMs) * 1000));
     m_output = m_sink->start();
     if (!m_output || m_sink->error() != QAudio::NoError) {
         finish(NoOutputText);
         return;
     }
-    // A server that goes away stops the sink with an error.
-    connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError)
-            finish(NoOutputText);
-    });
+    // A server that goes away stops the sink with an error. Queued, so that
+    // the sink is never deleted inside its own signal.
+    connect(
+        m_sink, &QAudioSink::stateChanged, this,
+        [this, sink = QPointer<QAudioSink>(m_sink)](QAudio::State state) {
+            if (sink && sink == m_sink && state == QAudio::StoppedState && sink->error() != QAudio::NoError)
+                finish(NoOutputText);
+        },
+        Qt::QueuedConnection);
     m_archivePath = archivePath;
     m_entry = entry;
     m_name = FileListModel::captionOf(entry);
@@ -216,21 +226,25 @@ qint64 SoundPlayer::positionMs() const
 
 void SoundPlayer::finish(const QString &problem)
 {
-    if (m_sink) {
-        m_feedTimer->stop();
-        m_sink->disconnect(this);
-        m_sink->stop();
-        // Not deleted here: the sink may be what called.
-        m_sink->deleteLater();
-        m_sink = nullptr;
-        m_output = nullptr;
-        m_stream.reset();
-        m_piece.clear();
-        m_statusText.clear();
-    } else if (problem.isEmpty()) {
+    QAudioSink *sink = m_sink;
+    if (!sink && problem.isEmpty())
         return;
+    m_feedTimer->stop();
+    m_sink = nullptr;
+    m_output = nullptr;
+    m_stream.reset();
+    m_piece.clear();
+    m_statusText.clear();
+    if (sink) {
+        sink->disconnect(this);
+        sink->stop();
     }
     emit stopped(problem);
+    // Last, once the player is in order again: Qt's PulseAudio sink runs
+    // the event loop while it is deleted. Deleted here rather than later,
+    // as a child would be deleted twice when the loop that ran inside its
+    // deletion deleted it too.
+    delete sink;
 }
 
 } // namespace quarn

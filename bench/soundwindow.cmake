@@ -1,0 +1,5 @@
+# How soon a sound starts playing in the window (bench/sound-window.sh).
+if(QUARN_GUI)
+  add_executable(soundwindowbench ${CMAKE_CURRENT_SOURCE_DIR}/soundwindowbench.cpp)
+  target_link_libraries(soundwindowbench PRIVATE ui rezwriter)
+endif()

@@ -1,0 +1,449 @@
+// The sound player, on its own and in the windows. Qt Multimedia connects
+// to a sound server once per process, when devices are first looked for,
+// so every test that reaches a sound output runs in a child process of this
+// program: the parent starts a PulseAudio server of its own in a temporary
+// folder, with a null sink, and points the child's environment at it; the
+// child plays, records the sink's monitor with parec, and checks what was
+// heard. A test without a server skips with the reason.
+
+#include "archive/directorytree.h"
+#include "sound/sounddecoder.h"
+#include "sound/soundsource.h"
+#include "sound/wavheader.h"
+#include "tests/sound/wavbuilder.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/testsupport.h"
+#include "ui/soundplayer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+
+using namespace quarn;
+using namespace quarn::test;
+using rezwriter::DirLayout;
+
+namespace {
+
+// Which child case a child process runs; set only in children.
+constexpr char ChildCaseVariable[] = "QUARN_SOUND_CHILD_CASE";
+constexpr char MonitorName[] = "test.monitor";
+constexpr int RecordRate = 44100; // the null sink's own
+
+// An archive of sounds/ holding the given files, and its entries by name.
+struct SoundArchive {
+    std::string path;
+    std::map<std::string, EntryRecord> entries;
+};
+
+SoundArchive soundArchive(const TempDir &dir, const std::vector<rezwriter::FileLayout> &files)
+{
+    SoundArchive archive{dir.write("sounds.rez", rezwriter::buildArchive(DirLayout{"", {}, {{"sounds", files, {}}}})),
+                         {}};
+    const OpenResult opened = openArchive(archive.path);
+    for (const EntryRecord &entry : opened.tree->root().child(0)->entries())
+        archive.entries[std::string(entry.name.view())] = entry;
+    return archive;
+}
+
+// A sound made by sox from its arguments after "sox -n" and before "synth".
+std::string soxSound(const TempDir &dir, const std::string &format, const std::string &synth)
+{
+    const ToolRun run = runTool(dir, "sox -n " + format + " made.wav synth " + synth);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readFile(dir.file("made.wav"));
+}
+
+// An IMA ADPCM sound of `seconds` whole seconds of a tone, made by sox for
+// one second and then repeated block by block (each block decodes on its
+// own): sox alone takes a minute here for ten minutes of sound.
+std::string longAdpcmSound(const TempDir &dir, int seconds)
+{
+    const std::string second = soxSound(dir, "-r 44100 -c 2 -e ima-adpcm", "1 sine 440");
+    SoundSource source = SoundSource::fromBytes(second);
+    const WavHeader header = readWavHeader(source);
+    const std::size_t blocks = std::size_t(header.dataSize / header.blockAlign);
+    const std::string data = second.substr(std::size_t(header.dataOffset), blocks * std::size_t(header.blockAlign));
+    std::string repeated;
+    repeated.reserve(data.size() * std::size_t(seconds));
+    for (int i = 0; i < seconds; ++i)
+        repeated += data;
+    wavbuilder::Format format{wav::FormatImaAdpcm, 2, 44100, std::uint16_t(header.blockAlign), 4,
+                              wavbuilder::imaExtra(std::uint16_t(header.samplesPerBlock))};
+    return wavbuilder::sound(format, repeated);
+}
+
+// A PulseAudio server with a null sink named "test", its sockets and state
+// in `dir`. Stopped with the object.
+class SoundServer {
+public:
+    explicit SoundServer(const TempDir &dir)
+        : m_dir(QString::fromStdString(dir.path()))
+    {
+        QProcessEnvironment environment = clientEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_dir); // its state folder, ~/.config/pulse
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // As root it warns and goes on; -n loads nothing but what is named.
+        m_process.start(QStringLiteral("pulseaudio"),
+                        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--load=module-null-sink sink_name=test"),
+                         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket()});
+        if (!m_process.waitForStarted(10000)) {
+            m_problem = QStringLiteral("pulseaudio did not start: ") + m_process.errorString();
+            return;
+        }
+        // Ready once it listens, which it does after making the sink.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(socket()) && m_process.state() == QProcess::Running && waited.elapsed() < 10000)
+            m_process.waitForFinished(20);
+        if (!QFileInfo::exists(socket()))
+            m_problem = QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(m_process.readAll());
+    }
+
+    ~SoundServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    SoundServer(const SoundServer &) = delete;
+    SoundServer &operator=(const SoundServer &) = delete;
+
+    bool isRunning() const { return m_problem.isEmpty(); }
+    const QString &problem() const { return m_problem; }
+    QString socket() const { return m_dir + QStringLiteral("/native"); }
+
+    // What a client needs to reach this server and no other, and to keep
+    // its own files in the server's folder.
+    QProcessEnvironment clientEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir);
+        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir + QStringLiteral("/runtime"));
+        environment.insert(QStringLiteral("PULSE_COOKIE"), m_dir + QStringLiteral("/cookie"));
+        return environment;
+    }
+
+private:
+    QString m_dir;
+    QProcess m_process;
+    QString m_problem;
+};
+
+// Runs child case `name` of this program with `environment`; fails the test
+// with the child's output unless its one test passed.
+void expectChildPasses(const char *name, QProcessEnvironment environment)
+{
+    environment.insert(QLatin1String(ChildCaseVariable), QLatin1String(name));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SoundPlayerChild.Run")});
+    const bool finished = child.waitForFinished(50000);
+    const std::string output = child.readAll().toStdString();
+    ASSERT_TRUE(finished) << name << " did not finish:\n" << output;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    // A filter that matches nothing passes too.
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+// The sink's monitor recorded, from when it is made, as 16-bit stereo at
+// the sink's rate.
+class Recording {
+public:
+    explicit Recording(const TempDir &dir)
+        : m_file(dir.file("recording.raw"))
+    {
+        m_parec.setStandardOutputFile(QString::fromStdString(m_file));
+        m_parec.start(QStringLiteral("parec"),
+                      {QStringLiteral("--latency-msec=10"), QStringLiteral("-d"), QLatin1String(MonitorName),
+                       QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                       QStringLiteral("--rate=") + QString::number(RecordRate), QStringLiteral("--channels=2")});
+        // Recording once the server lists it; what plays before would be lost.
+        const bool listed = QTest::qWaitFor([&dir] {
+            return !runTool(dir, "pactl list short source-outputs").out.empty();
+        }, 10000);
+        EXPECT_TRUE(listed) << "parec did not start recording";
+    }
+
+    ~Recording()
+    {
+        m_parec.terminate();
+        m_parec.waitForFinished(10000);
+    }
+
+    // One channel of what has been recorded so far.
+    std::vector<std::int16_t> channel(int which) const
+    {
+        const std::string bytes = readFile(m_file);
+        std::vector<std::int16_t> samples(bytes.size() / 4);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            std::memcpy(&samples[i], bytes.data() + 4 * i + 2 * std::size_t(which), 2);
+        return samples;
+    }
+
+private:
+    std::string m_file;
+    QProcess m_parec;
+};
+
+// A tone found in a recording: from its first loud sample to its last.
+struct Tone {
+    double seconds = 0;
+    double frequency = 0; // from the rising zero crossings
+    int peak = 0;
+};
+
+Tone toneIn(const std::vector<std::int16_t> &samples)
+{
+    constexpr int Loud = 1000;
+    const auto loud = [](std::int16_t sample) { return std::abs(int(sample)) > Loud; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+    if (first == samples.end())
+        return {};
+    const auto end = last.base();
+    Tone tone;
+    tone.seconds = double(end - first) / RecordRate;
+    int rising = 0;
+    for (auto it = first + 1; it != end; ++it) {
+        rising += *(it - 1) < 0 && *it >= 0;
+        tone.peak = std::max(tone.peak, std::abs(int(*it)));
+    }
+    tone.frequency = rising / tone.seconds;
+    return tone;
+}
+
+// ---- Cases run in a child process, under the parent's environment ----
+
+// Plays a tone of one second and checks what the sink played, and what the
+// status line would show meanwhile.
+void playsTone(const std::string &soxFormat, double frequency)
+{
+    TempDir dir;
+    const std::string sound = soxSound(dir, soxFormat, "1 sine " + std::to_string(frequency));
+    SoundArchive archive = soundArchive(dir, {{"step", "WAV", sound}, {"other", "WAV", sound}});
+    Recording recording(dir);
+
+    SoundPlayer player;
+    QStringList texts;
+    QObject::connect(&player, &SoundPlayer::playing, [&](const QString &text) { texts << text; });
+    QSignalSpy stopped(&player, &SoundPlayer::stopped);
+    player.play(archive.path, archive.entries["step"]);
+    ASSERT_TRUE(player.isPlaying()) << stopped.value(0).value(0).toString().toStdString();
+    EXPECT_TRUE(player.isPlaying(archive.path, archive.entries["step"]));
+    EXPECT_FALSE(player.isPlaying(archive.path, archive.entries["other"]));
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first().toStdString(), "Playing step.WAV 0:00.0 / 0:01.0");
+
+    ASSERT_TRUE(stopped.wait(15000));
+    ASSERT_EQ(stopped.count(), 1);
+    EXPECT_EQ(stopped.first().first().toString().toStdString(), "") << "the end is no problem";
+    EXPECT_FALSE(player.isPlaying());
+    // The position went on in tenths, never back, and came near the end.
+    QStringList positions;
+    for (const QString &text : texts)
+        positions << text.section(QLatin1Char(' '), 2, 2);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << positions.join(u' ').toStdString();
+    EXPECT_GE(positions.last(), QStringLiteral("0:00.8")) << positions.join(u' ').toStdString();
+
+    // All of the tone, at its own pitch, on both channels. The monitor
+    // may hand over its last part a little after the sink played it.
+    Tone left, right;
+    (void)QTest::qWaitFor([&] {
+        left = toneIn(recording.channel(0));
+        right = toneIn(recording.channel(1));
+        return left.seconds > 0.97 && right.seconds > 0.97;
+    }, 5000);
+    for (const Tone &tone : {left, right}) {
+        EXPECT_NEAR(tone.seconds, 1.0, 0.03);
+        EXPECT_NEAR(tone.frequency, frequency, 3.0);
+        EXPECT_GT(tone.peak, 16000) << "sox's tone is near full scale";
+    }
+}
+
+void noOutput()
+{
+    TempDir dir;
+    SoundArchive archive = soundArchive(dir, {{"step", "WAV", soxSound(dir, "-r 8000 -c 1", "0.2 sine 440")}});
+    SoundPlayer player;
+    QSignalSpy stopped(&player, &SoundPlayer::stopped);
+    player.play(archive.path, archive.entries["step"]);
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_EQ(stopped.count(), 1);
+    EXPECT_EQ(stopped.first().first().toString().toStdString(), "No sound output is available");
+}
+
+// Ten minutes of sound: the event loop keeps turning while it starts and
+// plays, and a stop ends it at once.
+void longSoundNeverStalls()
+{
+    TempDir dir;
+    SoundArchive archive = soundArchive(dir, {{"rain", "WAV", longAdpcmSound(dir, 600)}});
+    SoundPlayer player;
+    QString text;
+    QObject::connect(&player, &SoundPlayer::playing, [&](const QString &shown) { text = shown; });
+
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTick.restart());
+    });
+    sinceTick.start();
+    ticker.start();
+    QTimer::singleShot(20, &player, [&] { player.play(archive.path, archive.entries["rain"]); });
+    const bool advanced = QTest::qWaitFor([&] { return text.section(u' ', 2, 2) >= QStringLiteral("0:01.0"); }, 15000);
+    ticker.stop();
+    ASSERT_TRUE(advanced) << text.toStdString();
+    EXPECT_LT(longestStall, 50) << "ms without an event";
+
+    QSignalSpy stopped(&player, &SoundPlayer::stopped);
+    player.stop();
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_EQ(stopped.count(), 1);
+    EXPECT_EQ(stopped.first().first().toString().toStdString(), "");
+}
+
+const std::map<std::string, std::function<void()>> &childCases()
+{
+    static const std::map<std::string, std::function<void()>> cases{
+        {"PcmTone", [] { playsTone("-r 44100 -c 2", 440); }},
+        // Another pitch, so that no earlier tone can pass for this one.
+        {"AdpcmTone", [] { playsTone("-r 22050 -c 1 -e ima-adpcm", 660); }},
+        {"NoOutput", noOutput},
+        {"LongSound", longSoundNeverStalls},
+    };
+    return cases;
+}
+
+class ChildCase : public testing::Test {
+public:
+    void TestBody() override
+    {
+        const std::string name = qEnvironmentVariable(ChildCaseVariable).toStdString();
+        const auto found = childCases().find(name);
+        ASSERT_NE(found, childCases().end()) << "no child case " << name;
+        found->second();
+    }
+};
+
+// Registered only in a child, which runs it alone.
+[[maybe_unused]] const bool childRegistered = [] {
+    if (!qEnvironmentVariableIsSet(ChildCaseVariable))
+        return false;
+    testing::RegisterTest("SoundPlayerChild", "Run", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> testing::Test * { return new ChildCase; });
+    return true;
+}();
+
+// ---- Tests in this process ----
+
+class SoundPlayerLive : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.emplace(dir);
+        if (!server->isRunning())
+            GTEST_SKIP() << "No PulseAudio server could be started here: " << server->problem().toStdString();
+    }
+
+    TempDir dir;
+    std::optional<SoundServer> server;
+};
+
+TEST_F(SoundPlayerLive, PlaysPcmToneToTheEnd)
+{
+    expectChildPasses("PcmTone", server->clientEnvironment());
+}
+
+TEST_F(SoundPlayerLive, PlaysImaAdpcmToneToTheEnd)
+{
+    expectChildPasses("AdpcmTone", server->clientEnvironment());
+}
+
+TEST_F(SoundPlayerLive, LongSoundNeverStallsTheEventLoop)
+{
+    expectChildPasses("LongSound", server->clientEnvironment());
+}
+
+TEST(SoundPlayer, NoServerIsNoOutput)
+{
+    TempDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + QString::fromStdString(dir.file("none")));
+    environment.insert(QStringLiteral("PULSE_COOKIE"), QString::fromStdString(dir.file("cookie")));
+    expectChildPasses("NoOutput", environment);
+}
+
+// What cannot be played is told before any output is looked for, so this
+// needs no server.
+TEST(SoundPlayer, NotASoundIsToldWithItsReason)
+{
+    TempDir dir;
+    const std::string noChannels = wavbuilder::sound({wav::FormatPcm, 0, 22050, 2, 16, ""}, std::string(100, '\0'));
+    const std::string adpcmCut = wavbuilder::sound({wav::FormatImaAdpcm, 1, 22050, 0, 4, wavbuilder::imaExtra(0)}, "");
+    SoundArchive archive = soundArchive(dir, {{"door", "WAV", std::string("RIFF\x04\0\0\0WAVX", 12)},
+                                              {"sky", "DTX", std::string(64, 'x')},
+                                              {"empty", "WAV", ""},
+                                              {"mono", "WAV", noChannels},
+                                              {"block", "WAV", adpcmCut}});
+    const struct {
+        const char *name;
+        std::string reason;
+    } cases[] = {
+        {"door", "it does not begin with a RIFF WAVE header"},
+        {"sky", "it does not begin with a RIFF WAVE header"},
+        {"empty", "it does not begin with a RIFF WAVE header"},
+        // The decoder's own words, whatever they are.
+        {"mono", errorOf([&] { SoundDecoder::fromBytes(noChannels); })},
+        {"block", errorOf([&] { SoundDecoder::fromBytes(adpcmCut); })},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundPlayer player;
+        QSignalSpy stopped(&player, &SoundPlayer::stopped);
+        player.play(archive.path, archive.entries[c.name]);
+        EXPECT_FALSE(player.isPlaying());
+        ASSERT_EQ(stopped.count(), 1);
+        EXPECT_EQ(stopped.first().first().toString().toStdString(),
+                  "Not a sound the program can play: " + c.reason);
+    }
+}
+
+TEST(SoundPlayer, PlayingTextTellsTenthsAndMinutes)
+{
+    const struct {
+        qint64 position, duration;
+        const char *text;
+    } cases[] = {
+        {0, 2500, "Playing step.WAV 0:00.0 / 0:02.5"},
+        {1299, 2500, "Playing step.WAV 0:01.2 / 0:02.5"},     // whole tenths
+        {2600, 2549, "Playing step.WAV 0:02.5 / 0:02.5"},     // never past the end
+        {61050, 3723999, "Playing step.WAV 1:01.0 / 62:03.9"}, // minutes go on past the hour
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SoundPlayer::playingText(QStringLiteral("step.WAV"), c.position, c.duration).toStdString(), c.text);
+}
+
+} // namespace
