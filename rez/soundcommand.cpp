@@ -1,17 +1,121 @@
-// rez sound: not built yet.
+// rez sound: one sound decoded to a plain 16-bit PCM WAV file.
 
+#include "export/bulkplan.h"
+#include "export/exportentry.h"
+#include "platform/codepage.h"
+#include "platform/endian.h"
+#include "platform/paths.h"
+#include "platform/savefile.h"
 #include "rez/commands.h"
 #include "rez/shell.h"
+#include "sound/sounddecoder.h"
+
+#include <bit>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
 
 namespace rez {
 
 namespace {
 
-constexpr const char *Usage = "Usage: rez sound\n";
+constexpr const char *Usage = R"(Usage: rez sound ARCHIVE PATH [-o OUT.wav]
+Writes the sound at PATH (as "rez list" prints it) decoded to a plain 16-bit
+PCM WAV file, which any player takes, by default as NAME.wav in the current
+folder. Sounds of PCM, float, IMA ADPCM and Microsoft ADPCM samples are
+decoded. An existing file is replaced; the sound is written under a
+temporary name first, so a failed or interrupted run never leaves half a
+file.
 
-int run(int, char **)
+  -o, --output FILE    write the sound to FILE
+  -h, --help           show this help
+)";
+
+// Frames decoded and written at a time.
+constexpr std::size_t PieceFrames = 65536;
+
+// Decodes the sound into `out`; returns an exit status.
+int writeSound(const std::string &archive, const quarn::EntryRecord &entry, const std::string &path,
+               const std::string &out)
 {
-    return usageError("sound is not built yet", Usage);
+    std::string blamed = path; // whose failure it is: the entry's, or the output's
+    try {
+        quarn::SoundDecoder decoder = quarn::SoundDecoder::fromArchive(archive, entry);
+        const quarn::SoundInfo &info = decoder.info();
+        const std::string header = quarn::plainWavHeader(info.channels, info.sampleRate, info.frameCount);
+
+        blamed = out;
+        if (const auto target = quarn::identityOf(out); target && target == quarn::identityOf(archive))
+            throw std::runtime_error("that is the archive itself; give another name with -o");
+        // The file would take the name, so a device or a folder there would
+        // be replaced, /dev/null or /dev/stdout included.
+        std::error_code unknown;
+        if (const auto there = std::filesystem::status(out, unknown);
+            std::filesystem::exists(there) && !std::filesystem::is_regular_file(there))
+            throw std::runtime_error("not a regular file; give another name with -o");
+        quarn::SaveFile file(out);
+        file.file().write(header.data(), header.size());
+        const auto channels = static_cast<std::size_t>(info.channels);
+        std::vector<std::int16_t> samples(PieceFrames * channels);
+        std::vector<char> bytes;
+        while (!decoder.atEnd()) {
+            if (interrupted()) {
+                file.discard();
+                report(out, "interrupted; nothing was written");
+                return ExitInterrupted;
+            }
+            blamed = path;
+            const std::size_t count = decoder.read(samples.data(), PieceFrames) * channels;
+            blamed = out;
+            if constexpr (std::endian::native == std::endian::little) {
+                file.file().write(samples.data(), 2 * count); // already the file's byte order
+            } else {
+                bytes.resize(2 * count);
+                for (std::size_t i = 0; i < count; ++i)
+                    quarn::writeUInt16LE(bytes.data() + 2 * i, static_cast<std::uint16_t>(samples[i]));
+                file.file().write(bytes.data(), bytes.size());
+            }
+        }
+        file.commit();
+    } catch (const quarn::SoundError &error) {
+        report(blamed, std::string("not a sound rez can decode: ") + error.what());
+        return ExitProblems;
+    } catch (const std::exception &error) {
+        report(blamed, reasonOf(error));
+        return ExitProblems;
+    }
+    return ExitOk;
+}
+
+int run(int argc, char **argv)
+{
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    Options options;
+    if (const int done = parse(argc, argv, ":o:h", longOptions, Usage, options); done >= 0)
+        return done;
+    if (options.operands.size() != 2)
+        return usageError("give the archive and the path of one sound", Usage);
+    const std::string &path = options.operands[1];
+    Chosen chosen;
+    if (const int done = choose(options.operands[0], {}, chosen); done >= 0)
+        return done;
+    catchInterrupts();
+    for (const quarn::BulkPlan::Item &item : chosen.plan->items()) {
+        if (item.action == quarn::BulkPlan::Action::NotAFile || chosen.plan->internalPath(item) != path)
+            continue;
+        const std::string name = quarn::cp1252ToUtf8(item.entry.name.view());
+        if (options.output.empty() && !quarn::isUsableFolderName(name)) {
+            report(path, "its name cannot name a file here; give one with -o");
+            return ExitProblems;
+        }
+        const std::string out = options.output.empty() ? name + ".wav" : options.output;
+        if (const int status = writeSound(chosen.archivePath, item.entry, path, out); status != ExitOk)
+            return status;
+        return chosen.damaged ? ExitProblems : ExitOk;
+    }
+    report(path, "not found in the archive");
+    return ExitProblems;
 }
 
 } // namespace
