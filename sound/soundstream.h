@@ -53,6 +53,8 @@ public:
     std::size_t read(void *target, std::size_t frames);
 
 private:
+    // Decodes on until the sound's frame `last` is in m_input; false when
+    // the decoder ends first.
     bool haveInput(std::int64_t last);
     const float *inputFrame(std::int64_t index) const;
     // Writes a frame of the output's channels in its sample type.
@@ -64,14 +66,15 @@ private:
     std::int64_t m_inputFrames;
     std::int64_t m_frameCount;
     std::int64_t m_framesRead = 0;
-    // weight[j * m_inChannels + i]: how much of channel i goes to channel j.
+    // m_mix[j * m_inChannels + i]: how much of the sound's channel i goes to
+    // output channel j.
     std::vector<float> m_mix;
     std::vector<std::int16_t> m_decoded;
     // Decoded frames already in the output's channels, from m_inputFirst on.
     std::vector<float> m_input;
     std::int64_t m_inputFirst = 0;
-    // Where the next output frame lies among the sound's frames: index
-    // m_position + m_fraction / sampleRate of the output.
+    // Where the next output frame lies among the sound's frames: at
+    // m_position + m_fraction / (the output's rate).
     std::int64_t m_position = 0;
     std::int64_t m_fraction = 0;
 };
