@@ -25,10 +25,14 @@ const QString NotSoundText = QStringLiteral("Not a sound the program can play: "
 constexpr int BufferMs = 250;
 // How often the output is topped up; well inside the buffer.
 constexpr int FeedIntervalMs = 10;
-// After the sound's end, how long the output may take to play what it
-// still holds beyond the buffer's own length. An idle output may first
-// have to wake up: PulseAudio's null sink takes up to two seconds.
-constexpr int DrainGraceMs = 3000;
+// Played on past the sound's end before the output is let go: it drops
+// what it still holds then, and a device may hold a little more than its
+// buffer says.
+constexpr int TailMs = 100;
+// After the sound's end, how long an output that plays nothing more is
+// waited for. An idle output may first have to wake up: PulseAudio's null
+// sink takes up to two seconds.
+constexpr int StuckMs = 3000;
 
 std::optional<SampleType> sampleTypeOf(QAudioFormat::SampleFormat format)
 {
@@ -145,7 +149,8 @@ void SoundPlayer::play(const std::string &archivePath, const EntryRecord &entry)
     m_piece.clear();
     m_pieceTaken = 0;
     m_bytesWritten = 0;
-    m_drainDeadline.invalidate();
+    m_soundBytes = m_stream->frameCount() * m_stream->format().bytesPerFrame();
+    m_endReached.invalidate();
     // The first samples go to the output now, not on the first tick.
     feed();
     if (m_sink)
@@ -169,7 +174,7 @@ void SoundPlayer::feed()
     // Whatever the output has room for, a piece at a time; a piece it took
     // only in part keeps the rest for the next round.
     try {
-        while (m_pieceTaken < m_piece.size() || decodePiece(m_sink->bytesFree())) {
+        while (m_pieceTaken < m_piece.size() || nextPiece(m_sink->bytesFree())) {
             const qint64 written = m_output->write(m_piece.data() + m_pieceTaken, qint64(m_piece.size() - m_pieceTaken));
             if (written <= 0)
                 break;
@@ -184,44 +189,55 @@ void SoundPlayer::feed()
         finish(QStringLiteral("Playing stopped: ") + QString::fromStdString(error.what()));
         return;
     }
-    if (m_stream->atEnd() && m_pieceTaken == m_piece.size()) {
-        if (!m_drainDeadline.isValid())
-            m_drainDeadline.start();
-        if (heldBytes() <= 0 || m_drainDeadline.elapsed() > BufferMs + DrainGraceMs) {
+    const qint64 played = playedBytes();
+    if (played >= m_soundBytes + m_sink->format().bytesForDuration(qint64(TailMs) * 1000)) {
+        finish({});
+        return;
+    }
+    if (m_stream->atEnd()) {
+        // An output that plays nothing more is given up on.
+        if (!m_endReached.isValid())
+            m_endReached.start();
+        else if (m_endReached.elapsed() > BufferMs + TailMs + StuckMs) {
             finish({});
             return;
         }
     }
-    const qint64 durationMs = framesToMs(m_stream->info().frameCount, m_stream->info().sampleRate);
-    const QString text = playingText(m_name, positionMs(), durationMs);
+    const int frameBytes = m_stream->format().bytesPerFrame();
+    const int rate = m_stream->format().sampleRate;
+    const QString text = playingText(m_name, framesToMs(played / frameBytes, rate),
+                                     framesToMs(m_soundBytes / frameBytes, rate));
     if (text != m_statusText) {
         m_statusText = text;
         emit playing(text);
     }
 }
 
-bool SoundPlayer::decodePiece(qint64 room)
+bool SoundPlayer::nextPiece(qint64 room)
 {
     const int frameBytes = m_stream->format().bytesPerFrame();
     const auto frames = std::size_t(std::max<qint64>(room, 0) / frameBytes);
-    if (frames == 0 || m_stream->atEnd())
+    if (frames == 0)
         return false;
     m_piece.resize(frames * std::size_t(frameBytes));
-    m_piece.resize(m_stream->read(m_piece.data(), frames) * std::size_t(frameBytes));
+    if (!m_stream->atEnd()) {
+        m_piece.resize(m_stream->read(m_piece.data(), frames) * std::size_t(frameBytes));
+    } else {
+        // Past the end, silence: the output starts playing only once its
+        // buffer is full, and after a stall of the event loop fills it again
+        // first, so a sound's last piece alone might never be heard.
+        const bool unsigned8 = m_stream->format().sampleType == SampleType::UInt8;
+        std::fill(m_piece.begin(), m_piece.end(), char(unsigned8 ? 0x80 : 0));
+    }
     m_pieceTaken = 0;
     return !m_piece.empty();
 }
 
-qint64 SoundPlayer::heldBytes() const
+qint64 SoundPlayer::playedBytes() const
 {
-    return std::max<qint64>(m_sink->bufferSize() - m_sink->bytesFree(), 0);
-}
-
-qint64 SoundPlayer::positionMs() const
-{
-    // What went to the output less what it still holds has been heard.
-    const qint64 played = std::max<qint64>(m_bytesWritten - heldBytes(), 0);
-    return framesToMs(played / m_stream->format().bytesPerFrame(), m_stream->format().sampleRate);
+    // What went to the output less what it still holds has been played.
+    const qint64 held = std::max<qint64>(m_sink->bufferSize() - m_sink->bytesFree(), 0);
+    return std::max<qint64>(m_bytesWritten - held, 0);
 }
 
 void SoundPlayer::finish(const QString &problem)

@@ -58,10 +58,9 @@ signals:
 
 private:
     void feed();
-    bool decodePiece(qint64 room);
+    bool nextPiece(qint64 room);
     void finish(const QString &problem);
-    qint64 heldBytes() const;
-    qint64 positionMs() const;
+    qint64 playedBytes() const;
 
     std::unique_ptr<SoundStream> m_stream;
     QAudioSink *m_sink = nullptr;
@@ -70,9 +69,9 @@ private:
     std::vector<char> m_piece;    // converted, not yet taken by the output
     std::size_t m_pieceTaken = 0; // bytes of m_piece the output has taken
     qint64 m_bytesWritten = 0;
-    // Started once the whole sound has gone to the output, which then
-    // plays what it holds.
-    QElapsedTimer m_drainDeadline;
+    qint64 m_soundBytes = 0; // the whole sound in the output's format
+    // Started once the whole sound has gone to the output.
+    QElapsedTimer m_endReached;
 
     std::string m_archivePath;
     EntryRecord m_entry;

@@ -209,7 +209,7 @@ private:
 // A tone found in a recording: from its first loud sample to its last.
 struct Tone {
     double seconds = 0;
-    double frequency = 0; // from the rising zero crossings
+    double frequency = 0; // from the first rising zero crossing to the last
     int peak = 0;
 };
 
@@ -224,23 +224,34 @@ Tone toneIn(const std::vector<std::int16_t> &samples)
     const auto end = last.base();
     Tone tone;
     tone.seconds = double(end - first) / RecordRate;
-    int rising = 0;
+    // Where each rising crossing falls between its two samples.
+    std::vector<double> rising;
     for (auto it = first + 1; it != end; ++it) {
-        rising += *(it - 1) < 0 && *it >= 0;
+        if (*(it - 1) < 0 && *it >= 0)
+            rising.push_back(double(it - first) - double(*it) / (double(*it) - double(*(it - 1))));
         tone.peak = std::max(tone.peak, std::abs(int(*it)));
     }
-    tone.frequency = rising / tone.seconds;
+    if (rising.size() > 1)
+        tone.frequency = double(rising.size() - 1) * RecordRate / (rising.back() - rising.front());
     return tone;
 }
 
 // ---- Cases run in a child process, under the parent's environment ----
 
-// Plays a tone of one second and checks what the sink played, and what the
-// status line would show meanwhile.
-void playsTone(const std::string &soxFormat, double frequency)
+struct ToneCase {
+    const char *soxFormat;
+    double frequency;
+    const char *seconds;     // for sox
+    const char *shownLength; // in the status line
+    const char *shownNearEnd; // a position the status line reaches at least
+};
+
+// Plays a tone and checks what the sink played, and what the status line
+// would show meanwhile.
+void playsTone(const ToneCase &c)
 {
     TempDir dir;
-    const std::string sound = soxSound(dir, soxFormat, "1 sine " + std::to_string(frequency));
+    const std::string sound = soxSound(dir, c.soxFormat, std::string(c.seconds) + " sine " + std::to_string(c.frequency));
     SoundArchive archive = soundArchive(dir, {{"step", "WAV", sound}, {"other", "WAV", sound}});
     Recording recording(dir);
 
@@ -253,7 +264,7 @@ void playsTone(const std::string &soxFormat, double frequency)
     EXPECT_TRUE(player.isPlaying(archive.path, archive.entries["step"]));
     EXPECT_FALSE(player.isPlaying(archive.path, archive.entries["other"]));
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_EQ(texts.first().toStdString(), "Playing step.WAV 0:00.0 / 0:01.0");
+    EXPECT_EQ(texts.first().toStdString(), std::string("Playing step.WAV 0:00.0 / ") + c.shownLength);
 
     ASSERT_TRUE(stopped.wait(15000));
     ASSERT_EQ(stopped.count(), 1);
@@ -264,19 +275,20 @@ void playsTone(const std::string &soxFormat, double frequency)
     for (const QString &text : texts)
         positions << text.section(QLatin1Char(' '), 2, 2);
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << positions.join(u' ').toStdString();
-    EXPECT_GE(positions.last(), QStringLiteral("0:00.8")) << positions.join(u' ').toStdString();
+    EXPECT_GE(positions.last(), QLatin1String(c.shownNearEnd)) << positions.join(u' ').toStdString();
 
     // All of the tone, at its own pitch, on both channels. The monitor
     // may hand over its last part a little after the sink played it.
+    const double seconds = std::stod(c.seconds);
     Tone left, right;
     (void)QTest::qWaitFor([&] {
         left = toneIn(recording.channel(0));
         right = toneIn(recording.channel(1));
-        return left.seconds > 0.97 && right.seconds > 0.97;
+        return left.seconds > seconds - 0.03 && right.seconds > seconds - 0.03;
     }, 5000);
     for (const Tone &tone : {left, right}) {
-        EXPECT_NEAR(tone.seconds, 1.0, 0.03);
-        EXPECT_NEAR(tone.frequency, frequency, 3.0);
+        EXPECT_NEAR(tone.seconds, seconds, 0.03);
+        EXPECT_NEAR(tone.frequency, c.frequency, 2.0);
         EXPECT_GT(tone.peak, 16000) << "sox's tone is near full scale";
     }
 }
@@ -328,9 +340,11 @@ void longSoundNeverStalls()
 const std::map<std::string, std::function<void()>> &childCases()
 {
     static const std::map<std::string, std::function<void()>> cases{
-        {"PcmTone", [] { playsTone("-r 44100 -c 2", 440); }},
-        // Another pitch, so that no earlier tone can pass for this one.
-        {"AdpcmTone", [] { playsTone("-r 22050 -c 1 -e ima-adpcm", 660); }},
+        {"PcmTone", [] { playsTone({"-r 44100 -c 2", 440, "1", "0:01.0", "0:00.8"}); }},
+        // Other pitches, so that no earlier tone can pass for this one.
+        {"AdpcmTone", [] { playsTone({"-r 22050 -c 1 -e ima-adpcm", 660, "1", "0:01.0", "0:00.8"}); }},
+        // Shorter than what the output holds before it starts playing.
+        {"ShortTone", [] { playsTone({"-r 48000 -c 2", 880, "0.1", "0:00.1", "0:00.0"}); }},
         {"NoOutput", noOutput},
         {"LongSound", longSoundNeverStalls},
     };
@@ -380,6 +394,11 @@ TEST_F(SoundPlayerLive, PlaysPcmToneToTheEnd)
 TEST_F(SoundPlayerLive, PlaysImaAdpcmToneToTheEnd)
 {
     expectChildPasses("AdpcmTone", server->clientEnvironment());
+}
+
+TEST_F(SoundPlayerLive, PlaysToneShorterThanTheOutputBuffer)
+{
+    expectChildPasses("ShortTone", server->clientEnvironment());
 }
 
 TEST_F(SoundPlayerLive, LongSoundNeverStallsTheEventLoop)
