@@ -67,18 +67,17 @@ bool ArchiveFile::sameAsOpened()
 
 bool ArchiveFile::unchanged(bool thorough)
 {
-    if (m_changed.load(std::memory_order_relaxed))
+    if (m_changed)
         return false;
     bool same = sameAsOpened();
     if (same) {
         const std::int64_t now = monotonicNow();
-        if (thorough || now - m_pathSeenAt.load(std::memory_order_relaxed) >= PathLookInterval) {
+        if (thorough || now - m_pathSeenAt >= PathLookInterval) {
             same = identityOf(m_path) == m_identity;
-            m_pathSeenAt.store(now, std::memory_order_relaxed);
+            m_pathSeenAt = now;
         }
     }
-    if (!same)
-        m_changed.store(true, std::memory_order_relaxed);
+    m_changed = !same;
     return same;
 }
 

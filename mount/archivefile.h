@@ -2,7 +2,6 @@
 
 #include "platform/paths.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -14,8 +13,7 @@ namespace quarn {
 // The archive under a mount: one descriptor, held open for every read, and
 // what the file was when it was mounted. Once the archive is truncated,
 // rewritten, replaced or removed, every read fails: nobody is given the
-// bytes of another archive for an entry of this one. Safe to use from
-// several threads at once.
+// bytes of another archive for an entry of this one.
 class ArchiveFile {
 public:
     // Opens the archive at `path`. Throws IoError.
@@ -53,8 +51,8 @@ private:
     FileIdentity m_identity{};
     std::int64_t m_size = 0;
     timespec m_modified{};
-    std::atomic<bool> m_changed{false};
-    std::atomic<std::int64_t> m_pathSeenAt{0}; // monotonic nanoseconds
+    bool m_changed = false;
+    std::int64_t m_pathSeenAt = 0; // monotonic nanoseconds
 };
 
 } // namespace quarn

@@ -145,7 +145,7 @@ struct FuseOperations {
                            std::min(size, bytes.size() - from));
             return;
         }
-        thread_local std::vector<char> buffer;
+        std::vector<char> &buffer = mount.m_reply;
         if (buffer.size() < size)
             buffer.resize(size);
         const ssize_t got = mount.m_archive->read(mount.m_tree.position(node), mount.m_tree.size(node), offset,
@@ -173,6 +173,21 @@ struct FuseOperations {
 
     static void readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info *)
     {
+        list(request, ino, size, offset, false);
+    }
+
+    static void readdirplus(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info *)
+    {
+        list(request, ino, size, offset, true);
+    }
+
+    // A folder's entries from `offset` on, as many as fit in `size` bytes:
+    // 0 is ".", 1 is "..", and 2 + k the folder's child k. With `plus`, a
+    // child folder comes with its attributes, so that walking into it asks
+    // nothing more; a file comes without, for the kernel to make nothing of
+    // the thousands of files a walk only counts.
+    static void list(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset, bool plus)
+    {
         ArchiveMount &mount = mountOf(request);
         const MountTree &tree = mount.m_tree;
         std::uint32_t folder;
@@ -180,27 +195,36 @@ struct FuseOperations {
             fuse_reply_err(request, ENOTDIR);
             return;
         }
-        // Offset 0 is ".", 1 is "..", and 2 + k the folder's child k.
-        thread_local std::vector<char> buffer;
-        buffer.resize(size);
+        std::vector<char> &buffer = mount.m_reply;
+        if (buffer.size() < size)
+            buffer.resize(size);
         std::size_t used = 0;
         const std::uint64_t end = std::uint64_t(tree.childCount(folder)) + 2;
         for (auto at = static_cast<std::uint64_t>(std::max<off_t>(offset, 0)); at < end; ++at) {
-            struct stat st {};
+            fuse_entry_param entry{};
             const char *name;
             if (at < 2) {
                 name = at == 0 ? "." : "..";
-                st.st_ino = (at == 0 ? folder : tree.parent(folder)) + 1;
-                st.st_mode = S_IFDIR;
+                entry.attr.st_ino = (at == 0 ? folder : tree.parent(folder)) + 1;
+                entry.attr.st_mode = S_IFDIR;
             } else {
                 const auto node = static_cast<std::uint32_t>(tree.firstChild(folder) + at - 2);
                 name = tree.name(node);
-                st.st_ino = node + 1;
-                st.st_mode = tree.kind(node) == MountTree::Kind::Folder ? S_IFDIR : S_IFREG;
+                entry.attr.st_ino = node + 1;
+                entry.attr.st_mode = S_IFREG;
+                if (tree.kind(node) == MountTree::Kind::Folder) {
+                    mount.attributes(node, entry.attr);
+                    entry.ino = node + 1;
+                    entry.attr_timeout = FolderTimeout;
+                    entry.entry_timeout = NameTimeout;
+                }
             }
-            const std::size_t added = fuse_add_direntry(request, buffer.data() + used, size - used, name, &st,
-                                                        static_cast<off_t>(at + 1));
-            if (added > size - used)
+            char *into = buffer.data() + used;
+            const std::size_t room = size - used;
+            const auto next = static_cast<off_t>(at + 1);
+            const std::size_t added = plus ? fuse_add_direntry_plus(request, into, room, name, &entry, next)
+                                           : fuse_add_direntry(request, into, room, name, &entry.attr, next);
+            if (added > room)
                 break;
             used += added;
         }
@@ -239,6 +263,7 @@ void ArchiveMount::mount(const std::string &mountPoint, const std::string &sourc
         ops.release = FuseOperations::release;
         ops.opendir = FuseOperations::opendir;
         ops.readdir = FuseOperations::readdir;
+        ops.readdirplus = FuseOperations::readdirplus;
         return ops;
     }();
 
@@ -274,14 +299,9 @@ int ArchiveMount::serve(bool foreground)
         fuse_remove_signal_handlers(m_session);
         return -ECHILD;
     }
-    int result;
-    if (getenv("REZ_MT")) {
-        fuse_loop_config *config = fuse_loop_cfg_create();
-        fuse_loop_cfg_set_max_threads(config, 4);
-        result = fuse_session_loop_mt(m_session, config);
-        fuse_loop_cfg_destroy(config);
-    } else
-        result = fuse_session_loop(m_session);
+    // One thread: the kernel asks one thing at a time of a walk or a cat,
+    // and on a busy machine more threads made a first cat slower.
+    const int result = fuse_session_loop(m_session);
     fuse_remove_signal_handlers(m_session);
     fuse_session_unmount(m_session);
     m_mounted = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 struct fuse_session;
 
@@ -61,6 +62,7 @@ private:
     uid_t m_owner;
     gid_t m_group;
     bool m_noOpendir = false; // the kernel takes no answer to opendir as yes
+    std::vector<char> m_reply; // what a read or a folder's listing sends back
     fuse_session *m_session = nullptr;
     bool m_mounted = false;
 };

@@ -15,7 +15,7 @@ namespace quarn {
 // numbered from 0, the root; a folder's children are consecutive nodes in
 // the byte order of their names, so that finding a name is a binary search.
 // A node costs 16 bytes and its name, kept with every other in one pool.
-// Once laid out, nothing changes: any number of threads may read it.
+// Once laid out, nothing changes.
 class MountTree {
 public:
     enum class Kind : std::uint8_t {

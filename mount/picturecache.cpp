@@ -29,55 +29,34 @@ PictureCache::PictureCache(ArchiveFile &archive)
 PictureCache::Picture PictureCache::picture(std::uint32_t node, std::int64_t position, std::int64_t size,
                                             std::string &failure)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto known = m_known.find(node); known != m_known.end()) {
-            if (known->second.failed)
-                return nullptr;
-            if (Picture held = known->second.held.lock())
-                return held;
-        }
-    }
-
-    // Rendered without the lock, so that other files are served meanwhile.
-    Picture rendered;
-    bool textureAtFault = false;
+    Known &known = m_known[node];
+    if (known.failed)
+        return nullptr;
+    if (Picture held = known.held.lock())
+        return held;
     try {
-        rendered = render(position, size);
+        Picture rendered = render(position, size);
+        known.size = static_cast<std::int64_t>(rendered->size());
+        known.held = rendered;
+        m_recent.push_back(rendered);
+        if (m_recent.size() > RecentPictures)
+            m_recent.pop_front();
+        return rendered;
     } catch (const TextureError &error) {
+        // The texture's own fault: for good, and told once.
+        known.failed = true;
         failure = error.what();
-        textureAtFault = true;
     } catch (const std::exception &error) {
         failure = error.what();
     }
-
-    const std::lock_guard lock(m_mutex);
-    Known &known = m_known[node];
-    if (!rendered) {
-        // A texture's own fault is told once; anything else may pass.
-        if (known.failed)
-            failure.clear();
-        known.failed = textureAtFault;
-        return nullptr;
-    }
-    if (Picture held = known.held.lock())
-        return held; // rendered at the same time by another thread
-    known.size = static_cast<std::int64_t>(rendered->size());
-    known.held = rendered;
-    m_recent.push_back(rendered);
-    if (m_recent.size() > RecentPictures)
-        m_recent.pop_front();
-    return rendered;
+    return nullptr;
 }
 
 std::int64_t PictureCache::pictureSize(std::uint32_t node, std::int64_t position, std::int64_t size,
                                        std::string &failure)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto known = m_known.find(node); known != m_known.end() && (known->second.failed || known->second.size > 0))
-            return known->second.size;
-    }
+    if (const auto known = m_known.find(node); known != m_known.end() && (known->second.failed || known->second.size > 0))
+        return known->second.size;
     const Picture rendered = picture(node, position, size, failure);
     return rendered ? static_cast<std::int64_t>(rendered->size()) : 0;
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +15,7 @@ class ArchiveFile;
 // wanted and held while anyone holds it (an open file does); the last few
 // are held a little longer, so that the stat before an open and the open
 // render once. Its size is remembered for good, and so is a texture that
-// cannot be a picture. Safe to use from several threads at once.
+// cannot be a picture.
 class PictureCache {
 public:
     using Picture = std::shared_ptr<const std::vector<unsigned char>>;
@@ -44,7 +43,6 @@ private:
     Picture render(std::int64_t position, std::int64_t size);
 
     ArchiveFile &m_archive;
-    std::mutex m_mutex;
     std::unordered_map<std::uint32_t, Known> m_known;
     std::deque<Picture> m_recent;
 };

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,13 +28,15 @@ Shows the archive as a read-only folder tree on MOUNTPOINT, an empty folder:
 the folders and files that "rez extract" would write, each file read from the
 archive only when a program reads it. Goes to the background once mounted;
 unmount with "fusermount3 -u MOUNTPOINT". Once the archive is changed,
-replaced or removed, reads fail with an input/output error; so do reads
-past the end of an archive that ends inside a file.
+replaced or removed, reads fail with an input/output error; a file whose data
+runs past the archive's end reads up to there, then fails the same way.
+Exit status: 0 once mounted (with -f: once unmounted), 1 when it cannot be
+mounted, 2 when the file is not an archive.
 
-  -f, --foreground     stay in the foreground and tell each file left out;
-                       Ctrl+C unmounts
+  -f, --foreground     stay in the foreground, telling each file left out;
+                       Ctrl+C, SIGTERM or a hang-up unmounts
       --png            also show NAME.png beside each NAME.DTX texture: its
-                       picture, made when first read
+                       picture, made when first looked at
   -h, --help           show this help
 )";
 
@@ -128,7 +131,10 @@ int run(int argc, char **argv)
         return ExitProblems;
     }
     quarn::MountTree tree(*chosen.plan);
+    // The archive's tree and the plan are done with: give their memory back
+    // to the system, for the mount may stay a long time.
     chosen = {};
+    ::malloc_trim(0);
 
     if (foreground) {
         for (const quarn::BulkProblem &problem : tree.leftOut())
