@@ -1,46 +1,218 @@
-// rez picture: one DTX texture as a PNG picture.
+// rez picture: one DTX texture, of an archive or a file of its own, as a PNG
+// picture, at full size or shrunk for a thumbnail.
 
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
+#include "platform/paths.h"
+#include "preview/picturescaler.h"
 #include "preview/pngwriter.h"
 #include "preview/textureimage.h"
 #include "rez/commands.h"
 #include "rez/shell.h"
 
+#include <charconv>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez picture ARCHIVE PATH [-o OUT.png]
-Writes the DTX texture at PATH (as "rez list" prints it) as a PNG picture at
-its full size, by default as NAME.png in the current folder. An existing
-file is replaced; the picture is written under a temporary name first, so a
-failed or interrupted run never leaves half a picture.
+constexpr const char *Usage = R"(Usage: rez picture [--size N] [-o OUT.png] {ARCHIVE PATH | --texture FILE}
+Writes the DTX texture at PATH (as "rez list" prints it), or the texture
+file FILE (as ripped), as a PNG picture, by default as NAME.png in the
+current folder. An existing file is replaced; the picture is written under a
+temporary name first, so a failed or interrupted run never leaves half a
+picture. File managers make their thumbnails of ripped textures with
+"rez picture --texture FILE --size N -o OUT.png".
 
+      --texture FILE   read the texture file FILE instead of an entry of an
+                       archive; NAME is FILE's name without its extension
+      --size N         shrink the picture to fit within N x N pixels with
+                       its aspect kept, each pixel the average of the area
+                       it covers; a picture that fits keeps its size
   -o, --output FILE    write the picture to FILE
   -h, --help           show this help
 )";
 
-int run(int argc, char **argv)
+struct PictureOptions {
+    std::vector<std::string> operands;
+    std::string texture; // a texture file instead of an archive's entry
+    std::string output;
+    int size = 0; // 0: full size
+};
+
+// Returns an exit status when done already (help shown, usage error), or -1
+// to go on.
+int parsePictureOptions(int argc, char **argv, PictureOptions &options)
 {
-    static const option longOptions[] = {
-        {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
-    Options options;
-    if (const int done = parse(argc, argv, ":o:h", longOptions, Usage, options); done >= 0)
-        return done;
-    if (options.operands.size() != 2)
-        return usageError("give the archive and the path of one texture", Usage);
+    static const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                         {"texture", required_argument, nullptr, 'T'},
+                                         {"size", required_argument, nullptr, 'S'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {nullptr, 0, nullptr, 0}};
+    optind = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
+        const std::string_view value = optarg ? optarg : "";
+        switch (c) {
+        case 'h': return showHelp(Usage);
+        case 'o':
+            if (value.empty())
+                return usageError("option -o needs a file, not an empty name", Usage);
+            options.output = value;
+            break;
+        case 'T':
+            if (value.empty())
+                return usageError("option --texture needs a file, not an empty name", Usage);
+            options.texture = value;
+            break;
+        case 'S': {
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.size);
+            if (error != std::errc() || end != value.data() + value.size() || options.size < 1)
+                return usageError("option --size needs a number of pixels, 1 or more, not \"" + std::string(value)
+                                      + "\"",
+                                  Usage);
+            break;
+        }
+        default: return optionError(c, argv, longOptions, Usage);
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        options.operands.emplace_back(argv[i]);
+    if (!options.texture.empty() && !options.operands.empty())
+        return usageError("give either --texture FILE or the archive and a path, not both", Usage);
+    if (options.texture.empty() && options.operands.size() != 2)
+        return usageError("give the archive and the path of one texture, or --texture FILE", Usage);
+    return -1;
+}
+
+class Interrupted : public std::runtime_error {
+public:
+    Interrupted()
+        : std::runtime_error("interrupted")
+    {
+    }
+};
+
+// The rows of a picture, stopping between two rows once a signal came: a
+// throw out of the writer drops the unnamed file, so nothing is left.
+class InterruptibleRows : public quarn::PictureRows {
+public:
+    explicit InterruptibleRows(PictureRows &rows)
+        : m_rows(rows)
+    {
+    }
+    int width() const override { return m_rows.width(); }
+    int height() const override { return m_rows.height(); }
+    void readRow(std::uint8_t *rgb) override
+    {
+        stopIfInterrupted();
+        m_rows.readRow(rgb);
+    }
+    const Palette *palette() const override { return m_rows.palette(); }
+    void readIndexRow(std::uint8_t *indices) override
+    {
+        stopIfInterrupted();
+        m_rows.readIndexRow(indices);
+    }
+
+private:
+    static void stopIfInterrupted()
+    {
+        if (interrupted())
+            throw Interrupted();
+    }
+
+    PictureRows &m_rows;
+};
+
+// Writes `texture` as the PNG file `out`, shrunk to fit `size` x `size`
+// unless `size` is 0.
+void writePicture(quarn::PictureRows &texture, int size, const std::string &out)
+{
+    InterruptibleRows rows(texture);
+    // A picture that fits goes out as it comes, a row at a time with its
+    // palette: only a shrunk one is held whole, and that is small.
+    if (size == 0 || (rows.width() <= size && rows.height() <= size)) {
+        quarn::writePng(rows, out);
+        return;
+    }
+    const quarn::RgbImage scaled = quarn::scaledToFit(rows, size);
+    quarn::ImageRows scaledRows(scaled);
+    InterruptibleRows scaledRowsToWrite(scaledRows);
+    quarn::writePng(scaledRowsToWrite, out);
+}
+
+// NAME.png for the texture file at `path`: its file name without the
+// extension (a leading dot is no extension's).
+std::string pictureNameOf(const std::string &path)
+{
+    std::string name = quarn::fileNameOf(path);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+constexpr const char *UnusableName = "its name cannot name a file here; give one with -o";
+
+// Writes the texture that `open` reads as `out`; `shown` names it in
+// messages. Returns the exit status.
+template <typename Open>
+int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size)
+{
+    catchInterrupts();
+    try {
+        quarn::TextureReader texture = open();
+        writePicture(texture, size, out);
+    } catch (const Interrupted &) {
+        report(out, "interrupted before the picture was whole; nothing was written");
+        return ExitInterrupted;
+    } catch (const std::exception &error) {
+        report(shown, reasonOf(error));
+        return ExitProblems;
+    }
+    if (interrupted()) {
+        report(out, "interrupted once the picture was written whole");
+        return ExitInterrupted;
+    }
+    return ExitOk;
+}
+
+int writeTextureFile(const PictureOptions &options)
+{
+    const std::string &file = options.texture;
+    const std::string name = pictureNameOf(file);
+    if (options.output.empty() && !quarn::isUsableFolderName(name)) {
+        report(file, UnusableName);
+        return ExitProblems;
+    }
+    const std::string out = options.output.empty() ? name + ".png" : options.output;
+    const auto open = [&] {
+        try {
+            return quarn::TextureReader::fromFile(file);
+        } catch (const quarn::IoError &error) {
+            // Any file can be named; one that ends before its size is read
+            // is no texture at all.
+            if (error.code() != quarn::ReadBeyondEndOfFile)
+                throw;
+            throw quarn::TextureError("too short for a DTX texture's header");
+        }
+    };
+    return writeTexture(open, file, out, options.size);
+}
+
+int writeArchiveEntry(const PictureOptions &options)
+{
     const std::string &path = options.operands[1];
     Chosen chosen;
     if (const int done = choose(options.operands[0], {}, chosen); done >= 0)
         return done;
-    const std::string &archive = chosen.archivePath;
-    // A signal while the picture is written lets it finish or fail whole:
-    // no temporary file is left behind.
-    catchInterrupts();
     const quarn::EntryRecord *entry = fileAt(chosen, path);
     if (!entry) {
         report(path, "not found in the archive");
@@ -51,22 +223,23 @@ int run(int argc, char **argv)
         return ExitProblems;
     }
     const std::string name = quarn::cp1252ToUtf8(entry->name.view());
-    const std::string out = options.output.empty() ? name + ".png" : options.output;
-    try {
-        if (options.output.empty() && !quarn::isUsableFolderName(name))
-            throw std::runtime_error("its name cannot name a file here; give one with -o");
-        // Row by row from the archive: memory stays small whatever the size.
-        quarn::TextureReader texture = quarn::TextureReader::fromArchive(archive, *entry);
-        quarn::writePng(texture, out);
-    } catch (const std::exception &error) {
-        report(path, reasonOf(error));
+    if (options.output.empty() && !quarn::isUsableFolderName(name)) {
+        report(path, UnusableName);
         return ExitProblems;
     }
-    if (interrupted()) {
-        report(out, "interrupted once the picture was written whole");
-        return ExitInterrupted;
-    }
-    return chosen.damaged ? ExitProblems : ExitOk;
+    const std::string out = options.output.empty() ? name + ".png" : options.output;
+    // Row by row from the archive: memory stays small whatever the size.
+    const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(chosen.archivePath, *entry); },
+                                    path, out, options.size);
+    return status == ExitOk && chosen.damaged ? ExitProblems : status;
+}
+
+int run(int argc, char **argv)
+{
+    PictureOptions options;
+    if (const int done = parsePictureOptions(argc, argv, options); done >= 0)
+        return done;
+    return options.texture.empty() ? writeArchiveEntry(options) : writeTextureFile(options);
 }
 
 } // namespace
