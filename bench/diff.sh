@@ -33,9 +33,14 @@ hyperfine --warmup 1 --runs 10 --ignore-failure --export-json "$out/diff.json" \
   "$rez diff -q $bulk $out/patched.rez" \
   "diff -rq $out/old $out/new"
 
+# Processor time (user and system) too, steadier than the clock on a busy
+# machine.
 python3 - "$out/diff.json" <<'PY'
 import json, sys
-rez, diff = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
+runs = json.load(open(sys.argv[1]))["results"]
+rez, diff = (r["median"] for r in runs)
+rez_cpu, diff_cpu = (r["user"] + r["system"] for r in runs)
 print(f"rez diff median {rez:.2f} s, diff -rq of the ripped trees {diff:.2f} s; "
       f"ratio {rez/diff:.2f} (target <= 0.3)")
+print(f"processor time, mean: rez diff {rez_cpu:.2f} s, diff -rq {diff_cpu:.2f} s; ratio {rez_cpu/diff_cpu:.2f}")
 PY
