@@ -46,8 +46,8 @@ public:
     // The most bytes of one archive read at once. Entries close together
     // in both archives are compared from one read of each; a larger entry
     // is compared a run of this size a step. At 1 MiB the bytes just read
-    // are still in the processor's cache when compared: runs of 8 MiB made
-    // bench/diff.sh's comparison take half as long again.
+    // are still in the processor's cache when compared: with runs of 8 MiB
+    // the comparison of bench/diff.sh's archives took 1.7 times as long.
     static constexpr std::int64_t RunBytes = 1 << 20;
     // Bytes between two entries that a run reads over rather than starting
     // a read of its own: copying a few pages costs less than another call.
