@@ -179,7 +179,8 @@ private:
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            PictureOutcome outcome{job.item};
+            PictureOutcome outcome;
+            outcome.item = job.item;
             writePicture(m_archivePath, job.entry, job.folder, job.name, m_archive, m_stop, outcome);
             {
                 std::lock_guard lock(m_lock);
@@ -331,7 +332,8 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
                 ++m_picturesPending;
                 return;
             }
-            PictureOutcome outcome{index};
+            PictureOutcome outcome;
+            outcome.item = index;
             writePicture(m_archivePath, item.entry, folder, name, m_archiveIdentity, m_stopRequested, outcome);
             count(outcome);
         } catch (const IoError &error) {

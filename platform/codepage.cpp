@@ -14,9 +14,15 @@ constexpr char16_t High[32] = {
 
 std::string cp1252ToUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
+    // Names are mostly ASCII, which passes as it is.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80)
+        ++ascii;
+    std::string out(bytes.substr(0, ascii));
+    if (ascii == bytes.size())
+        return out;
+    out.reserve(bytes.size() + 8);
+    for (const char c : bytes.substr(ascii)) {
         const auto b = static_cast<std::uint8_t>(c);
         const char32_t u = (b >= 0x80 && b < 0xA0) ? High[b - 0x80] : b;
         if (u < 0x80) {
