@@ -84,7 +84,7 @@ struct BulkExport::Current {
 
 // What became of one picture.
 struct BulkExport::PictureOutcome {
-    std::size_t item;
+    std::size_t item = 0;
     std::string problem; // empty when written
     int systemError = 0;
     bool diskFull = false;
