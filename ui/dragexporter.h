@@ -1,0 +1,33 @@
+#pragma once
+
+#include "find/entryref.h"
+
+#include <memory>
+#include <vector>
+
+class QMimeData;
+class QWidget;
+
+namespace quarn {
+
+class DirectoryTree;
+
+// What is dragged out of the program to a file manager or the desktop is
+// ripped first into a private temporary folder (one for the whole run,
+// removed when the program ends), and offered from there as text/uri-list
+// for the file manager to copy. A rip that takes over half a second shows
+// the progress dialog; what could not be ripped is reported, and the rest
+// is offered.
+class DragExporter {
+public:
+    // The files `entries` of `tree`, offered one by one. Null when none
+    // could be ripped, or the rip was cancelled.
+    static QMimeData *entries(const std::shared_ptr<const DirectoryTree> &tree, const std::vector<EntryRef> &entries,
+                              QWidget *parent);
+    // The directory `node` with everything below it, offered as one folder
+    // of its name (the archive's name for its root).
+    static QMimeData *directory(const std::shared_ptr<const DirectoryTree> &tree, const DirectoryNode &node,
+                                QWidget *parent);
+};
+
+} // namespace quarn

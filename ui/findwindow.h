@@ -1,0 +1,120 @@
+#pragma once
+
+#include "export/bulkplan.h"
+#include "find/entryref.h"
+#include "find/fileindex.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
+class QAction;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class QTreeView;
+
+namespace quarn {
+
+class DirectoryTree;
+class FindResultsModel;
+class FindWorker;
+class StatusLabel;
+class ThumbnailCache;
+
+// The Find window: every file of the archive (or of one directory and what
+// lies below it) whose path matches a query, as rows or as a grid of
+// thumbnails, for acting on many files at once. It finds on a worker; the
+// rips it asks for are the main window's to run. Controls keep the object
+// names tools and tests find them by: FindWindow, FindQuery, FindResults,
+// FindThumbnails, FindStatus, and the tool bar's RipSelectedButton,
+// SavePicturesButton, ShowInTreeButton and ThumbnailsButton.
+class FindWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FindWindow(QWidget *parent = nullptr);
+    ~FindWindow() override;
+
+    // The archive to find in, from now on: the results are emptied, and the
+    // query runs again on it once the window is on show. Null disables the
+    // window.
+    void setArchive(std::shared_ptr<const DirectoryTree> tree);
+    // Shows and raises the window with its query text selected, finding in
+    // `scope` and what lies below it (null: the whole archive).
+    void findIn(const DirectoryNode *scope);
+    // While a rip runs, no other is asked for.
+    void setRipping(bool ripping);
+
+    // The count and selection line.
+    QString statusText() const;
+    // A find asked for has not been shown yet.
+    bool isFinding() const { return m_ticket != m_shownTicket; }
+
+signals:
+    // Show in Tree: the main window shows the entry where it stands.
+    void showInTree(quarn::EntryRef entry);
+    // Rip Selected (pictures None) and Save Pictures as PNG (pictures
+    // Only): the main window rips the entries, in the archive's order.
+    void ripRequested(const std::vector<quarn::EntryRef> &entries, quarn::BulkPlan::Pictures pictures);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createControls();
+    void createLayout();
+    void updateActions();
+    void runQuery();
+    void showFound(std::uint64_t ticket, std::shared_ptr<const FileIndex> index,
+                   std::shared_ptr<const std::vector<std::uint32_t>> numbers);
+    void countSelection();
+    void showStatus();
+    void sortBy(FileIndex::Order order);
+    void showThumbnails(bool on);
+    void showSelectedInTree();
+    void ripSelected(BulkPlan::Pictures pictures);
+    std::vector<EntryRef> selectedEntries() const;
+    QAbstractItemView *shownView() const;
+    bool filterQueryKey(QEvent *event);
+    bool filterResultsKey(QAbstractItemView *view, QEvent *event);
+    void showMenu(const QPoint &globalPos);
+
+    std::shared_ptr<const DirectoryTree> m_archive;
+    std::shared_ptr<const FileIndex> m_index; // made once per archive, when first needed
+    const DirectoryNode *m_scope = nullptr;
+    FileIndex::Order m_order;
+    std::uint64_t m_ticket = 0;      // of the find asked for last
+    std::uint64_t m_shownTicket = 0; // of the find on show
+    bool m_ripping = false;
+    struct Selection {
+        int files = 0;
+        std::int64_t bytes = 0;
+        int textures = 0;
+    } m_selection;
+
+    QToolBar *m_toolBar;
+    QLineEdit *m_query;
+    QStackedWidget *m_views;
+    QTreeView *m_rows;
+    QListView *m_grid;
+    StatusLabel *m_status;
+    QMenu *m_menu; // made once: its items stay valid for assistive technology
+    QAction *m_ripAction;
+    QAction *m_picturesAction;
+    QAction *m_showInTreeAction;
+    QAction *m_thumbnailsAction;
+    QAction *m_findAction;
+    QTimer *m_selectionTimer;
+    ThumbnailCache *m_thumbnails;
+    FindResultsModel *m_model;
+    FindWorker *m_worker;
+};
+
+} // namespace quarn

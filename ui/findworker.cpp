@@ -1,0 +1,71 @@
+#include "ui/findworker.h"
+
+#include "find/pathpattern.h"
+
+namespace quarn {
+
+FindWorker::FindWorker(QObject *parent)
+    : QObject(parent)
+    , m_thread([this] { work(); })
+{
+}
+
+FindWorker::~FindWorker()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_closing = true;
+        m_pending.reset();
+    }
+    m_cancel = true;
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+std::uint64_t FindWorker::find(Request request)
+{
+    std::uint64_t ticket;
+    {
+        std::lock_guard lock(m_lock);
+        m_pending = std::move(request);
+        ticket = ++m_tickets;
+        m_cancel = true; // whatever runs now is superseded
+    }
+    m_wake.notify_one();
+    return ticket;
+}
+
+void FindWorker::work()
+{
+    // The last find told, for the next to look among.
+    Request last;
+    std::shared_ptr<const std::vector<std::uint32_t>> lastFound;
+    for (;;) {
+        Request request;
+        std::uint64_t ticket = 0;
+        {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_closing || m_pending; });
+            if (m_closing)
+                return;
+            request = std::move(*m_pending);
+            m_pending.reset();
+            ticket = m_tickets;
+            m_cancel = false;
+        }
+        const bool narrows = lastFound && last.index == request.index && last.scope == request.scope
+                             && PathPattern::queryNarrows(last.query, request.query);
+        std::optional<std::vector<std::uint32_t>> numbers =
+            request.index->find(PathPattern::fromQuery(request.query), request.scope, request.order, &m_cancel,
+                                narrows ? lastFound.get() : nullptr);
+        if (!numbers)
+            continue;
+        last = request;
+        lastFound = std::make_shared<const std::vector<std::uint32_t>>(std::move(*numbers));
+        QMetaObject::invokeMethod(
+            this, [this, ticket, index = request.index, found = lastFound] { emit this->found(ticket, index, found); },
+            Qt::QueuedConnection);
+    }
+}
+
+} // namespace quarn

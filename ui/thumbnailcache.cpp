@@ -1,0 +1,107 @@
+#include "ui/thumbnailcache.h"
+
+#include "preview/picturescaler.h"
+#include "preview/texturereader.h"
+
+#include <algorithm>
+
+namespace quarn {
+
+namespace {
+
+// Requests beyond these were for pictures scrolled past long ago.
+constexpr std::size_t MostQueued = 512;
+
+// About 40 MB of thumbnails: several screens of them.
+constexpr int CachedKilobytes = 40 * 1024;
+
+} // namespace
+
+ThumbnailCache::ThumbnailCache(QObject *parent)
+    : QObject(parent)
+    , m_images(CachedKilobytes)
+    , m_thread([this] { work(); })
+{
+}
+
+ThumbnailCache::~ThumbnailCache()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_closing = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void ThumbnailCache::setArchive(const std::string &archivePath)
+{
+    std::lock_guard lock(m_lock);
+    m_archivePath = archivePath;
+    ++m_generation;
+    m_queue.clear();
+    m_images.clear();
+}
+
+QImage ThumbnailCache::thumbnail(std::uint32_t key, const EntryRecord &entry)
+{
+    if (const QImage *image = m_images.object(key))
+        return *image;
+    {
+        std::lock_guard lock(m_lock);
+        const auto queued = std::find_if(m_queue.begin(), m_queue.end(), [key](const Job &job) { return job.key == key; });
+        if (queued != m_queue.end())
+            m_queue.erase(queued);
+        m_queue.push_front({key, entry});
+        if (m_queue.size() > MostQueued)
+            m_queue.pop_back();
+    }
+    m_wake.notify_one();
+    return {};
+}
+
+void ThumbnailCache::work()
+{
+    for (;;) {
+        Job job;
+        std::string archivePath;
+        std::uint64_t generation = 0;
+        {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+            if (m_closing)
+                return;
+            job = m_queue.front();
+            m_queue.pop_front();
+            archivePath = m_archivePath;
+            generation = m_generation;
+        }
+        QImage image;
+        try {
+            TextureReader rows = TextureReader::fromArchive(archivePath, job.entry);
+            const RgbImage small = scaledToFit(rows, Size);
+            image = QImage(small.width, small.height, QImage::Format_RGB888);
+            for (int y = 0; y < small.height; ++y)
+                std::copy_n(small.pixels.data() + std::size_t(y) * small.width * 3, std::size_t(small.width) * 3,
+                            image.scanLine(y));
+        } catch (const std::exception &) {
+            // No picture to be had: the grid shows the type's icon instead.
+        }
+        QMetaObject::invokeMethod(this, [this, generation, key = job.key, image] { store(generation, key, image); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+void ThumbnailCache::store(std::uint64_t generation, std::uint32_t key, const QImage &image)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (generation != m_generation)
+            return;
+    }
+    m_images.insert(key, new QImage(image), std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024)));
+    emit ready(key);
+}
+
+} // namespace quarn

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "archive/entryrecord.h"
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quarn {
+
+// Thumbnails of an archive's DTX textures, at most Size x Size pixels with
+// their aspect kept, decoded on a thread of their own and kept for the
+// next time. Asking never waits: a thumbnail not made yet is queued, the
+// one asked for last first (what is on show now), and ready() tells when it
+// is there. Old requests that no one came back for fall off the queue.
+class ThumbnailCache : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int Size = 96;
+
+    explicit ThumbnailCache(QObject *parent = nullptr);
+    ~ThumbnailCache() override;
+
+    // Forgets every thumbnail and everything queued: the textures are those
+    // of the archive at `archivePath` from now on.
+    void setArchive(const std::string &archivePath);
+
+    // The thumbnail of `entry`, known by `key`; a null image while it is
+    // being made (ready() follows) or when the texture cannot be one.
+    QImage thumbnail(std::uint32_t key, const EntryRecord &entry);
+
+signals:
+    void ready(std::uint32_t key);
+
+private:
+    struct Job {
+        std::uint32_t key;
+        EntryRecord entry;
+    };
+    void work();
+    void store(std::uint64_t generation, std::uint32_t key, const QImage &image);
+
+    QCache<std::uint32_t, QImage> m_images; // a null image: tried, and it is none
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Job> m_queue; // the next first
+    std::string m_archivePath;
+    std::uint64_t m_generation = 0; // of the archive; results of an earlier one are dropped
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
+} // namespace quarn
