@@ -4,7 +4,7 @@
 # writing a fresh file (replacing one costs rez's renaming more on ext4, so
 # that is shown apart); the same for Microsoft ADPCM, for comparison; then
 # the core's time from the entry to the first samples for a device. Prints
-# each figure with its target.
+# each figure with its target, the clock's and the processor's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -45,14 +45,15 @@ PY
 python3 - "$out" <<'PY'
 import json, sys
 out = sys.argv[1]
-def medians(name):
+def times(name):
     results = json.load(open(f"{out}/{name}.json"))["results"]
-    return results[0]["median"], results[1]["median"]
+    return [(r["median"], r["user"] + r["system"]) for r in results]
 for name, what, target in (("ima-adpcm", "IMA ADPCM", " (target <= 0.5)"),
                            ("ms-adpcm", "Microsoft ADPCM", ""),
                            ("replacing", "IMA ADPCM, replacing the outputs", "")):
-    rez, sox = medians(name)
+    (rez, rezCpu), (sox, soxCpu) = times(name)
     print(f"rez sound of 10 s 44.1 kHz stereo {what}: rez {rez*1000:.1f} ms, sox {sox*1000:.1f} ms; "
-          f"ratio {rez/sox:.2f}{target}")
+          f"ratio {rez/sox:.2f}{target}; processor time (steadier on a busy machine) "
+          f"{rezCpu*1000:.1f} ms against {soxCpu*1000:.1f} ms, ratio {rezCpu/soxCpu:.2f}")
 print("first sample handed to the device: target < 20 ms, the core's part above; the window's part comes with the player")
 PY
