@@ -4,10 +4,11 @@
 #   find MNT -type f | wc -l (unmount included), against rez list of it,
 #   and against the same through fuse-zip -r of a stored ZIP of the same paths;
 # - cat of a 1 GiB file through the mount against cat of the same bytes as a
-#   plain file and through fuse-zip -r of a stored ZIP of it: again and again
-#   on one mount (what the kernel keeps of the file is read from there, as
-#   for the plain file), and the first cat after mounting (every byte read
-#   from the archive by the mount);
+#   plain file and through fuse-zip -r of a stored ZIP of it, again and again
+#   on one mount: what the kernel keeps of the file is read from there, as
+#   for the plain file;
+# - the first cat after mounting, where the mount reads every byte from the
+#   archive and hands it to the kernel, against fuse-zip's first;
 # - the mount's memory once the 1,000,000 entries are mounted.
 # Needs a build (BUILD=build by default) and about 3.5 GiB in bench/out.
 set -euo pipefail
@@ -44,6 +45,7 @@ if [[ ! -f $out/one.zip || $one -nt $out/one.zip ]]; then
   rm -f "$out/one.zip" && (cd "$out/plain" && zip -0 -q ../one.zip big.DAT)
 fi
 
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 mnt=$PWD/$out/mnt
 zmnt=$PWD/$out/zmnt
 mkdir -p "$mnt" "$zmnt"
@@ -82,18 +84,22 @@ hyperfine --runs 5 --export-json "$out/first.json" \
   --prepare "fusermount3 -u -q $mnt; $rez mount $one $mnt" "cat $mnt/big.DAT" \
   --prepare "fusermount3 -u -q $zmnt; fuse-zip -r $out/one.zip $zmnt" "cat $zmnt/big.DAT"
 
-python3 - "$out/find.json" "$out/cat.json" "$out/first.json" "$rss_kb" <<'PY'
+python3 - "$out/find.json" "$out/cat.json" "$out/first.json" "$rss_kb" "$load_before" <<'PY'
 import json, sys
 medians = lambda path: [r["median"] for r in json.load(open(path))["results"]]
 listing, mount, fusezip = medians(sys.argv[1])
 print(f"mount + find of 1,000,000 files: {mount:.2f} s, rez list {listing:.2f} s; ratio {mount/listing:.2f} (target <= 2); "
-      f"fuse-zip {fusezip:.2f} s, rez mount takes {mount/fusezip:.2f} of its time (target < 1)")
+      f"fuse-zip {fusezip:.2f} s, ratio {mount/fusezip:.2f} (target < 1)")
 plain, cat, zcat = medians(sys.argv[2])
-print(f"cat of 1 GiB through the mount, again: {cat*1000:.0f} ms, plain file {plain*1000:.0f} ms; ratio {cat/plain:.2f} "
-      f"(target <= 1.5); fuse-zip {zcat*1000:.0f} ms, rez mount takes {cat/zcat:.2f} of its time (target < 1)")
+print(f"cat of 1 GiB through the mount, from the page cache as the plain file's: {cat*1000:.0f} ms, plain file "
+      f"{plain*1000:.0f} ms; ratio {cat/plain:.2f} (target <= 1.5); fuse-zip {zcat*1000:.0f} ms, ratio {cat/zcat:.2f} (target < 1)")
 first, zfirst = medians(sys.argv[3])
-print(f"cat of 1 GiB, the first after mounting: {first*1000:.0f} ms; ratio to the plain file {first/plain:.2f} "
-      f"(target <= 1.5); fuse-zip {zfirst*1000:.0f} ms, rez mount takes {first/zfirst:.2f} of its time (target < 1)")
+print(f"the first cat after mounting, each byte read from the archive by the mount and handed to the kernel: "
+      f"{first*1000:.0f} ms, {first/plain:.2f} times the plain file's (two copies more of each byte; no target); "
+      f"fuse-zip's first {zfirst*1000:.0f} ms, ratio {first/zfirst:.2f} (target < 1)")
 rss = int(sys.argv[4])
 print(f"the mount's resident memory with 1,000,000 entries: {rss/1024:.0f} MiB, {rss*1024/1e6:.0f} bytes per entry")
+with open("/proc/loadavg") as load:
+    print(f"load average over a minute: {sys.argv[5]} before, {load.read().split()[0]} after "
+          "(round trips to the mount wait for a free core: a busy machine slows find most)")
 PY

@@ -374,17 +374,27 @@ TEST_F(MountTest, RefusesWithAClearMessage)
     EXPECT_NE(help.out.find("fusermount3 -u MOUNTPOINT"), std::string::npos) << help.out;
 }
 
-TEST_F(MountTest, RefusesWithoutDevFuse)
+TEST_F(MountTest, RefusesWithoutAFuseDevice)
 {
-    dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
+    dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"readme", "", "hello"}}, {}}));
     fs::create_directories(dir.file("empty"));
-    // /dev of this command alone, empty, in a mount namespace of its own.
-    const ToolRun run = runTool(dir, "unshare -m sh -c " + shellQuoted("mount -t tmpfs tmpfs /dev || exit 99; "
-                                                                       + shellQuoted(REZ_PATH) + " mount quarn.rez empty"));
-    if (run.status == 99)
-        GTEST_SKIP() << "cannot hide /dev here: " << run.err;
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "rez: /dev/fuse: missing: this system cannot mount FUSE file systems\n");
+    // Each in a mount namespace of this command alone.
+    const struct {
+        const char *setUp;
+        const char *err;
+    } cases[] = {
+        {"mount -t tmpfs tmpfs /dev", "rez: /dev/fuse: missing: this system cannot mount FUSE file systems\n"},
+        {"mount --bind /dev/null /dev/fuse", "rez: empty: mount failed: Invalid argument\n"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = runTool(dir, "unshare -m sh -c " + shellQuoted(std::string(c.setUp) + " || exit 99; "
+                                                                           + shellQuoted(REZ_PATH) + " mount quarn.rez empty"));
+        if (run.status == 99)
+            GTEST_SKIP() << "cannot change /dev in a namespace of its own here: " << run.err;
+        EXPECT_EQ(run.status, 1) << c.setUp;
+        EXPECT_EQ(run.err, c.err) << c.setUp;
+    }
+    EXPECT_FALSE(isMounted(dir.file("empty")));
 }
 
 TEST_F(MountTest, ForegroundTellsWhatIsLeftOutAndUnmountsOnASignal)
