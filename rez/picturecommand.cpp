@@ -3,6 +3,7 @@
 
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
+#include "platform/binaryfile.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
 #include "platform/paths.h"
@@ -17,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace rez {
 
 namespace {
@@ -26,7 +31,9 @@ Writes the DTX texture at PATH (as "rez list" prints it), or the texture
 file FILE (as ripped), as a PNG picture, by default as NAME.png in the
 current folder. An existing file is replaced; the picture is written under a
 temporary name first, so a failed or interrupted run never leaves half a
-picture. File managers make their thumbnails of ripped textures with
+picture. An empty file at OUT.png with no other name (as a thumbnail service
+makes one and reads it back) is filled in place instead, once the picture is
+whole. File managers make their thumbnails of ripped textures with
 "rez picture --texture FILE --size N -o OUT.png".
 
       --texture FILE   read the texture file FILE instead of an entry of an
@@ -131,6 +138,42 @@ private:
     PictureRows &m_rows;
 };
 
+// The file at `out` when it is an empty placeholder that its maker holds
+// open to read the picture back through: a regular file, empty, with no
+// other name, reached without a link. Tumbler, the thumbnail service, makes
+// one and reads what lands in that very file, so replacing it would hand it
+// nothing. Otherwise a file that is not open.
+quarn::BinaryFile placeholderAt(const std::string &out)
+{
+    const int fd = ::open(out.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    quarn::BinaryFile file = quarn::BinaryFile::adoptForWriting(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1)
+        return {};
+    return file;
+}
+
+// Writes `rows` as the PNG file `out`: a placeholder there is filled in one
+// write once the picture is whole, and emptied again if that fails; anything
+// else is replaced, never written through.
+void writeOut(quarn::PictureRows &rows, const std::string &out)
+{
+    quarn::BinaryFile placeholder = placeholderAt(out);
+    if (!placeholder.isOpen()) {
+        quarn::writePng(rows, out);
+        return;
+    }
+    const std::vector<unsigned char> png = quarn::encodePng(rows);
+    try {
+        placeholder.write(png.data(), png.size());
+    } catch (...) {
+        [[maybe_unused]] const int ignored = ::ftruncate(placeholder.fd(), 0);
+        throw;
+    }
+}
+
 // Writes `texture` as the PNG file `out`, shrunk to fit `size` x `size`
 // unless `size` is 0.
 void writePicture(quarn::PictureRows &texture, int size, const std::string &out)
@@ -139,13 +182,13 @@ void writePicture(quarn::PictureRows &texture, int size, const std::string &out)
     // A picture that fits goes out as it comes, a row at a time with its
     // palette: only a shrunk one is held whole, and that is small.
     if (size == 0 || (rows.width() <= size && rows.height() <= size)) {
-        quarn::writePng(rows, out);
+        writeOut(rows, out);
         return;
     }
     const quarn::RgbImage scaled = quarn::scaledToFit(rows, size);
     quarn::ImageRows scaledRows(scaled);
     InterruptibleRows scaledRowsToWrite(scaledRows);
-    quarn::writePng(scaledRowsToWrite, out);
+    writeOut(scaledRowsToWrite, out);
 }
 
 // NAME.png for the texture file at `path`: its file name without the

@@ -1,6 +1,7 @@
 // rez picture as a file manager's thumbnailer and a shell user meet it: a
 // texture file of its own, --size shrinking by area averaging, the refusals,
-// and a signal that stops the picture part way with nothing left.
+// what stands at the output already, and a signal that stops the picture
+// part way with nothing left.
 
 #include "tests/support/testsupport.h"
 
@@ -217,16 +218,56 @@ TEST_F(RezPictureTest, RefusalsAndUsageErrorsWriteNothing)
                                                                 dir.file("letter.DTX"), dir.file("note.DTX")}));
 }
 
-TEST_F(RezPictureTest, ALinkAtTheOutputIsReplacedNotFollowed)
+TEST_F(RezPictureTest, AnEmptyFileHeldOpenIsFilledAndAnythingElseReplaced)
 {
+    // Tumbler makes the output file empty, holds it open and reads the
+    // thumbnail back through that descriptor: replacing the file would hand
+    // it nothing. Anything else at the output is replaced, never written
+    // through.
     dir.write("nine.DTX", threeByThree());
-    dir.write("victim", "keep me");
-    fs::create_symlink(dir.file("victim"), dir.file("thumb.png"));
-    const ToolRun run = rez("picture --texture nine.DTX --size 2 -o thumb.png");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(dir.file("victim")), "keep me");
-    EXPECT_FALSE(fs::is_symlink(dir.file("thumb.png")));
-    EXPECT_EQ(readBack("thumb.png").first, "2 x 2");
+    const std::string out = dir.file("thumb.png");
+    const std::string other = dir.file("other");
+    enum Standing { Alone, WithASecondName, AsALink };
+    const struct {
+        const char *name;
+        const char *content;
+        Standing standing;
+        bool filled; // or replaced
+    } cases[] = {
+        {"empty file", "", Alone, true},
+        {"file with something in it", "old", Alone, false},
+        {"empty file with a second name", "", WithASecondName, false},
+        {"link to an empty file", "", AsALink, false},
+        {"link to a file", "keep me", AsALink, false},
+    };
+    const auto readHeld = [](int fd) {
+        std::string bytes(1 << 16, '\0');
+        bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, bytes.data(), bytes.size(), 0))));
+        return bytes;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(out);
+        fs::remove(other);
+        dir.write(c.standing == AsALink ? "other" : "thumb.png", c.content);
+        if (c.standing == WithASecondName)
+            fs::create_hard_link(out, other);
+        if (c.standing == AsALink)
+            fs::create_symlink(other, out);
+        const int held = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+
+        const ToolRun run = rez("picture --texture nine.DTX --size 2 -o thumb.png");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(fs::is_symlink(out));
+        EXPECT_EQ(readBack("thumb.png").first, "2 x 2");
+        // What the holder reads through its own descriptor.
+        EXPECT_EQ(readHeld(held), c.filled ? readFile(out) : c.content);
+        ::close(held);
+        if (c.standing != Alone) {
+            EXPECT_EQ(readFile(other), c.content);
+        }
+    }
 }
 
 TEST_F(RezPictureTest, ASignalStopsThePictureBetweenRowsAndLeavesNothing)
