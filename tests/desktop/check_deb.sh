@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder, unpacks it and runs the
-# rez it holds; checks that everything a desktop needs is inside, that
+# rez it holds; checks that everything a desktop needs is inside (the
+# thumbnailer of textures with the MIME type it serves), that
 # lintian finds no error in it and that rez's manual page tells every option
 # its --help does.
 #   check_deb.sh BUILD_DIR
@@ -19,6 +20,7 @@ dpkg-deb -x "$deb" "$work/root"
 failed=0
 for file in usr/bin/quarnrip usr/bin/rez \
             usr/share/applications/quarnrip.desktop usr/share/mime/packages/quarnrip.xml \
+            usr/share/thumbnailers/quarnrip.thumbnailer \
             usr/share/icons/hicolor/scalable/apps/quarnrip.svg \
             usr/share/icons/hicolor/16x16/apps/quarnrip.png usr/share/icons/hicolor/32x32/apps/quarnrip.png \
             usr/share/icons/hicolor/48x48/apps/quarnrip.png usr/share/icons/hicolor/64x64/apps/quarnrip.png \
@@ -27,6 +29,10 @@ for file in usr/bin/quarnrip usr/bin/rez \
             usr/share/doc/quarnrip/copyright usr/share/doc/quarnrip/changelog.gz; do
   [[ -e $work/root/$file ]] || { echo "FAIL: missing $file"; failed=1; }
 done
+# The thumbnailer serves a type the package's MIME file defines.
+thumbnailed=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$work/root/usr/share/thumbnailers/quarnrip.thumbnailer" 2>/dev/null || true)
+grep -qF "<mime-type type=\"${thumbnailed:-none}\">" "$work/root/usr/share/mime/packages/quarnrip.xml" 2>/dev/null \
+  || { echo "FAIL: the thumbnailer's type '$thumbnailed' is not in the MIME file"; failed=1; }
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "FAIL: no Qt in Depends"; failed=1; }
 
 # The long description's lines start with one space (two would show them
