@@ -33,7 +33,8 @@ ArchiveFile::ArchiveFile(const std::string &path)
     m_path = std::filesystem::absolute(path, error).string();
     if (error)
         throwErrno(error.value());
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not held up by a pipe standing at the path, which the caller refuses.
+    m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0)
         throwErrno(errno, m_path);
     struct stat st {};

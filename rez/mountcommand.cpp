@@ -89,14 +89,16 @@ int run(int argc, char **argv)
         switch (c) {
         case 'f': foreground = true; break;
         case 'P': pictures = true; break;
-        case 'h': std::fputs(Usage, stdout); return ExitOk;
-        default: return usageError(std::string("unknown option: ") + argv[optind - 1], Usage);
+        case 'h': return showHelp(Usage);
+        default: return optionError(c, argv, longOptions, Usage);
         }
     }
     if (argc - optind != 2)
         return usageError(argc == optind ? "no archive given" : "give the archive and the mount point", Usage);
     const std::string archivePath = argv[optind];
     const std::string mountPoint = argv[optind + 1];
+    if (archivePath == "-")
+        return usageError("a mount reads the archive long after this command is gone: give its path", Usage);
 
     if (const std::string problem = mountPointProblem(mountPoint); !problem.empty()) {
         report(mountPoint, problem);
@@ -112,21 +114,19 @@ int run(int argc, char **argv)
         return ExitProblems;
     }
 
-    // Opened before the tree is read, and looked at after, so that the tree
-    // and the bytes served are of one file.
+    // Opened before the tree is read and looked at after, so that the tree
+    // and the bytes served are of one file. Why it cannot be opened, the
+    // reading tells in the shell's words.
     std::unique_ptr<quarn::ArchiveFile> archive;
     try {
         archive = std::make_unique<quarn::ArchiveFile>(archivePath);
-    } catch (const std::exception &error) {
-        report(archivePath, error.what());
-        return ExitProblems;
+    } catch (const std::exception &) {
     }
     Chosen chosen;
-    if (const int done = choose(archivePath, {}, chosen); done >= 0)
+    const Planning planning{pictures ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None};
+    if (const int done = choose(archivePath, {}, chosen, planning); done >= 0)
         return done;
-    if (pictures)
-        *chosen.plan = quarn::BulkPlan(chosen.tree->root(), quarn::BulkPlan::Pictures::Beside);
-    if (!archive->unchanged(true)) {
+    if (!archive || !archive->unchanged(true)) {
         report(archivePath, "it changed while it was read");
         return ExitProblems;
     }

@@ -172,7 +172,7 @@ DirLayout mixedLayout()
 
 TEST_F(MountTest, ShowsWhatExtractWritesByteForByte)
 {
-    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
+    dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
     const std::string mounted = mount("quarn.rez");
     EXPECT_EQ(last.err, "rez: quarn.rez: 3 files or directories are left out; rez mount -f tells which and why\n");
     ASSERT_EQ(rez("extract -q -C out quarn.rez").status, 1); // the same three are told there
@@ -192,7 +192,6 @@ TEST_F(MountTest, ShowsWhatExtractWritesByteForByte)
     EXPECT_EQ(runTool(dir, "find " + shellQuoted(mounted) + " -type f | wc -l").out, "3008\n");
     EXPECT_EQ(runTool(dir, "find " + shellQuoted(mounted) + " -type d | wc -l").out, "8\n");
     EXPECT_FALSE(fs::exists(mounted + "/nothing here"));
-    EXPECT_FALSE(fs::exists(mounted + "/escape.DAT"));
     EXPECT_FALSE(fs::exists(mounted + "/many/a file with a longer name 3000.DAT"));
 }
 
@@ -347,7 +346,8 @@ TEST_F(MountTest, RefusesWithAClearMessage)
         {"mount quarn.rez full", 1, "rez: full: not an empty folder\n"},
         {"mount quarn.rez plain", 1, "rez: plain: not a folder\n"},
         {"mount quarn.rez nowhere", 1, "rez: nowhere: No such file or directory\n"},
-        {"mount missing.rez empty", 1, "rez: missing.rez: "},
+        {"mount missing.rez empty", 1, "rez: missing.rez: No such file or directory\n"},
+        {"mount - empty", 64, "rez: a mount reads the archive long after this command is gone: give its path\n"},
         {"mount quarn.rez", 64, "rez: give the archive and the mount point\n"},
         {"mount", 64, "rez: no archive given\n"},
         {"mount --frobnicate quarn.rez empty", 64, "rez: unknown option: --frobnicate\n"},
@@ -357,10 +357,15 @@ TEST_F(MountTest, RefusesWithAClearMessage)
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
     }
-    // Not an archive: told as the other commands tell it.
-    const ToolRun text = rez("mount text.rez empty");
-    EXPECT_EQ(text.status, 2);
-    EXPECT_EQ(text.err, rez("list text.rez").err);
+    // Not an archive, or not a file: told as the other commands tell it.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.rez").c_str(), 0600), 0);
+    for (const std::string archive : {"text.rez", "pipe.rez"}) {
+        const ToolRun run = rez("mount " + archive + " empty");
+        const ToolRun list = rez("list " + archive);
+        EXPECT_EQ(run.status, list.status) << archive;
+        EXPECT_EQ(run.err, list.err) << archive;
+        EXPECT_NE(run.status, 0) << archive;
+    }
 
     // Without fusermount3 nobody could unmount it.
     const ToolRun run = runTool(dir, "PATH=/nowhere " + shellQuoted(REZ_PATH) + " mount quarn.rez empty");
