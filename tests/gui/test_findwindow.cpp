@@ -283,15 +283,6 @@ TEST_F(FindWindowTest, KeysLeadBetweenQueryResultsAndTheirCommands)
     EXPECT_TRUE(rows->hasFocus());
     EXPECT_EQ(rows->selectionModel()->selectedRows().size(), 2);
 
-    // The menu key opens the results' menu, the same each time.
-    ShownMenu menu;
-    answerNextMenu(QString(), menu);
-    QTest::keyClick(rows, Qt::Key_Menu);
-    EXPECT_TRUE(waitFor([&] { return !menu.objectName.isEmpty(); }));
-    EXPECT_EQ(menu.objectName, "FindMenu");
-    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "", "ThumbnailsAction"}));
-    EXPECT_EQ(menu.disabled, QStringList{"SavePicturesAction"}); // no texture is selected
-
     // Ctrl+F anywhere selects the query; Esc there closes the window.
     QTest::keyClick(rows, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(query->hasFocus());
@@ -301,6 +292,16 @@ TEST_F(FindWindowTest, KeysLeadBetweenQueryResultsAndTheirCommands)
     window->findIn(nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(query->selectedText(), "wall");
+
+    // The menu key opens the results' menu.
+    ShownMenu menu;
+    answerNextMenu(QString(), menu);
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Menu);
+    EXPECT_TRUE(waitFor([&] { return !menu.objectName.isEmpty(); }));
+    EXPECT_EQ(menu.objectName, "FindMenu");
+    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "", "ThumbnailsAction"}));
+    EXPECT_EQ(menu.disabled, QStringList{"SavePicturesAction"}); // no texture is selected
 }
 
 TEST_F(FindWindowTest, ThumbnailGridShowsEachTextureShrunkWithItsAspect)
