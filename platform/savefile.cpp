@@ -139,6 +139,13 @@ bool SaveFile::commitIfNew()
 
 void SaveFile::commit()
 {
+    // Only a file, or a link to one, is replaced: taking the name of a
+    // device, a pipe or a socket (/dev/null, or /dev/stdout's link to one)
+    // would break whatever else uses it.
+    struct stat there {};
+    if (::fstatat(m_folderFd, m_name.c_str(), &there, 0) == 0 && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode))
+        throw IoError(EEXIST, "Not a regular file", 0);
+
     if (m_temporary.empty()) {
         // Give the unnamed file a hidden name first; a rename then replaces
         // whatever has the real name in one step.

@@ -33,8 +33,10 @@ public:
     // Gives the file its name unless something has that name already:
     // returns false then, and the file stays unnamed. Throws IoError.
     bool commitIfNew();
-    // Gives the file its name, replacing in one step whatever had it (a
-    // link is replaced, never followed). Throws IoError.
+    // Gives the file its name, replacing in one step the file that had it
+    // (a link to a file is replaced, never followed). A device, pipe or
+    // socket of that name is not replaced: IoError "Not a regular file".
+    // Throws IoError.
     void commit();
     // Removes the file now.
     void discard() noexcept;

@@ -11,7 +11,6 @@
 #include "sound/sounddecoder.h"
 
 #include <bit>
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -47,12 +46,6 @@ int writeSound(const std::string &archive, const quarn::EntryRecord &entry, cons
         blamed = out;
         if (const auto target = quarn::identityOf(out); target && target == quarn::identityOf(archive))
             throw std::runtime_error("that is the archive itself; give another name with -o");
-        // The file would take the name, so a device or a folder there would
-        // be replaced, /dev/null or /dev/stdout included.
-        std::error_code unknown;
-        if (const auto there = std::filesystem::status(out, unknown);
-            std::filesystem::exists(there) && !std::filesystem::is_regular_file(there))
-            throw std::runtime_error("not a regular file; give another name with -o");
         quarn::SaveFile file(out);
         file.file().write(header.data(), header.size());
         const auto channels = static_cast<std::size_t>(info.channels);
@@ -101,21 +94,20 @@ int run(int argc, char **argv)
     if (const int done = choose(options.operands[0], {}, chosen); done >= 0)
         return done;
     catchInterrupts();
-    for (const quarn::BulkPlan::Item &item : chosen.plan->items()) {
-        if (item.action == quarn::BulkPlan::Action::NotAFile || chosen.plan->internalPath(item) != path)
-            continue;
-        const std::string name = quarn::cp1252ToUtf8(item.entry.name.view());
-        if (options.output.empty() && !quarn::isUsableFolderName(name)) {
-            report(path, "its name cannot name a file here; give one with -o");
-            return ExitProblems;
-        }
-        const std::string out = options.output.empty() ? name + ".wav" : options.output;
-        if (const int status = writeSound(chosen.archivePath, item.entry, path, out); status != ExitOk)
-            return status;
-        return chosen.damaged ? ExitProblems : ExitOk;
+    const quarn::EntryRecord *entry = fileAt(chosen, path);
+    if (!entry) {
+        report(path, "not found in the archive");
+        return ExitProblems;
     }
-    report(path, "not found in the archive");
-    return ExitProblems;
+    const std::string name = quarn::cp1252ToUtf8(entry->name.view());
+    if (options.output.empty() && !quarn::isUsableFolderName(name)) {
+        report(path, "its name cannot name a file here; give one with -o");
+        return ExitProblems;
+    }
+    const std::string out = options.output.empty() ? name + ".wav" : options.output;
+    if (const int status = writeSound(chosen.archivePath, *entry, path, out); status != ExitOk)
+        return status;
+    return chosen.damaged ? ExitProblems : ExitOk;
 }
 
 } // namespace

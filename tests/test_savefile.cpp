@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quarn;
@@ -53,6 +54,17 @@ TEST(SaveFileTest, ALinkAtTheNameIsReplacedNeverWrittenThrough)
         EXPECT_EQ(fs::is_symlink(dir.file("out")), !replacing);
     }
     EXPECT_EQ(readFile(dir.file("out")), "new");
+
+    // What is not a file (a pipe here, /dev/null elsewhere), by its own name
+    // or through a link, keeps its name.
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir.file("pipe"), dir.file("to pipe"));
+    for (const char *name : {"pipe", "to pipe"}) {
+        SaveFile file(dir.file(name));
+        EXPECT_EQ(errorOf([&] { file.commit(); }), "Not a regular file") << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.file("pipe")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("to pipe")));
 }
 
 TEST(FolderTest, MadeOneByOneFromTheirParents)
