@@ -96,7 +96,8 @@ done
 
 # A file manager hears of a failure from the service's Error signal, which
 # goes to the caller alone: watched here as a bus monitor.
-dbus-monitor --session "type='signal',interface='$service'" >"$work/signals.log" 2>&1 &
+: >"$work/signals.log"
+dbus-monitor --session "type='signal',interface='$service'" >>"$work/signals.log" 2>&1 &
 monitor_pid=$!
 deadline=$((SECONDS + 30))
 until grep -q 'member=NameAcquired' "$work/signals.log" || ((SECONDS > deadline)); do
