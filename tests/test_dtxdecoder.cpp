@@ -170,28 +170,29 @@ TEST_F(DecoderTest, DataEndingEarlyLeavesWhatWasRead)
 
 TEST_F(DecoderTest, OversizedTexturesShowTheirTopLeftCorner)
 {
+    // The grid is 513 x 513: what lies right of or below it is not shown.
     const struct {
         int width, height;
-    } cases[] = {{600, 40}, {40, 600}, {700, 520}};
+        int shownWidth, shownHeight;
+    } cases[] = {{600, 40, 513, 40}, {40, 600, 40, 513}, {700, 520, 513, 513}, {514, 2, 513, 2}};
     for (const auto &c : cases) {
         SetUp();
-        // Only the rows that are shown need to be in the file.
-        const int shownRows = std::min(c.height, GridSize);
-        std::string texture = rezwriter::makeDtx(c.width, c.height, testPalette(), indicesFor(c.width, shownRows));
-        texture.resize(texture.size() - (c.width - std::min(c.width, GridSize))); // the last row's hidden tail
+        // Only the rows that are shown need to be in the file, and of the
+        // last of them only its shown part.
+        std::string texture = rezwriter::makeDtx(c.width, c.height, testPalette(), indicesFor(c.width, c.shownHeight));
+        texture.resize(texture.size() - (c.width - c.shownWidth));
         decode(texture);
-        const int shownWidth = std::min(c.width, GridSize);
-        EXPECT_EQ(picture->width, shownWidth);
-        EXPECT_EQ(picture->height, shownRows);
-        EXPECT_EQ(changedCells(), shownWidth * shownRows);
-        const int x = shownWidth - 1, y = shownRows - 1;
+        EXPECT_EQ(picture->width, c.shownWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(picture->height, c.shownHeight) << c.width << " x " << c.height;
+        EXPECT_EQ(changedCells(), c.shownWidth * c.shownHeight) << c.width << " x " << c.height;
+        const int x = c.shownWidth - 1, y = c.shownHeight - 1;
         EXPECT_EQ(picture->colorGrid[x][y], cellFor(static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF)));
     }
     // A huge header over a short entry fails cleanly.
     std::string huge = rezwriter::makeDtx(0, 0, testPalette(), "abc");
     huge.replace(8, 4, std::string("\xFF\xFF\xFF\xFF", 4));
     EXPECT_EQ(decodeError(huge), ReadBeyondEndOfFile);
-    EXPECT_EQ(picture->width, GridSize);
+    EXPECT_EQ(picture->width, 513);
 }
 
 TEST(FitToScreenTest, PullsTheWindowOntoA1024By768Screen)
