@@ -4,6 +4,7 @@
 #include "platform/ioerror.h"
 #include "platform/savefile.h"
 #include "preview/pngwriter.h"
+#include "preview/stoppablerows.h"
 #include "preview/texturereader.h"
 
 #include <algorithm>
@@ -23,41 +24,6 @@ namespace {
 // Folders held open at most, from the base down; deeper ones are opened
 // from the deepest held one when needed.
 constexpr std::size_t HeldFolders = 64;
-
-// A picture's rows, read until the run is asked to stop.
-class StoppableRows : public PictureRows {
-public:
-    struct Stopped {};
-
-    StoppableRows(PictureRows &rows, const std::atomic<bool> &stop)
-        : m_rows(rows)
-        , m_stop(stop)
-    {
-    }
-    int width() const override { return m_rows.width(); }
-    int height() const override { return m_rows.height(); }
-    void readRow(std::uint8_t *rgb) override
-    {
-        checkStop();
-        m_rows.readRow(rgb);
-    }
-    const Palette *palette() const override { return m_rows.palette(); }
-    void readIndexRow(std::uint8_t *indices) override
-    {
-        checkStop();
-        m_rows.readIndexRow(indices);
-    }
-
-private:
-    void checkStop() const
-    {
-        if (m_stop.load(std::memory_order_relaxed))
-            throw Stopped();
-    }
-
-    PictureRows &m_rows;
-    const std::atomic<bool> &m_stop;
-};
 
 // Gives a finished file its name: replacing a file of an earlier rip is
 // fine, replacing the archive itself is not (a link to it may go: the

@@ -8,7 +8,7 @@
 
 namespace quarn {
 
-TextureReader::TextureReader(BinaryFile file, std::int64_t position, std::int64_t size)
+TextureReader::TextureReader(BinaryFile file, std::int64_t position, std::int64_t size, const char *holder)
     : m_file(std::move(file))
 {
     m_file.seek(position);
@@ -29,7 +29,7 @@ TextureReader::TextureReader(BinaryFile file, std::int64_t position, std::int64_
     if (size < needed || inFile < needed)
         throw TextureError("The texture's data ends before its pixels do (" + std::to_string(m_width) + " x "
                            + std::to_string(m_height) + " pixels need " + std::to_string(needed) + " bytes, "
-                           + (size < needed ? "the entry has " + std::to_string(size)
+                           + (size < needed ? std::string(holder) + " has " + std::to_string(size)
                                             : "the archive holds " + std::to_string(inFile))
                            + ")");
 
@@ -52,7 +52,7 @@ TextureReader TextureReader::fromFile(const std::string &path)
 {
     BinaryFile file = BinaryFile::openRead(path);
     const std::int64_t size = file.size();
-    return TextureReader(std::move(file), 0, size);
+    return TextureReader(std::move(file), 0, size, "the file");
 }
 
 void TextureReader::readRow(std::uint8_t *rgb)

@@ -48,8 +48,8 @@ public:
 class TextureReader : public PictureRows {
 public:
     // The texture whose data starts at `position` of `file`, at most `size`
-    // bytes long.
-    TextureReader(BinaryFile file, std::int64_t position, std::int64_t size);
+    // bytes long; messages call what holds it `holder` ("the entry").
+    TextureReader(BinaryFile file, std::int64_t position, std::int64_t size, const char *holder = "the entry");
     // The texture of an archive's entry.
     static TextureReader fromArchive(const std::string &archivePath, const EntryRecord &entry);
     // A texture file of its own, as ripped.

@@ -123,7 +123,9 @@ int run(int argc, char **argv)
     if (!stoppedBy.empty())
         std::fprintf(stderr, "rez: stopped: %s\n", escaped(stoppedBy, false).c_str());
     const int outputFailed = out.finish();
-    if (summary.cancelled) {
+    // A signal that came as the last picture was finishing found every file
+    // whole: nothing was cut short, but the run still ends as interrupted.
+    if (summary.cancelled || interrupted()) {
         std::fprintf(stderr, "rez: interrupted; %d files were not ripped\n", summary.cancelledFiles);
         return ExitInterrupted;
     }

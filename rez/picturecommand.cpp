@@ -8,6 +8,7 @@
 #include "platform/ioerror.h"
 #include "platform/paths.h"
 #include "preview/picturescaler.h"
+#include "preview/stoppablerows.h"
 #include "preview/pngwriter.h"
 #include "preview/textureimage.h"
 #include "rez/commands.h"
@@ -98,46 +99,6 @@ int parsePictureOptions(int argc, char **argv, PictureOptions &options)
     return -1;
 }
 
-class Interrupted : public std::runtime_error {
-public:
-    Interrupted()
-        : std::runtime_error("interrupted")
-    {
-    }
-};
-
-// The rows of a picture, stopping between two rows once a signal came: a
-// throw out of the writer drops the unnamed file, so nothing is left.
-class InterruptibleRows : public quarn::PictureRows {
-public:
-    explicit InterruptibleRows(PictureRows &rows)
-        : m_rows(rows)
-    {
-    }
-    int width() const override { return m_rows.width(); }
-    int height() const override { return m_rows.height(); }
-    void readRow(std::uint8_t *rgb) override
-    {
-        stopIfInterrupted();
-        m_rows.readRow(rgb);
-    }
-    const Palette *palette() const override { return m_rows.palette(); }
-    void readIndexRow(std::uint8_t *indices) override
-    {
-        stopIfInterrupted();
-        m_rows.readIndexRow(indices);
-    }
-
-private:
-    static void stopIfInterrupted()
-    {
-        if (interrupted())
-            throw Interrupted();
-    }
-
-    PictureRows &m_rows;
-};
-
 // The file at `out` when it is an empty placeholder that its maker holds
 // open to read the picture back through: a regular file, empty, with no
 // other name, reached without a link. Tumbler, the thumbnail service, makes
@@ -178,7 +139,9 @@ void writeOut(quarn::PictureRows &rows, const std::string &out)
 // unless `size` is 0.
 void writePicture(quarn::PictureRows &texture, int size, const std::string &out)
 {
-    InterruptibleRows rows(texture);
+    // Stopped between two rows once a signal came: a throw out of the
+    // writer drops the unnamed file, so nothing is left.
+    quarn::StoppableRows rows(texture, interruptFlag());
     // A picture that fits goes out as it comes, a row at a time with its
     // palette: only a shrunk one is held whole, and that is small.
     if (size == 0 || (rows.width() <= size && rows.height() <= size)) {
@@ -187,7 +150,7 @@ void writePicture(quarn::PictureRows &texture, int size, const std::string &out)
     }
     const quarn::RgbImage scaled = quarn::scaledToFit(rows, size);
     quarn::ImageRows scaledRows(scaled);
-    InterruptibleRows scaledRowsToWrite(scaledRows);
+    quarn::StoppableRows scaledRowsToWrite(scaledRows, interruptFlag());
     writeOut(scaledRowsToWrite, out);
 }
 
@@ -213,7 +176,7 @@ int writeTexture(Open &&open, const std::string &shown, const std::string &out, 
     try {
         quarn::TextureReader texture = open();
         writePicture(texture, size, out);
-    } catch (const Interrupted &) {
+    } catch (const quarn::StoppableRows::Stopped &) {
         report(out, "interrupted before the picture was whole; nothing was written");
         return ExitInterrupted;
     } catch (const std::exception &error) {

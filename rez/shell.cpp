@@ -5,6 +5,7 @@
 #include "export/bulkplan.h"
 #include "platform/ioerror.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,11 +19,14 @@ namespace rez {
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Set from a signal handler: a lock-free atomic is as safe there as a
+// sig_atomic_t, and threads and picture writers can watch it too.
+std::atomic<bool> g_interrupted = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onInterrupt(int)
 {
-    g_interrupted = 1;
+    g_interrupted.store(true, std::memory_order_relaxed);
 }
 
 // What the archive is when the reader cannot use it, which reads it at any
@@ -300,7 +304,12 @@ void catchInterrupts()
 
 bool interrupted()
 {
-    return g_interrupted != 0;
+    return g_interrupted.load(std::memory_order_relaxed);
+}
+
+const std::atomic<bool> &interruptFlag()
+{
+    return g_interrupted;
 }
 
 } // namespace rez

@@ -7,6 +7,8 @@
 
 #include <getopt.h>
 
+#include <atomic>
+
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -125,5 +127,7 @@ private:
 // the command then cleans up and exits with ExitInterrupted.
 void catchInterrupts();
 bool interrupted();
+// The same, for what reads a flag of its own (quarn::StoppableRows).
+const std::atomic<bool> &interruptFlag();
 
 } // namespace rez
