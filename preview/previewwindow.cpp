@@ -5,8 +5,10 @@
 #include "platform/codepage.h"
 #include "preview/fitting.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 
@@ -23,6 +25,7 @@ PreviewWindow::PreviewWindow(QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                          | Qt::WindowCloseButtonHint)
     , m_picture(std::make_unique<Picture>())
+    , m_menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("InfoWin"));
     setWindowTitle(QStringLiteral("InfoWin"));
@@ -34,6 +37,7 @@ PreviewWindow::PreviewWindow(QWidget *owner)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setClientSize(120, 101);
     move(200, 108);
+    m_menu->setObjectName(QStringLiteral("PreviewMenu"));
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -110,6 +114,15 @@ void PreviewWindow::placeAndShow(QPoint rightTop)
     // shown; if it differs from what the placing assumed, place it again.
     if (frameGeometry().size() != placedWith)
         place();
+}
+
+void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_menu->actions().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    m_menu->exec(event->globalPos());
 }
 
 void PreviewWindow::paintEvent(QPaintEvent *)

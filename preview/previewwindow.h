@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class QMenu;
+
 namespace quarn {
 
 struct EntryRecord;
@@ -38,14 +40,20 @@ public:
     // Sets the client area's size; the user cannot change it.
     void setClientSize(int width, int height);
 
+    // The window's context menu, made once and empty until its owner gives
+    // it actions.
+    QMenu *contextMenu() const { return m_menu; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void decode(const std::string &archivePath, std::int64_t position);
     void placeAndShow(QPoint rightTop);
 
     std::unique_ptr<Picture> m_picture;
+    QMenu *m_menu;
 };
 
 // A window caption that shows `text` exactly: Qt would take "[*]" for its

@@ -2,8 +2,6 @@
 
 #include <QMessageBox>
 
-#include <exception>
-
 namespace quarn {
 
 RipperApplication::RipperApplication(int &argc, char **argv)
@@ -19,10 +17,8 @@ bool RipperApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        showErrorReport(QString::fromUtf8(error.what()));
     } catch (...) {
-        showErrorReport(QStringLiteral("Unknown error"));
+        showErrorReport(std::current_exception());
     }
     return false;
 }
@@ -41,6 +37,22 @@ void showErrorReport(const QString &message)
     box.setObjectName(QStringLiteral("ErrorReport"));
     box.setTextFormat(Qt::PlainText); // messages carry names from the archive
     box.exec();
+}
+
+QString errorMessage(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void showErrorReport(const std::exception_ptr &failure)
+{
+    showErrorReport(errorMessage(failure));
 }
 
 } // namespace quarn

@@ -1,68 +1,87 @@
 #include "ui/bulkripper.h"
 
 #include "archive/directorytree.h"
-#include "platform/ioerror.h"
+#include "ui/application.h"
 
-#include <QThread>
+#include <QElapsedTimer>
+
+#include <optional>
 
 namespace quarn {
 
+namespace {
+
+// Progress is told at most this often, so that a rip of many small files
+// does not flood the window's event loop.
+constexpr qint64 ProgressIntervalMs = 100;
+
+} // namespace
+
 BulkRipper::BulkRipper(std::shared_ptr<const DirectoryTree> tree, const DirectoryNode &node, std::string baseFolder,
                        QObject *parent)
-    : QObject(parent)
+    : BulkRipper(std::move(tree), Planner([&node] { return BulkPlan(node); }), std::move(baseFolder), parent)
+{
+}
+
+BulkRipper::BulkRipper(std::shared_ptr<const DirectoryTree> tree, BulkPlan plan, std::string baseFolder,
+                       QObject *parent)
+    : BulkRipper(std::move(tree), Planner([plan = std::move(plan)]() mutable { return std::move(plan); }),
+                 std::move(baseFolder), parent)
+{
+}
+
+BulkRipper::BulkRipper(std::shared_ptr<const DirectoryTree> tree, Planner planner, std::string baseFolder,
+                       QObject *parent)
+    : QThread(parent)
     , m_tree(std::move(tree))
-    , m_node(node)
+    , m_planner(std::move(planner))
     , m_baseFolder(std::move(baseFolder))
 {
+    // Emitted by the worker as it ends, delivered here in the ripper's
+    // thread; a ripper deleted first takes the delivery with it.
+    connect(this, &QThread::finished, this, [this] { emit ripFinished(m_summary); });
 }
 
 BulkRipper::~BulkRipper()
 {
-    if (m_thread) {
-        m_cancelRequested = true;
-        m_thread->wait();
-    }
+    stop();
 }
 
-void BulkRipper::start()
+void BulkRipper::stop()
 {
-    m_thread = QThread::create([this] { run(); });
-    m_thread->setParent(this);
-    // Emitted by the worker as it ends, delivered in the window's thread.
-    connect(m_thread, &QThread::finished, this, &BulkRipper::finished);
-    m_thread->start();
+    requestInterruption();
+    wait();
 }
 
 void BulkRipper::run()
 {
-    m_run = std::make_unique<BulkExport>(BulkPlan(m_node), m_tree->archivePath(), m_baseFolder);
-    std::string stoppedBy;
+    std::optional<BulkExport> rip;
     try {
-        m_run->start();
-        while (!m_run->atEnd()) {
-            if (m_cancelRequested) {
-                m_run->cancel();
+        BulkPlan plan = m_planner();
+        m_planner = nullptr; // nothing the planner holds outlives its use
+        rip.emplace(std::move(plan), m_tree->archivePath(), m_baseFolder);
+        rip->start();
+        emit progressed(rip->progress(), {});
+        QElapsedTimer sinceTold;
+        sinceTold.start();
+        while (!rip->atEnd()) {
+            if (isInterruptionRequested()) {
+                rip->cancel();
                 break;
             }
-            m_run->step();
-            std::lock_guard lock(m_lock);
-            m_snapshot.progress = m_run->progress();
-            m_snapshot.currentPath = m_run->currentPath();
+            rip->step();
+            if (sinceTold.elapsed() >= ProgressIntervalMs) {
+                sinceTold.restart();
+                emit progressed(rip->progress(), QString::fromStdString(rip->currentPath()));
+            }
         }
-    } catch (const std::exception &error) {
-        stoppedBy = error.what();
+        m_summary = rip->summary();
+    } catch (...) {
+        // What was done before the failure, and the failure as what stopped the run.
+        m_summary = rip ? rip->summary() : BulkExport::Summary();
+        if (m_summary.stoppedBy.empty())
+            m_summary.stoppedBy = errorMessage(std::current_exception()).toStdString();
     }
-    m_summary = m_run->summary();
-    if (m_summary.stoppedBy.empty())
-        m_summary.stoppedBy = stoppedBy;
-    std::lock_guard lock(m_lock);
-    m_snapshot.progress = m_run->progress();
-}
-
-BulkRipper::Snapshot BulkRipper::snapshot() const
-{
-    std::lock_guard lock(m_lock);
-    return m_snapshot;
 }
 
 } // namespace quarn

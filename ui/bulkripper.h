@@ -2,63 +2,64 @@
 
 #include "export/bulkexport.h"
 
-#include <QObject>
-#include <QString>
+#include <QThread>
 
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
-
-class QThread;
+#include <string>
 
 namespace quarn {
 
 class DirectoryNode;
 class DirectoryTree;
 
-// Drives a BulkExport step by step on a worker thread, so that the window
-// goes on painting; the window reads the progress whenever it likes and
-// hears when the run is over. The core is never called back.
-class BulkRipper : public QObject {
+// A bulk rip on a thread of its own, so that the window goes on painting.
+// The worker makes the plan, drives a BulkExport step by step and tells how
+// far it has come; once it has ended, the ripper tells what the run did.
+// Whatever the worker throws ends the run and is told in that summary. The
+// core is never called back.
+class BulkRipper : public QThread {
     Q_OBJECT
 
 public:
-    // Rips `node` of `tree` and everything below it into `baseFolder`. The
-    // planning, too, is done on the worker: a whole archive's plan takes
-    // long enough to be felt.
+    // Makes the plan, on the worker: a whole archive's plan takes long
+    // enough to be felt.
+    using Planner = std::function<BulkPlan()>;
+
+    // Rips `node` of `tree` and everything below it into `baseFolder`.
     BulkRipper(std::shared_ptr<const DirectoryTree> tree, const DirectoryNode &node, std::string baseFolder,
                QObject *parent = nullptr);
+    // Rips the items of `plan`, made from `tree`, into `baseFolder`.
+    BulkRipper(std::shared_ptr<const DirectoryTree> tree, BulkPlan plan, std::string baseFolder,
+               QObject *parent = nullptr);
+    // Rips what `planner` plans from `tree` into `baseFolder`.
+    BulkRipper(std::shared_ptr<const DirectoryTree> tree, Planner planner, std::string baseFolder,
+               QObject *parent = nullptr);
+    // Stops the run and waits for the worker.
     ~BulkRipper() override;
 
-    void start();
     // Asks the run to stop after the step in hand; the file being written
-    // is then removed.
-    void cancel() { m_cancelRequested = true; }
-
-    struct Snapshot {
-        BulkExport::Progress progress;
-        std::string currentPath;
-    };
-    Snapshot snapshot() const;
-
-    // Once finished: what the run did.
-    const BulkExport::Summary &summary() const { return m_summary; }
+    // is then removed, and the summary tells the cancel.
+    void cancel() { requestInterruption(); }
+    // The same, and waits until the worker has ended.
+    void stop();
 
 signals:
-    void finished();
+    // From the worker, when it starts ripping and then at most ten times a
+    // second: the progress and the internal path of the file in hand.
+    void progressed(const quarn::BulkExport::Progress &progress, const QString &currentPath);
+    // Once the worker has ended, in the ripper's own thread. Not told when
+    // the ripper goes first.
+    void ripFinished(const quarn::BulkExport::Summary &summary);
+
+protected:
+    void run() override;
 
 private:
-    void run();
-
     std::shared_ptr<const DirectoryTree> m_tree; // kept alive while the worker reads it
-    const DirectoryNode &m_node;
+    Planner m_planner;
     std::string m_baseFolder;
-    std::unique_ptr<BulkExport> m_run;
-    QThread *m_thread = nullptr;
-    std::atomic<bool> m_cancelRequested = false;
-    mutable std::mutex m_lock;
-    Snapshot m_snapshot;
-    BulkExport::Summary m_summary;
+    BulkExport::Summary m_summary; // written by the worker before it ends
 };
 
 } // namespace quarn

@@ -15,11 +15,13 @@
 #include "ui/directorymodel.h"
 #include "ui/filelistmodel.h"
 #include "ui/icons.h"
+#include "ui/ripprogressdialog.h"
 #include "ui/statuslabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QContextMenuEvent>
@@ -33,7 +35,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMessageBox>
-#include <QProgressDialog>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -95,10 +97,13 @@ void hideSelectionWithoutFocus(QTreeView *view)
     view->setPalette(palette);
 }
 
-QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const QString &tip)
+// A tool button showing an icon alone: `spoken` is its name for assistive
+// technology, which reads no icon.
+QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const QString &tip, const QString &spoken)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(spoken);
     button->setIcon(icon(picture));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(23, 22);
@@ -111,11 +116,6 @@ QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const Q
 QString fromLocalPath(const std::string &path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString megabytes(std::int64_t bytes)
-{
-    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
 }
 
 bool opensContextMenu(const QKeyEvent *key)
@@ -145,9 +145,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::createControls()
 {
-    m_openButton = toolButton(this, "OpenButton", Icon::Open, {});
-    m_ripButton = toolButton(this, "RipButton", Icon::Rip, QStringLiteral("Rip It!"));
-    m_expandButton = toolButton(this, "ExpandButton", Icon::Expand, QStringLiteral("Fully expand"));
+    m_openButton = toolButton(this, "OpenButton", Icon::Open, {}, QStringLiteral("Open"));
+    m_ripButton = toolButton(this, "RipButton", Icon::Rip, QStringLiteral("Rip It!"), QStringLiteral("Rip It!"));
+    m_expandButton =
+        toolButton(this, "ExpandButton", Icon::Expand, QStringLiteral("Fully expand"), QStringLiteral("Fully expand"));
 
     m_status = new StatusLabel(QStringLiteral("Wendrik's Quarn Ripper. Ripping into `99 !!!"), this);
     m_status->setObjectName(QStringLiteral("StatusText"));
@@ -155,6 +156,7 @@ void MainWindow::createControls()
     m_treeModel = new DirectoryModel(this);
     m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("ChunkTree"));
+    m_tree->setAccessibleName(QStringLiteral("Directories"));
     m_tree->setHeaderHidden(true);
     m_tree->setIndentation(19);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -170,6 +172,7 @@ void MainWindow::createControls()
     m_listModel = new FileListModel(this);
     m_list = new QTreeView(this);
     m_list->setObjectName(QStringLiteral("ListView"));
+    m_list->setAccessibleName(QStringLiteral("Files"));
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setUniformRowHeights(true);
@@ -205,14 +208,14 @@ void MainWindow::createControls()
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(250);
 
-    connect(m_openButton, &QToolButton::clicked, this, &MainWindow::chooseArchive);
-    connect(m_ripButton, &QToolButton::clicked, this, &MainWindow::ripSelectedEntry);
-    connect(m_expandButton, &QToolButton::clicked, this, &MainWindow::expandAll);
+    connect(m_openButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::chooseArchive));
+    connect(m_ripButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::ripSelectedEntry));
+    connect(m_expandButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::expandAll));
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, m_listTimer,
             qOverload<>(&QTimer::start));
     connect(m_tree, &QTreeView::collapsed, this, &MainWindow::selectCollapsedAncestor);
-    connect(m_listTimer, &QTimer::timeout, this, &MainWindow::listSelectedDirectory);
-    connect(m_previewTimer, &QTimer::timeout, this, &MainWindow::showPreview);
+    connect(m_listTimer, &QTimer::timeout, this, commandSlot(this, &MainWindow::listSelectedDirectory));
+    connect(m_previewTimer, &QTimer::timeout, this, commandSlot(this, &MainWindow::showPreview));
     // Every change the list reports restarts the preview's wait.
     auto restartPreview = [this] { m_previewTimer->start(); };
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, restartPreview);
@@ -226,27 +229,33 @@ void MainWindow::createControls()
     m_ripArchiveAction->setObjectName(QStringLiteral("RipArchiveAction"));
     m_ripEntryAction = new QAction(icon(Icon::Rip), QStringLiteral("Rip It!"), this);
     m_ripEntryAction->setObjectName(QStringLiteral("RipEntryAction"));
-    connect(m_ripDirectoryAction, &QAction::triggered, this, [this] { ripDirectory(m_menuNode); });
-    connect(m_ripArchiveAction, &QAction::triggered, this, [this] { ripDirectory(&m_archive->root()); });
-    connect(m_ripEntryAction, &QAction::triggered, this, &MainWindow::ripSelectedEntry);
+    connect(m_ripDirectoryAction, &QAction::triggered, this,
+            [this] { runCommand([this] { ripDirectory(m_menuNode); }); });
+    connect(m_ripArchiveAction, &QAction::triggered, this,
+            [this] { runCommand([this] { ripDirectory(m_archive ? &m_archive->root() : nullptr); }); });
+    connect(m_ripEntryAction, &QAction::triggered, this, commandSlot(this, &MainWindow::ripSelectedEntry));
     m_savePictureAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePictureAction->setObjectName(QStringLiteral("SavePictureAction"));
     connect(m_savePictureAction, &QAction::triggered, this, [this] {
-        savePicture(selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry()));
+        runCommand([this] { savePicture(selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry())); });
     });
     m_savePreviewAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePreviewAction->setObjectName(QStringLiteral("SavePreviewAction"));
     connect(m_savePreviewAction, &QAction::triggered, this,
-            [this] { savePicture(m_previewed.entry, m_previewed.folder); });
-    m_preview->addAction(m_savePreviewAction);
-    m_preview->setContextMenuPolicy(Qt::ActionsContextMenu);
+            [this] { runCommand([this] { savePicture(m_previewed.entry, m_previewed.folder); }); });
+    m_preview->contextMenu()->addAction(m_savePreviewAction);
+
+    m_treeMenu = new QMenu(this);
+    m_treeMenu->setObjectName(QStringLiteral("TreeMenu"));
+    m_treeMenu->addAction(m_ripDirectoryAction);
+    m_treeMenu->addAction(m_ripArchiveAction);
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("ListMenu"));
+    m_listMenu->addAction(m_ripEntryAction);
+    m_listMenu->addAction(m_savePictureAction);
     setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
-
-    m_ripProgressTimer = new QTimer(this);
-    m_ripProgressTimer->setInterval(100);
-    connect(m_ripProgressTimer, &QTimer::timeout, this, &MainWindow::showRipProgress);
 }
 
 void MainWindow::createLayout()
@@ -373,7 +382,7 @@ void MainWindow::openArchive(const QString &path)
 void MainWindow::openLater(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    QTimer::singleShot(0, this, [this, absolute] { openArchive(absolute); });
+    QTimer::singleShot(0, this, [this, absolute] { runCommand([&] { openArchive(absolute); }); });
 }
 
 void MainWindow::expandAll()
@@ -468,104 +477,65 @@ void MainWindow::ripDirectory(const DirectoryNode *node)
     m_ripFolder = fromLocalPath(folder);
     setStatusText(QStringLiteral("Exporting to ") + m_ripFolder);
     m_ripper = new BulkRipper(m_archive, *node, split.folder, this);
-    connect(m_ripper, &BulkRipper::finished, this, &MainWindow::finishBulkRip);
-
-    // Window-modal while it shows, so nothing else can be opened or ripped;
-    // it shows itself only when the rip takes longer than half a second.
-    m_ripProgress = new QProgressDialog(this);
-    m_ripProgress->setObjectName(QStringLiteral("RipProgress"));
-    m_ripProgress->setWindowTitle(QStringLiteral("Ripping"));
-    m_ripProgress->setWindowModality(Qt::WindowModal);
-    m_ripProgress->setMinimumDuration(500);
-    m_ripProgress->setAutoClose(false);
-    m_ripProgress->setAutoReset(false);
-    m_ripProgress->setRange(0, 1000);
-    m_ripProgress->setMinimumWidth(400);
-    connect(m_ripProgress, &QProgressDialog::canceled, m_ripper, &BulkRipper::cancel);
-    m_ripProgress->setValue(0);
-    showRipProgress();
+    connect(m_ripper, &BulkRipper::ripFinished, this, &MainWindow::finishBulkRip);
+    m_ripProgress = new RipProgressDialog(m_ripper, m_ripFolder, this);
     updateActions();
     m_ripper->start();
-    m_ripProgressTimer->start();
 }
 
-void MainWindow::showRipProgress()
+void MainWindow::finishBulkRip(const BulkExport::Summary &summary)
 {
-    if (!m_ripper || !m_ripProgress)
-        return;
-    const BulkRipper::Snapshot now = m_ripper->snapshot();
-    const BulkExport::Progress &p = now.progress;
-    m_ripProgress->setLabelText(QStringLiteral("%1 of %2 files, %3 of %4\n%5")
-                                    .arg(p.filesDone)
-                                    .arg(p.filesTotal)
-                                    .arg(megabytes(p.bytesDone), megabytes(p.bytesTotal),
-                                         m_ripProgress->fontMetrics().elidedText(
-                                             QString::fromStdString(now.currentPath), Qt::ElideMiddle, 480)));
-    const double share = p.bytesTotal > 0 ? double(p.bytesDone) / double(p.bytesTotal)
-                         : p.filesTotal > 0 ? double(p.filesDone) / p.filesTotal
-                                            : 0.0;
-    if (!m_ripProgress->wasCanceled())
-        m_ripProgress->setValue(std::clamp(int(share * 1000), 0, 999));
-}
-
-void MainWindow::finishBulkRip()
-{
-    m_ripProgressTimer->stop();
-    const BulkExport::Summary summary = m_ripper->summary();
     m_ripper->deleteLater();
     m_ripper = nullptr;
+    updateActions();
+    setStatusText(RipProgressDialog::rippedText(summary, m_ripFolder));
+    m_ripProgress->showReport(summary);
     m_ripProgress->deleteLater();
     m_ripProgress = nullptr;
-    updateActions();
-
-    const QString ripped = QStringLiteral("Ripped %1 files (%2) into %3")
-                               .arg(summary.ripped)
-                               .arg(megabytes(summary.rippedBytes), m_ripFolder);
-    setStatusText(ripped);
-    if (!summary.problems.empty() || summary.cancelled || !summary.stoppedBy.empty()) {
-        QString text;
-        if (summary.cancelled)
-            text = QStringLiteral("The rip was cancelled. ");
-        else if (!summary.stoppedBy.empty())
-            text = QStringLiteral("The rip stopped: %1. ").arg(QString::fromStdString(summary.stoppedBy));
-        text += ripped + QLatin1Char('.');
-        if (summary.cancelled)
-            text += QStringLiteral("\n%1 files were not ripped because of the cancel.").arg(summary.cancelledFiles);
-        QStringList lines;
-        for (const BulkProblem &problem : summary.problems)
-            lines << QString::fromStdString(problem.path + ": " + problem.reason);
-        QMessageBox box(QMessageBox::Warning, ApplicationTitle, text, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("RipReport"));
-        box.setTextFormat(Qt::PlainText);
-        if (!lines.isEmpty()) {
-            constexpr int Shown = 10;
-            QString informative = QStringLiteral("Not ripped:\n") + lines.mid(0, Shown).join(QLatin1Char('\n'));
-            if (lines.size() > Shown) {
-                informative += QStringLiteral("\n... and %1 more (see the details)").arg(lines.size() - Shown);
-                box.setDetailedText(lines.join(QLatin1Char('\n')));
-            }
-            box.setInformativeText(informative);
-        }
-        box.exec();
-    }
     emit bulkRipFinished();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (isRipping() && !stopRipToClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::stopRipToClose()
+{
+    QMessageBox question(QMessageBox::Question, ApplicationTitle,
+                         QStringLiteral("A rip is running. Stop it and quit?"), QMessageBox::NoButton, this);
+    question.setObjectName(QStringLiteral("StopRipQuestion"));
+    question.setTextFormat(Qt::PlainText);
+    QPushButton *stop = question.addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
+    QPushButton *goOn = question.addButton(QStringLiteral("Go On"), QMessageBox::RejectRole);
+    question.setDefaultButton(goOn);
+    question.exec();
+    if (question.clickedButton() != stop)
+        return false;
+    // The rip may have ended while the question was open.
+    if (isRipping()) {
+        // The core's cancel removes the file in hand; the window goes, so
+        // the run's end is not reported.
+        m_ripper->stop();
+        delete m_ripper;
+        m_ripper = nullptr;
+        delete m_ripProgress;
+        m_ripProgress = nullptr;
+        updateActions();
+    }
+    return true;
 }
 
 void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under)
 {
-    QMenu menu(this);
-    if (view == m_tree) {
-        menu.setObjectName(QStringLiteral("TreeMenu"));
+    if (view == m_tree)
         m_menuNode = DirectoryModel::nodeOf(under);
-        menu.addAction(m_ripDirectoryAction);
-        menu.addAction(m_ripArchiveAction);
-    } else {
-        menu.setObjectName(QStringLiteral("ListMenu"));
-        menu.addAction(m_ripEntryAction);
-        menu.addAction(m_savePictureAction);
-    }
     updateActions();
-    menu.exec(globalPos);
+    (view == m_tree ? m_treeMenu : m_listMenu)->exec(globalPos);
     m_menuNode = nullptr;
 }
 
@@ -644,7 +614,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     if (isRipping() || urls.size() != 1 || !urls.first().isLocalFile())
         return;
     event->acceptProposedAction();
-    openArchive(urls.first().toLocalFile());
+    runCommand([&] { openArchive(urls.first().toLocalFile()); });
 }
 
 bool MainWindow::selectFirstOnArrow(QTreeView *view, QEvent *event)
@@ -677,7 +647,7 @@ bool MainWindow::filterListKey(QEvent *event)
         // Shift and Alt may be held as well.
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat() && isRKey(key) && (key->modifiers() & Qt::ControlModifier))
-            ripSelectedEntry();
+            runCommand([this] { ripSelectedEntry(); });
         return false;
     }
     case QEvent::FocusOut: {

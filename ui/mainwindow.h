@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/entryrecord.h"
+#include "export/bulkexport.h"
 
 #include <QMainWindow>
 
@@ -8,7 +9,7 @@
 #include <string>
 
 class QAction;
-class QProgressDialog;
+class QMenu;
 class QTimer;
 class QSplitter;
 class QToolButton;
@@ -22,6 +23,7 @@ class DirectoryNode;
 class DirectoryTree;
 class FileListModel;
 class PreviewWindow;
+class RipProgressDialog;
 class StatusLabel;
 
 // The main window: a tool bar (open, rip, expand), the archive's directories
@@ -65,7 +67,7 @@ public:
     // Rips `node` and every directory below it into the mirrored folders
     // beside the archive, on a worker thread, behind a progress dialog that
     // shows itself when the rip takes more than half a second. Does nothing
-    // while another rip runs.
+    // while another rip runs. Closing the window meanwhile asks first.
     void ripDirectory(const DirectoryNode *node);
     bool isRipping() const { return m_ripper != nullptr; }
 
@@ -79,6 +81,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -89,8 +92,6 @@ private slots:
     void listSelectedDirectory();
     void showPreview();
     void selectCollapsedAncestor(const QModelIndex &collapsed);
-    void showRipProgress();
-    void finishBulkRip();
 
 private:
     void createControls();
@@ -101,6 +102,8 @@ private:
     bool selectFirstOnArrow(QTreeView *view, QEvent *event);
     bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
+    void finishBulkRip(const BulkExport::Summary &summary);
+    bool stopRipToClose();
     std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
 
     std::shared_ptr<const DirectoryTree> m_archive;
@@ -124,6 +127,10 @@ private:
     QAction *m_ripEntryAction;
     QAction *m_savePictureAction; // of the list's selected row
     QAction *m_savePreviewAction; // of the texture the preview window shows
+    // Made once: Qt keeps the accessible items of a menu's actions, which
+    // would lose their parent with a menu made afresh for each showing.
+    QMenu *m_treeMenu;
+    QMenu *m_listMenu;
     struct Previewed {
         EntryRecord entry;
         std::string folder;
@@ -131,8 +138,7 @@ private:
     const DirectoryNode *m_menuNode = nullptr; // the directory a tree menu was opened on
 
     BulkRipper *m_ripper = nullptr;
-    QProgressDialog *m_ripProgress = nullptr;
-    QTimer *m_ripProgressTimer;
+    RipProgressDialog *m_ripProgress = nullptr;
     QString m_ripFolder;
 };
 

@@ -1,32 +1,28 @@
 #include "ui/statuslabel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 namespace quarn {
 
 StatusLabel::StatusLabel(const QString &text, QWidget *parent)
-    : QWidget(parent)
+    : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setText(text);
 }
 
-void StatusLabel::setText(const QString &text)
-{
-    m_text = text;
-    setToolTip(text);
-    update();
-}
-
 QString StatusLabel::shownText() const
 {
-    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, contentsRect().width());
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
 }
 
 QSize StatusLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    return {fontMetrics().horizontalAdvance(text()), fontMetrics().height()};
 }
 
 QSize StatusLabel::minimumSizeHint() const
@@ -34,11 +30,36 @@ QSize StatusLabel::minimumSizeHint() const
     return {0, fontMetrics().height()};
 }
 
+bool StatusLabel::event(QEvent *event)
+{
+    // The tooltip is made when asked for, from the text then shown. Qt takes
+    // a tooltip that looks like markup for rich text, so the text goes in
+    // escaped, inside markup that keeps its spaces and its one line.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (text().isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(),
+                           QStringLiteral("<p style=\"white-space:pre\">") + text().toHtmlEscaped()
+                               + QStringLiteral("</p>"),
+                           this);
+        return true;
+    }
+    return QLabel::event(event);
+}
+
 void StatusLabel::paintEvent(QPaintEvent *)
 {
+    // QLabel keeps the whole text, which assistive technology reads; only
+    // the painting is elided.
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+    drawFrame(&painter);
+    style()->drawItemText(&painter, contentsRect(),
+                          QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextSingleLine, palette(),
+                          isEnabled(), shownText(), foregroundRole());
 }
 
 } // namespace quarn
