@@ -383,7 +383,9 @@ TEST_F(MountTest, RefusesWithoutAFuseDevice)
 {
     dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"readme", "", "hello"}}, {}}));
     fs::create_directories(dir.file("empty"));
-    // Each in a mount namespace of this command alone.
+    // Each in a mount namespace of this command alone, where the system lets us make one.
+    if (const ToolRun probe = runTool(dir, "unshare -m true"); probe.status != 0)
+        GTEST_SKIP() << "no mount namespace of our own here: " << probe.err;
     const struct {
         const char *setUp;
         const char *err;
