@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace quarn {
 
@@ -153,7 +154,6 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
                                                           Order order, const std::atomic<bool> *cancel,
                                                           const std::vector<std::uint32_t> *among) const
 {
-    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     const std::uint32_t top = slotOf(scope);
     const std::uint32_t topEnd = m_directories[top].subtreeEnd;
     const std::uint32_t first = m_directories[top].firstEntry;
@@ -181,55 +181,34 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
     }
 
     if (!pattern.matchesEverything()) {
-        // A directory's folder is matched once, from its parent's state;
-        // the states along the way down are kept by level.
-        const DirectoryNode *topNode = m_directories[top].node;
-        PathPattern::State above = pattern.start();
-        std::vector<const DirectoryNode *> chain;
-        for (const DirectoryNode *node = topNode; node && node->level() > 0; node = node->parent())
-            chain.push_back(node);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            pattern.feed(above, (*it)->text());
-            pattern.feed(above, "/");
+        // A large scope is matched in two halves at once, each on a core.
+        std::uint32_t middle = topEnd;
+        if (end - first >= ParallelEntries && std::thread::hardware_concurrency() > 1) {
+            const auto half = std::lower_bound(m_directories.begin() + top, m_directories.begin() + topEnd,
+                                               first + (end - first) / 2, [](const Directory &d, std::uint32_t n) {
+                                                   return d.firstEntry < n;
+                                               });
+            middle = static_cast<std::uint32_t>(half - m_directories.begin());
         }
-        std::vector<PathPattern::State> states{above};
-        for (std::uint32_t slot = top; slot < topEnd; ++slot) {
-            if (cancelled())
-                return std::nullopt;
-            const Directory &directory = m_directories[slot];
-            const auto level = static_cast<std::size_t>(directory.node->level() - topNode->level());
-            if (level > 0) {
-                if (states.size() <= level)
-                    states.resize(level + 1);
-                states[level] = states[level - 1];
-                pattern.feed(states[level], directory.node->text());
-                pattern.feed(states[level], "/");
-            }
-            const PathPattern::State &folder = states[level];
-            if (pattern.isSettled(folder)) {
-                slot = directory.subtreeEnd - 1;
-                continue;
-            }
-            if (pattern.isDead(folder)) {
-                std::fill(chosen.begin() + (directory.firstEntry - first),
-                          chosen.begin() + (endEntry(directory.subtreeEnd) - first), 0);
-                slot = directory.subtreeEnd - 1;
-                continue;
-            }
-            const EntryList &entries = directory.node->entries();
-            std::uint8_t *flags = chosen.data() + (directory.firstEntry - first);
-            for (int row = 0; row < entries.count(); ++row) {
-                if (!flags[row])
-                    continue;
-                const EntryRecord &entry = entries[row];
-                flags[row] = pattern.acceptsFile(folder, entry.name.view(), tagOf(entry)) ? 1 : 0;
-                if ((row & 0xFFF) == 0xFFF && cancelled())
-                    return std::nullopt;
-            }
-        }
+        bool secondDone = true;
+        std::thread second;
+        if (middle < topEnd)
+            second = std::thread([&] { secondDone = match(pattern, middle, topEnd, chosen.data(), first, cancel); });
+        const bool firstDone = match(pattern, top, middle, chosen.data(), first, cancel);
+        if (second.joinable())
+            second.join();
+        if (!firstDone || !secondDone)
+            return std::nullopt;
     }
 
     std::vector<std::uint32_t> numbers;
+    if (among) {
+        // What the wider find gave, in the order asked for already.
+        for (const std::uint32_t n : *among)
+            if (n >= first && n < end && chosen[n - first])
+                numbers.push_back(n);
+        return numbers;
+    }
     numbers.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), 1)));
     if (order.key == SortKey::Archive) {
         for (std::uint32_t n = first; n < end; ++n)
@@ -242,9 +221,64 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
     }
     if (order.descending)
         std::reverse(numbers.begin(), numbers.end());
-    if (cancelled())
+    if (cancel && cancel->load(std::memory_order_relaxed))
         return std::nullopt;
     return numbers;
+}
+
+bool FileIndex::match(const PathPattern &pattern, std::uint32_t from, std::uint32_t to, std::uint8_t *chosen,
+                      std::uint32_t first, const std::atomic<bool> *cancel) const
+{
+    if (from >= to)
+        return true;
+    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    // A directory's folder is matched once, from its parent's state; the
+    // states along the way down are kept by level, starting with the
+    // folders above the first directory.
+    std::vector<const DirectoryNode *> chain;
+    for (const DirectoryNode *node = m_directories[from].node->parent(); node && node->level() > 0;
+         node = node->parent())
+        chain.push_back(node);
+    std::vector<PathPattern::State> states{pattern.start()};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        states.push_back(states.back());
+        pattern.feed(states.back(), (*it)->text());
+        pattern.feed(states.back(), "/");
+    }
+    for (std::uint32_t slot = from; slot < to; ++slot) {
+        if (cancelled())
+            return false;
+        const Directory &directory = m_directories[slot];
+        const auto level = static_cast<std::size_t>(directory.node->level());
+        if (level > 0) {
+            if (states.size() <= level)
+                states.resize(level + 1);
+            states[level] = states[level - 1];
+            pattern.feed(states[level], directory.node->text());
+            pattern.feed(states[level], "/");
+        }
+        const PathPattern::State &folder = states[level];
+        const bool settled = pattern.isSettled(folder);
+        if (settled || pattern.isDead(folder)) {
+            // Everything below is in or out alike.
+            const std::uint32_t skipTo = std::min(directory.subtreeEnd, to);
+            if (!settled)
+                std::fill(chosen + (directory.firstEntry - first), chosen + (endEntry(skipTo) - first), 0);
+            slot = skipTo - 1;
+            continue;
+        }
+        const EntryList &entries = directory.node->entries();
+        std::uint8_t *flags = chosen + (directory.firstEntry - first);
+        for (int row = 0; row < entries.count(); ++row) {
+            if (!flags[row])
+                continue;
+            const EntryRecord &entry = entries[row];
+            flags[row] = pattern.acceptsFile(folder, entry.name.view(), tagOf(entry)) ? 1 : 0;
+            if ((row & 0xFFF) == 0xFFF && cancelled())
+                return false;
+        }
+    }
+    return true;
 }
 
 const std::vector<std::uint32_t> &FileIndex::sorted(SortKey key) const

@@ -48,8 +48,8 @@ public:
     // The numbers of the files of `scope` and below whose paths match, in
     // `order` (ties in the archive's order; descending is the exact
     // reverse). When `among` is given, only those numbers are looked at:
-    // what an earlier find of a wider query gave. Nothing once `cancel` is
-    // set, which another thread may do at any time.
+    // what an earlier find of a wider query gave, in the same order. Nothing
+    // once `cancel` is set, which another thread may do at any time.
     std::optional<std::vector<std::uint32_t>> find(const PathPattern &pattern, const DirectoryNode *scope,
                                                    Order order, const std::atomic<bool> *cancel = nullptr,
                                                    const std::vector<std::uint32_t> *among = nullptr) const;
@@ -62,6 +62,13 @@ private:
         std::uint32_t filesBefore; // in the slots before it
     };
 
+    // Scopes of more entries than this are matched in two halves at once.
+    static constexpr std::uint32_t ParallelEntries = 1 << 16;
+
+    // Keeps those of `chosen` (flags by number, from `first`) in the
+    // directories [from, to) whose paths match; false when cancelled.
+    bool match(const PathPattern &pattern, std::uint32_t from, std::uint32_t to, std::uint8_t *chosen,
+               std::uint32_t first, const std::atomic<bool> *cancel) const;
     std::uint32_t slotOf(const DirectoryNode *node) const;
     std::uint32_t slotOfEntry(std::uint32_t number) const;
     std::uint32_t endEntry(std::uint32_t slotEnd) const;

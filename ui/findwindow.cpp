@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -104,20 +104,22 @@ void FindWindow::createControls()
     m_query->setMaxLength(4096);
     m_query->installEventFilter(this);
 
-    m_rows = new QTreeView(this);
+    m_rows = new QTableView(this);
     m_rows->setObjectName(QStringLiteral("FindResults"));
     m_rows->setAccessibleName(QStringLiteral("Results"));
-    m_rows->setRootIsDecorated(false);
-    m_rows->setItemsExpandable(false);
-    m_rows->setUniformRowHeights(true); // a million rows are laid out without asking for them
-    m_rows->setAllColumnsShowFocus(true);
+    m_rows->setShowGrid(false);
+    m_rows->setWordWrap(false);
+    m_rows->setTabKeyNavigation(false);
+    m_rows->verticalHeader()->hide();
+    m_rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_rows->verticalHeader()->setDefaultSectionSize(m_rows->fontMetrics().height() + 4);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rows->setIconSize(QSize(16, 16));
     m_rows->setTextElideMode(Qt::ElideMiddle);
     m_rows->setModel(m_model);
-    QHeaderView *header = m_rows->header();
+    QHeaderView *header = m_rows->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->resizeSection(FindResultsModel::NameColumn, 200);

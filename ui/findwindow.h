@@ -17,7 +17,7 @@ class QMenu;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
-class QTreeView;
+class QTableView;
 
 namespace quarn {
 
@@ -102,7 +102,7 @@ private:
     QToolBar *m_toolBar;
     QLineEdit *m_query;
     QStackedWidget *m_views;
-    QTreeView *m_rows;
+    QTableView *m_rows;
     QListView *m_grid;
     StatusLabel *m_status;
     QMenu *m_menu; // made once: its items stay valid for assistive technology

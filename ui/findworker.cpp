@@ -54,6 +54,7 @@ void FindWorker::work()
             m_cancel = false;
         }
         const bool narrows = lastFound && last.index == request.index && last.scope == request.scope
+                             && last.order.key == request.order.key && last.order.descending == request.order.descending
                              && PathPattern::queryNarrows(last.query, request.query);
         std::optional<std::vector<std::uint32_t>> numbers =
             request.index->find(PathPattern::fromQuery(request.query), request.scope, request.order, &m_cancel,

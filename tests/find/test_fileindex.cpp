@@ -3,6 +3,7 @@
 #include "export/exportentry.h"
 #include "find/fileindex.h"
 #include "find/pathpattern.h"
+#include "platform/codepage.h"
 #include "tests/find/findsupport.h"
 #include "tests/support/testsupport.h"
 
@@ -146,10 +147,14 @@ TEST_F(FileIndexTest, SortsByEachColumnWithTiesInTheArchivesOrder)
               "textures/walls/Brick02.PCX\n");
 }
 
+namespace {
+
 // The folder of each directory is matched once and carried down to what
-// lies in it; whatever the pattern, the files found must be those whose
-// whole path matches, and those `rez list -i` lists.
-TEST(FileIndexAgreement, FindsWhatMatchingEachWholePathFinds)
+// lies in it (from two places at once in a large scope); whatever the
+// pattern, the files found must be those whose whole path matches, and
+// those `rez list -i` lists. The first `queryCount` queries below are
+// tried, and two more made from the tree.
+void expectFindsWhatMatchingEachPathFinds(int entries, std::size_t queryCount)
 {
     auto tree = std::make_shared<DirectoryTree>("/games/quarn.rez");
     const char *const words[] = {"brick", "Wall", "sky", "d\xE9" "cor", "D\xC9" "COR", "a.b", "x", "\x8A" "koda"};
@@ -163,15 +168,18 @@ TEST(FileIndexAgreement, FindsWhatMatchingEachWholePathFinds)
         DirectoryNode *parent = i < 40 ? nodes.back() : nodes[pick(nodes.size())];
         nodes.push_back(&tree->addChild(*parent, std::string(words[pick(std::size(words))]) + std::to_string(i % 7)));
     }
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < entries; ++i)
         DirectoryTree::addEntry(*nodes[pick(nodes.size())],
                                 makeEntry(std::string(words[pick(std::size(words))]) + std::to_string(i % 13),
                                           tags[pick(std::size(tags))], 0, 1, i % 50 == 0 ? 9 : 0));
     const FileIndex index(tree);
     BulkPlan whole(tree->root());
 
-    std::vector<std::string> queries = {"wall", "WALL1", "d\xC3\xA9" "cor", "\xC5\xA1", "1/b", "*.dtx", "*/a.b?/*",
-                                        "*wall[0-3]/*/x*", "[!b]*", "*.", "sky?/*", "?*/?*"};
+    std::vector<std::string> queries = {"wall", "*wall[0-3]/*/x*", "d\xC3\xA9" "cor", "\xC5\xA1", "1/b", "*.dtx",
+                                        "*/a.b?/*", "WALL1", "[!b]*", "*.", "sky?/*", "?*/?*"};
+    queries.resize(std::min(queryCount, queries.size()));
+    // A pattern from the start of the path: every part of the way matters.
+    queries.push_back(cp1252ToUtf8(tree->root().child(0)->text()) + "/*");
     // The deepest file's path with about every fourth character any (bytes
     // of UTF-8 sequences are left whole): more states than a machine word
     // holds.
@@ -197,8 +205,9 @@ TEST(FileIndexAgreement, FindsWhatMatchingEachWholePathFinds)
         // found finds the same.
         for (const std::size_t cut : {std::size_t{1}, query.size() / 2})
             if (const std::string before = query.substr(0, cut); PathPattern::queryNarrows(before, query)) {
-                const auto wider = index.find(PathPattern::fromQuery(before), nullptr, {Key::Size, true});
-                EXPECT_EQ(index.find(pattern, nullptr, {}, nullptr, &*wider), index.find(pattern, nullptr, {}))
+                const FileIndex::Order bySize{Key::Size, true};
+                const auto wider = index.find(PathPattern::fromQuery(before), nullptr, bySize);
+                EXPECT_EQ(index.find(pattern, nullptr, bySize, nullptr, &*wider), index.find(pattern, nullptr, bySize))
                     << before << " to " << query;
             }
         if (query.find_first_of("*?[") != std::string::npos) {
@@ -211,6 +220,18 @@ TEST(FileIndexAgreement, FindsWhatMatchingEachWholePathFinds)
             EXPECT_EQ(listed, expected) << query;
         }
     }
+}
+
+} // namespace
+
+TEST(FileIndexAgreement, FindsWhatMatchingEachWholePathFinds)
+{
+    expectFindsWhatMatchingEachPathFinds(3000, 100);
+}
+
+TEST(FileIndexAgreement, FindsTheSameInALargeScopeSplitInTwo)
+{
+    expectFindsWhatMatchingEachPathFinds(80'000, 2);
 }
 
 TEST(FileIndexBounds, DeepChainsCostTimeInProportionToTheirDepth)

@@ -17,7 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QUrl>
 
 #include <functional>
@@ -70,7 +70,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         query = window->findChild<QLineEdit *>(QStringLiteral("FindQuery"));
-        rows = window->findChild<QTreeView *>(QStringLiteral("FindResults"));
+        rows = window->findChild<QTableView *>(QStringLiteral("FindResults"));
         grid = window->findChild<QListView *>(QStringLiteral("FindThumbnails"));
         model = qobject_cast<FindResultsModel *>(rows->model());
         ASSERT_TRUE(query && rows && grid && model);
@@ -120,7 +120,7 @@ protected:
     std::shared_ptr<const DirectoryTree> tree;
     std::unique_ptr<FindWindow> window;
     QLineEdit *query = nullptr;
-    QTreeView *rows = nullptr;
+    QTableView *rows = nullptr;
     QListView *grid = nullptr;
     FindResultsModel *model = nullptr;
 };
@@ -175,7 +175,7 @@ TEST_F(FindWindowTest, HeaderClicksSortAscendingThenDescending)
         return list.join(' ');
     };
     auto clickHeader = [&](int column) {
-        QHeaderView *header = rows->header();
+        QHeaderView *header = rows->horizontalHeader();
         const std::string before = shown();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
@@ -184,10 +184,10 @@ TEST_F(FindWindowTest, HeaderClicksSortAscendingThenDescending)
     EXPECT_EQ(names(), "readme. brick01.DTX Brick02.PCX WALLPAPER.txt dusk.DTX door.WAV wallhit.WAV door.WAV");
     ASSERT_TRUE(clickHeader(FindResultsModel::NameColumn));
     EXPECT_EQ(names(), "brick01.DTX Brick02.PCX door.WAV door.WAV dusk.DTX readme. wallhit.WAV WALLPAPER.txt");
-    EXPECT_EQ(rows->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(rows->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     ASSERT_TRUE(clickHeader(FindResultsModel::NameColumn));
     EXPECT_EQ(names(), "WALLPAPER.txt wallhit.WAV readme. dusk.DTX door.WAV door.WAV Brick02.PCX brick01.DTX");
-    EXPECT_EQ(rows->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(rows->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     ASSERT_TRUE(clickHeader(FindResultsModel::SizeColumn));
     EXPECT_EQ(names(), "readme. Brick02.PCX wallhit.WAV door.WAV door.WAV dusk.DTX brick01.DTX WALLPAPER.txt");
     // A new query keeps the order.
@@ -392,7 +392,7 @@ TEST_F(FindWindowTest, EveryControlHasARoleAndANameForAssistiveTechnology)
         EXPECT_EQ(item->text(QAccessible::Name), name) << widget->objectName().toStdString();
     };
     check(query, QAccessible::EditableText, "Find");
-    check(rows, QAccessible::Tree, "Results");
+    check(rows, QAccessible::Table, "Results");
     check(window->findChild<QWidget *>("FindStatus"), QAccessible::StaticText, "4 of 8 files");
     check(window->findChild<QToolButton *>("RipSelectedButton"), QAccessible::Button, "Rip Selected");
     check(window->findChild<QToolButton *>("SavePicturesButton"), QAccessible::Button, "Save Pictures as PNG");
