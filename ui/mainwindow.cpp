@@ -506,6 +506,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::stopRipToClose()
 {
+    // The question is about the rip: its progress shows at once, beneath
+    // the question, rather than over it once its half second is up.
+    m_ripProgress->show();
     QMessageBox question(QMessageBox::Question, ApplicationTitle,
                          QStringLiteral("A rip is running. Stop it and quit?"), QMessageBox::NoButton, this);
     question.setObjectName(QStringLiteral("StopRipQuestion"));
