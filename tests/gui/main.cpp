@@ -1,15 +1,34 @@
 // Runs the GUI tests inside the program's own application object, so that
 // exceptions leaving handlers reach the same error report as in the program.
 
+#include "tests/support/guisupport.h"
 #include "ui/application.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class DropUnansweredPolls : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { quarn::test::dropUnansweredPolls(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every temporary folder is named by its whole path. A relative TMPDIR
+    // would give relative ones, which the window's file dialogs take from
+    // their own folder, not the current one, and so write outside them.
+    std::error_code noTemporaryFolder;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(noTemporaryFolder);
+    if (!noTemporaryFolder)
+        qputenv("TMPDIR", QByteArray::fromStdString(std::filesystem::absolute(tmp).string()));
     quarn::RipperApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropUnansweredPolls);
     return RUN_ALL_TESTS();
 }

@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QGuiApplication>
 #include <QScreen>
@@ -74,6 +75,43 @@ TEST(Screenshots, SampleArchive)
     const QPoint at = c.tree->visualRect(walls).center();
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, c.tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(c.tree->viewport(), &menuEvent);
+
+    // The list's menu on a texture, and the status line of a single rip
+    // into a long path in a narrow window (elided, the whole on hover).
+    listDirectory(window, root.child(0)->child(0));
+    selectRow(window, 0);
+    QTimer::singleShot(500, [&] {
+        shoot("7b-list-menu");
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    rightClick(c.list, c.listModel->index(0, 0));
+    window.resize(300, 300);
+    QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    shoot("7c-status-elided");
+    window.resize(549, 402);
+
+    // Closing during a rip asks first; Go On, then Cancel.
+    {
+        TempDir dir;
+        rezwriter::DirLayout many{"", {}, {}};
+        for (int i = 0; i < 100000; ++i)
+            many.files.push_back({"f" + std::to_string(i), "DAT", "x"});
+        window.openArchive(QString::fromStdString(dir.write("many.rez", rezwriter::buildArchive(many))));
+        QSignalSpy finished(&window, &MainWindow::bulkRipFinished);
+        ShownBox question, report;
+        QTimer::singleShot(500, [&] {
+            shoot("9-close-question");
+            clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Go On"), question);
+        });
+        window.ripDirectory(&window.archive()->root());
+        window.close();
+        dismissNextMessageBox(report);
+        if (auto *progress = window.findChild<QProgressDialog *>())
+            QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+        finished.wait(60000);
+        window.openArchive(QString::fromStdString(sample));
+    }
 
     // A long rip's progress, when QUARN_BULK names a large archive.
     const QString bulk = qEnvironmentVariable("QUARN_BULK");

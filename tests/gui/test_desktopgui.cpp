@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -125,13 +127,15 @@ TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
     c.list->setFocus();
     ASSERT_TRUE(previewRow(*window, 0));
     ASSERT_TRUE(c.preview->isVisible());
-    ASSERT_EQ(c.preview->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QAction *save = c.preview->actions().value(0);
-    ASSERT_NE(save, nullptr);
-    EXPECT_EQ(save->text(), "Save Picture as PNG...");
     QString proposed;
     answerSaveDialog(proposed, QString::fromStdString(dir.file("chosen.png")));
-    save->trigger();
+    ShownMenu shown;
+    answerNextMenu(QStringLiteral("SavePreviewAction"), shown);
+    const QPoint at = c.preview->rect().center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, c.preview->mapToGlobal(at));
+    QApplication::sendEvent(c.preview, &rightClick);
+    EXPECT_EQ(shown.objectName, "PreviewMenu");
+    EXPECT_EQ(shown.enabled, QStringList({"SavePreviewAction"}));
     EXPECT_EQ(proposed.toStdString(), dir.file("textures/sky.png"));
     EXPECT_EQ(rgbOf(dir.file("chosen.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
 }
@@ -187,5 +191,45 @@ TEST_F(WindowTest, DroppingAFileOpensIt)
         refused.setAccepted(false);
         QApplication::sendEvent(window.get(), &refused);
         EXPECT_FALSE(refused.isAccepted());
+    }
+}
+
+TEST(TemporaryFolderTest, PicturesAreSavedInTheTestsFolderWhateverTmpdirSays)
+{
+    // The saving tests once left a picture in the folder they were run
+    // from: a relative TMPDIR gave their temporary folder a relative name,
+    // which a file dialog takes from its own folder. Run them so, from a
+    // folder of their own, and look at what they leave there.
+    TempDir dir;
+    fs::create_directories(dir.file("run/tmp"));
+    fs::create_directories(dir.file("xdg"));
+    fs::permissions(dir.file("xdg"), fs::perms::owner_all);
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const ToolRun run = runTool(dir, "cd run && TMPDIR=tmp XDG_RUNTIME_DIR=" + shellQuoted(dir.file("xdg")) + " "
+                                         + shellQuoted(self) + " --gtest_filter='WindowTest.*Save*'");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 2 tests."), std::string::npos) << run.out;
+    EXPECT_EQ(filesUnder(dir.file("run")), std::vector<std::string>{dir.file("run/tmp")});
+}
+
+TEST(CommandLineTest, HelpAndVersionNeedNoDisplay)
+{
+    TempDir dir;
+    const std::string quarnrip = QCoreApplication::applicationDirPath().toStdString() + "/../quarnrip";
+    ASSERT_TRUE(fs::exists(quarnrip)) << "the program is built beside the tests' folder: " << quarnrip;
+    const struct {
+        const char *options;
+        std::regex output;
+    } cases[] = {
+        {"--help", std::regex("Usage: .*quarnrip \\[options\\] \\[ARCHIVE\\]\n[\\s\\S]*-v, --version[\\s\\S]*")},
+        {"-h", std::regex("Usage: .*quarnrip [\\s\\S]*")},
+        {"--version", std::regex("Wendrik's Quarn Ripper [0-9]+\\.[0-9]+\n")},
+        {"-platform offscreen --version", std::regex("Wendrik's Quarn Ripper [0-9]+\\.[0-9]+\n")},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = runTool(dir, "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY " + shellQuoted(quarnrip)
+                                             + " " + c.options);
+        EXPECT_EQ(run.status, 0) << c.options << ": " << run.err;
+        EXPECT_TRUE(std::regex_match(run.out, c.output)) << c.options << ": " << run.out;
     }
 }

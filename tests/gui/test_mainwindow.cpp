@@ -7,6 +7,7 @@
 #include "ui/mainwindow.h"
 #include "ui/statuslabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -416,7 +417,7 @@ TEST_F(MainWindowTest, LongStatusTextNeverWidensTheWindow)
     ASSERT_TRUE(full.startsWith("Exporting to " + QString::fromStdString(dir.path())));
     ASSERT_GT(full.size(), 112);
     auto *label = window->findChild<StatusLabel *>(QStringLiteral("StatusText"));
-    EXPECT_EQ(label->toolTip(), full);
+    EXPECT_EQ(shownToolTip(label), full);
     EXPECT_TRUE(label->shownText().contains(QChar(0x2026))) << label->shownText().toStdString(); // elided
     EXPECT_EQ(window->size(), QSize(549, 402));
     // Still as resizable as before the rip.
@@ -446,6 +447,35 @@ TEST_F(MainWindowTest, ArchiveTextsAreNeverTakenForMarkup)
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
     EXPECT_EQ(shown.textFormat, Qt::PlainText);
     EXPECT_TRUE(shown.text.contains("\"a/<b>b</b>.DTX\"")) << shown.text.toStdString();
+}
+
+TEST(StatusLabelTest, ShowsTipsAndReadsOutEveryTextAsPlainText)
+{
+    // Archive names reach the status line; none of them is markup.
+    const char *texts[] = {
+        "Exporting to /tmp/rip/textures/walls/brick01.DTX",
+        "Exporting to /tmp/rip/<h1 style=\"color:red\">HUGE.TXT",
+        "<b>bold</b> &amp; <i>",
+        "two  spaces, a tab\tand &lt;",
+    };
+    StatusLabel label(QString{});
+    label.resize(120, 20);
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    for (const char *text : texts) {
+        const QString whole = QString::fromUtf8(text);
+        label.setText(whole);
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&label);
+        EXPECT_EQ(spoken->role(), QAccessible::StaticText) << text;
+        EXPECT_EQ(spoken->text(QAccessible::Name), whole) << text;
+        EXPECT_EQ(shownToolTip(&label), whole) << text;
+        // Too wide for 120 pixels: the middle gives way.
+        const QString shown = label.shownText();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << text;
+        EXPECT_TRUE(whole.startsWith(shown.left(shown.indexOf(QChar(0x2026))))) << text;
+    }
+    label.setText(QString{});
+    EXPECT_EQ(shownToolTip(&label), "");
 }
 
 TEST(ErrorReportTest, AddsAFullStopAfterCharactersThatSortAfterIt)

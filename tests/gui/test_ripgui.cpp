@@ -1,23 +1,30 @@
 #include "archive/directorytree.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
+#include "ui/bulkripper.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -140,6 +147,110 @@ TEST_F(RipTest, ErrorsReachTheErrorReport)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(RipTest, CommandsCatchWhatTheyThrowAndShowTheErrorReport)
+{
+    // Each command is started here as Qt starts it, as a slot or an event
+    // handler, but with no application object around it to catch what
+    // leaves it: nothing may.
+    selectRow(*window, 0);
+    ShownMenu menu; // shown once, so that its commands are enabled
+    answerNextMenu({}, menu);
+    rightClick(c.list, c.listModel->index(0, 0));
+    ASSERT_TRUE(menu.enabled.contains("RipEntryAction"));
+    fs::remove(archive);
+    QObject *asObject = window.get(); // handlers are public there
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(archive))});
+    const struct {
+        const char *command;
+        std::function<void()> start;
+    } commands[] = {
+        {"Rip It! button", [&] { c.ripButton->click(); }},
+        {"Rip It! in the list's menu", [&] { window->findChild<QAction *>(QStringLiteral("RipEntryAction"))->trigger(); }},
+        {"Rip Whole Archive in the tree's menu",
+         [&] { window->findChild<QAction *>(QStringLiteral("RipArchiveAction"))->trigger(); }},
+        {"Ctrl+R in the list",
+         [&] {
+             QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, 27, 0, 0);
+             asObject->eventFilter(c.list, &release);
+         }},
+        {"an archive dropped on the window",
+         [&] {
+             QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+             asObject->event(&drop);
+         }},
+    };
+    for (const auto &command : commands) {
+        ShownBox shown;
+        dismissNextMessageBox(shown);
+        EXPECT_NO_THROW(command.start()) << command.command;
+        EXPECT_EQ(shown.objectName, "ErrorReport") << command.command;
+        EXPECT_EQ(shown.text, "File not found.") << command.command;
+        EXPECT_EQ(shown.caption, "Wendrik's Quarn Ripper") << command.command;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("textures")));
+    EXPECT_FALSE(window->isRipping());
+    EXPECT_EQ(window->statusText(), "Wendrik's Quarn Ripper. Ripping into `99 !!!");
+}
+
+TEST(BulkRipperTest, WhateverTheWorkerThrowsReachesItsSummary)
+{
+    TempDir dir;
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "a"}}, {}}));
+    const std::shared_ptr<DirectoryTree> tree = openArchive(archive).tree;
+    const std::string aFile = dir.write("file", "not a folder");
+    const struct {
+        const char *what;
+        BulkRipper::Planner planner;
+        std::string baseFolder;
+        std::string stoppedBy;
+    } cases[] = {
+        {"planning", [] () -> BulkPlan { throw std::length_error("the plan grew too long"); }, dir.path(),
+         "the plan grew too long"},
+        {"planning, with no std::exception", [] () -> BulkPlan { throw 42; }, dir.path(), "Unknown error"},
+        {"starting: the base folder cannot be made", [&] { return BulkPlan(tree->root()); }, aFile + "/out",
+         errorOf([&] { BulkExport(BulkPlan(tree->root()), archive, aFile + "/out").start(); })},
+    };
+    for (const auto &c : cases) {
+        BulkRipper ripper(tree, c.planner, c.baseFolder);
+        std::optional<BulkExport::Summary> summary;
+        QObject::connect(&ripper, &BulkRipper::ripFinished, [&](const BulkExport::Summary &s) { summary = s; });
+        ripper.start();
+        ASSERT_TRUE(waitFor([&] { return summary.has_value(); }, 10000)) << c.what;
+        EXPECT_EQ(summary->stoppedBy, c.stoppedBy) << c.what;
+        EXPECT_EQ(summary->ripped, 0) << c.what;
+    }
+    EXPECT_EQ(filesUnder(dir.path()), (std::vector<std::string>{aFile, archive}));
+}
+
+TEST(BulkRipperTest, RipsAPreparedPlanAndTellsHowFarItCame)
+{
+    TempDir dir;
+    const DirLayout layout{"", {{"readme", "", "hello"}}, {DirLayout{"sounds", {{"door", "WAV", "door"}, {"bell", "WAV", "ding"}}, {}}}};
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(layout));
+    const std::shared_ptr<DirectoryTree> tree = openArchive(archive).tree;
+    // A hand-picked set, as a search would choose.
+    BulkPlan plan(tree->root());
+    plan.select({"sounds/door.WAV", "readme."});
+    BulkRipper ripper(tree, std::move(plan), dir.file("out"));
+    std::vector<BulkExport::Progress> told;
+    std::optional<BulkExport::Summary> summary;
+    QObject::connect(&ripper, &BulkRipper::progressed,
+                     [&](const BulkExport::Progress &progress, const QString &) { told.push_back(progress); });
+    QObject::connect(&ripper, &BulkRipper::ripFinished, [&](const BulkExport::Summary &s) { summary = s; });
+    ripper.start();
+    ASSERT_TRUE(waitFor([&] { return summary.has_value(); }, 10000));
+    EXPECT_EQ(summary->ripped, 2);
+    EXPECT_EQ(summary->rippedBytes, 9);
+    EXPECT_TRUE(summary->stoppedBy.empty()) << summary->stoppedBy;
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front().filesTotal, 2);
+    EXPECT_EQ(told.front().bytesTotal, 9);
+    EXPECT_EQ(readFile(dir.file("out/sounds/door.WAV")), "door");
+    EXPECT_EQ(readFile(dir.file("out/readme.")), "hello");
+    EXPECT_FALSE(fs::exists(dir.file("out/sounds/bell.WAV")));
+}
+
 namespace {
 
 class BulkRipTest : public ::testing::Test {
@@ -157,6 +268,34 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         c = controlsOf(*window);
+    }
+
+    // Enough files that a rip of them is still running when the test acts
+    // on it: a file takes some microseconds, so a whole rip lasts seconds.
+    static DirLayout manyFiles(const std::string &name)
+    {
+        DirLayout many{name, {}, {}};
+        for (int i = 0; i < ManyFiles; ++i)
+            many.files.push_back({"f" + std::to_string(i), "DAT", std::string(FileSize, static_cast<char>('a' + i % 26))});
+        return many;
+    }
+    static constexpr int ManyFiles = 100000;
+    static constexpr std::size_t FileSize = 16;
+
+    // Every file below the test's folder but the archives is a whole ripped
+    // file: nothing half written, no temporary left. Returns their count.
+    int wholeRippedFiles() const
+    {
+        int ripped = 0;
+        for (const std::string &path : filesUnder(dir.path())) {
+            if (std::filesystem::is_directory(path) || path.ends_with(".rez"))
+                continue;
+            const std::string name = std::filesystem::path(path).filename().string();
+            EXPECT_TRUE(name.starts_with("f") && name.ends_with(".DAT")) << name;
+            EXPECT_EQ(std::filesystem::file_size(path), FileSize) << name;
+            ++ripped;
+        }
+        return ripped;
     }
 
     QModelIndex indexOf(std::initializer_list<int> rows) const
@@ -255,39 +394,120 @@ TEST_F(BulkRipTest, WhatIsNotRippedIsListedWithItsReason)
 
 TEST_F(BulkRipTest, CancelStopsALongRipAndLeavesNoHalfFile)
 {
-    // Enough files that the rip is still running when Cancel comes.
-    DirLayout many{"", {}, {}};
-    for (int i = 0; i < 3000; ++i)
-        many.files.push_back({"f" + std::to_string(i), "DAT", std::string(32 * 1024, static_cast<char>('a' + i % 26))});
-    openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(many)));
-    ShownBox report;
-    dismissNextMessageBox(report);
+    openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(manyFiles(""))));
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
     window->ripDirectory(&window->archive()->root());
     QPointer<QProgressDialog> progress = window->findChild<QProgressDialog *>(QStringLiteral("RipProgress"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), "Ripping");
     EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(progress->minimumDuration(), 500);
     EXPECT_TRUE(window->isRipping());
     EXPECT_EQ(window->statusText(), QString::fromStdString("Exporting to " + dir.path() + "/"));
+    ASSERT_TRUE(waitFor([&] { return progress->labelText().contains(" of 100000 files, "); }))
+        << progress->labelText().toStdString();
 
-    // While it runs, opening or ripping again does nothing.
-    QTest::mouseClick(c.openButton, Qt::LeftButton);
-    EXPECT_EQ(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == progress, true);
-
-    EXPECT_TRUE(progress->labelText().contains(" files, ")) << progress->labelText().toStdString();
     QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+    ShownBox report;
+    dismissNextMessageBox(report);
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_FALSE(window->isRipping());
     EXPECT_TRUE(report.text.startsWith("The rip was cancelled. ")) << report.text.toStdString();
-    int ripped = 0;
-    for (const std::string &path : filesUnder(dir.path())) {
-        const std::string name = std::filesystem::path(path).filename().string();
-        EXPECT_FALSE(name.ends_with(".part")) << name;
-        if (name.ends_with(".DAT")) {
-            EXPECT_EQ(std::filesystem::file_size(path), 32u * 1024) << name;
-            ++ripped;
-        }
-    }
-    EXPECT_LT(ripped, 3000);
+    EXPECT_LT(wholeRippedFiles(), ManyFiles);
+}
+
+TEST_F(BulkRipTest, NothingElseStartsWhileARipRuns)
+{
+    const DirLayout layout{"", {}, {manyFiles("many"), DirLayout{"other", {{"x", "DAT", "x"}}, {}}}};
+    openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(layout)));
+    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(1)));
+    selectRow(*window, 0);
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    window->ripDirectory(window->archive()->root().child(0));
+    ASSERT_TRUE(window->isRipping());
+    const QString status = window->statusText();
+
+    // A file dialog that shows is put away at once and told.
+    QStringList dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QFileDialog")) {
+                dialogs << top->objectName();
+                static_cast<QDialog *>(top)->reject();
+            }
+    });
+    watch.start(5);
+
+    // Another rip (of the directory, of the whole archive, of the selected
+    // file) or an open, by every way there is to ask for one.
+    window->ripDirectory(&window->archive()->root());
+    window->findChild<QAction *>(QStringLiteral("RipArchiveAction"))->trigger();
+    QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    QTest::mouseClick(c.openButton, Qt::LeftButton);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(archive))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(window.get(), &enter);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(window->isRipping()) << "the rip ended too soon to tell";
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(dialogs, QStringList());
+    EXPECT_EQ(window->statusText(), status);
+    EXPECT_EQ(window->findChildren<BulkRipper *>().size(), 1);
+    EXPECT_EQ(window->findChildren<QProgressDialog *>().size(), 1);
+    EXPECT_EQ(window->archive()->archivePath(), dir.file("many.rez"));
+
+    QTest::mouseClick(window->findChild<QProgressDialog *>()->findChild<QPushButton *>(), Qt::LeftButton);
+    ShownBox report;
+    dismissNextMessageBox(report);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.count(), 1);
+    // Only the first rip wrote, into many/.
+    EXPECT_FALSE(fs::exists(dir.file("other")));
+    for (const std::string &path : filesUnder(dir.path()))
+        EXPECT_TRUE(path.ends_with(".rez") || path == dir.file("many") || path.starts_with(dir.file("many/"))) << path;
+}
+
+TEST_F(BulkRipTest, ClosingWhileRippingAsksFirst)
+{
+    openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(manyFiles(""))));
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    window->ripDirectory(&window->archive()->root());
+
+    // Go On: the rip and the window stay.
+    ShownBox question;
+    clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Go On"), question);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(question.text, "A rip is running. Stop it and quit?");
+    EXPECT_EQ(question.caption, "Wendrik's Quarn Ripper");
+    EXPECT_EQ(question.textFormat, Qt::PlainText);
+    question.buttonTexts.sort();
+    EXPECT_EQ(question.buttonTexts, QStringList({"Go On", "Stop and Quit"}));
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->isRipping()) << "the rip ended too soon to tell";
+    // The progress showed with the question, beneath it, and stays.
+    EXPECT_TRUE(window->findChild<QProgressDialog *>()->isVisible());
+
+    // Stop and Quit: the rip stops, the worker is waited for, then the
+    // window goes; the end of the rip is not reported.
+    question = {};
+    clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Stop and Quit"), question);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(question.text, "A rip is running. Stop it and quit?");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isRipping());
+    EXPECT_TRUE(window->findChildren<BulkRipper *>().isEmpty());
+    EXPECT_TRUE(window->findChildren<QProgressDialog *>().isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_LT(wholeRippedFiles(), ManyFiles);
+
+    // Without a rip, the window closes with no question.
+    MainWindow idle;
+    idle.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&idle));
+    EXPECT_TRUE(idle.close());
 }

@@ -7,15 +7,22 @@
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace quarn::test {
 
@@ -39,10 +46,42 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return QTest::qWaitFor(done, timeoutMs);
 }
 
-void answerNextModal(std::function<void(QWidget *)> answer)
+namespace {
+
+constexpr const char *PollName = "quarn-test-poll";
+
+// A timer that looks for something every 5 ms; the caller connects the
+// looking, and stops and deletes the timer once it has found it.
+QTimer *startPoll()
 {
     auto *poll = new QTimer(qApp);
+    poll->setObjectName(QLatin1String(PollName));
     poll->setInterval(5);
+    poll->start();
+    return poll;
+}
+
+ShownBox recorded(const QMessageBox *box)
+{
+    ShownBox shown{box->windowTitle(),    box->text(),          box->icon(),
+                   box->standardButtons(), box->objectName(),    box->textFormat(),
+                   box->informativeText(), box->detailedText(), {}};
+    for (const QAbstractButton *button : box->buttons())
+        shown.buttonTexts << button->text();
+    return shown;
+}
+
+} // namespace
+
+void dropUnansweredPolls()
+{
+    for (QTimer *poll : qApp->findChildren<QTimer *>(QLatin1String(PollName), Qt::FindDirectChildrenOnly))
+        delete poll;
+}
+
+void answerNextModal(std::function<void(QWidget *)> answer)
+{
+    QTimer *poll = startPoll();
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
@@ -51,19 +90,24 @@ void answerNextModal(std::function<void(QWidget *)> answer)
         poll->deleteLater();
         answer(modal);
     });
-    poll->start();
 }
 
-void answerNextMenu(const QString &choice, ShownMenu &shown)
+void answerNextPopupMenu(std::function<void(QMenu *)> answer)
 {
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, choice, &shown] {
+    QTimer *poll = startPoll();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
         poll->stop();
         poll->deleteLater();
+        answer(menu);
+    });
+}
+
+void answerNextMenu(const QString &choice, ShownMenu &shown)
+{
+    answerNextPopupMenu([choice, &shown](QMenu *menu) {
         shown.objectName = menu->objectName();
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
@@ -76,7 +120,28 @@ void answerNextMenu(const QString &choice, ShownMenu &shown)
         else
             menu->close();
     });
-    poll->start();
+}
+
+void clickInNextMessageBox(const QString &objectName, const QString &button, ShownBox &shown)
+{
+    QTimer *poll = startPoll();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, button, &shown] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            if (!box || !box->isVisible() || box->objectName() != objectName)
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            shown = recorded(box);
+            for (QAbstractButton *each : box->buttons())
+                if (each->text() == button) {
+                    each->click();
+                    return;
+                }
+            box->reject();
+            return;
+        }
+    });
 }
 
 void dismissNextMessageBox(ShownBox &shown)
@@ -87,8 +152,7 @@ void dismissNextMessageBox(ShownBox &shown)
             modal->close();
             return;
         }
-        shown = {box->windowTitle(), box->text(),       box->icon(),        box->standardButtons(),
-                 box->objectName(),  box->textFormat(), box->informativeText(), box->detailedText()};
+        shown = recorded(box);
         box->done(0);
     });
 }
@@ -150,6 +214,83 @@ bool previewRow(MainWindow &window, int row)
     selectRow(window, row);
     QTimer *timer = controlsOf(window).previewTimer;
     return waitFor([&] { return !timer->isActive(); });
+}
+
+QString shownToolTip(QWidget *widget)
+{
+    // The tooltip is a label of its own, whose accessible name is what it
+    // shows: its text, or the plain text of the markup it renders.
+    auto tipLabel = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("qtooltip_label") && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    // Qt hides a tooltip only after a while; one still showing is put away.
+    if (QWidget *earlier = tipLabel())
+        earlier->hide();
+    const QPoint at = widget->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    QWidget *tip = tipLabel();
+    return tip ? QAccessible::queryAccessibleInterface(tip)->text(QAccessible::Name) : QString();
+}
+
+namespace {
+
+bool onlyHoldsOthers(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::ToolBar:
+    case QAccessible::StatusBar:
+    case QAccessible::Splitter:
+    case QAccessible::Grip:
+    case QAccessible::Separator:
+    case QAccessible::ScrollBar:
+    case QAccessible::Whitespace:
+    case QAccessible::Border:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void collectControls(QAccessibleInterface *node, const QString &path, std::vector<AccessibleControl> &found)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child) {
+            found.push_back({path + QStringLiteral("/(child %1)").arg(i), nullptr, QAccessible::NoRole, {}, false});
+            continue;
+        }
+        if (child->state().invisible)
+            continue;
+        QString label = child->text(QAccessible::Name);
+        if (label.isEmpty() && child->object())
+            label = child->object()->objectName();
+        const QString where = path + QLatin1Char('/') + label;
+        if (!onlyHoldsOthers(child->role()))
+            found.push_back({where, child->object(), child->role(), child->text(QAccessible::Name),
+                             child->parent() == node});
+        collectControls(child, where, found);
+    }
+}
+
+} // namespace
+
+std::vector<AccessibleControl> reachableControls(QObject *root)
+{
+    std::vector<AccessibleControl> found;
+    QAccessibleInterface *top = QAccessible::queryAccessibleInterface(root);
+    if (!top)
+        return found;
+    const QString name = top->text(QAccessible::Name);
+    found.push_back({name, root, top->role(), name, true});
+    collectControls(top, name, found);
+    return found;
 }
 
 } // namespace quarn::test

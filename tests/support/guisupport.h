@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QString>
 
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
+class QMenu;
 class QTimer;
 class QToolButton;
 class QTreeView;
@@ -16,6 +20,9 @@ class FileListModel;
 class MainWindow;
 class PreviewWindow;
 }
+
+// QStrings in test failures, as text.
+void PrintTo(const QString &text, std::ostream *out);
 
 namespace quarn::test {
 
@@ -43,11 +50,21 @@ struct ShownBox {
     Qt::TextFormat textFormat = Qt::AutoText;
     QString informativeText;
     QString detailedText;
+    QStringList buttonTexts;
 };
 
 // Deals with the next modal window as soon as it appears: `answer` gets it
 // and must close it.
 void answerNextModal(std::function<void(QWidget *)> answer);
+
+// Drops the helpers above that are still waiting for what they answer, so
+// that none outlives its test and answers in the next one. Called after
+// every test.
+void dropUnansweredPolls();
+
+// Deals with the next context menu as soon as it shows: `answer` gets it
+// and must close it, or choose one of its actions.
+void answerNextPopupMenu(std::function<void(QMenu *)> answer);
 
 // Deals with the next context menu as soon as it shows: records which of
 // its actions are enabled (by object name) and clicks the one named
@@ -58,6 +75,11 @@ struct ShownMenu {
     QStringList disabled;
 };
 void answerNextMenu(const QString &choice, ShownMenu &shown);
+
+// Deals with the next message box named `objectName` as soon as it shows,
+// whatever else is modal then: records it into `shown` and clicks its
+// button labelled `button`.
+void clickInNextMessageBox(const QString &objectName, const QString &button, ShownBox &shown);
 
 // Arranges for the next message box to be recorded into `shown` and closed.
 void dismissNextMessageBox(ShownBox &shown);
@@ -81,5 +103,26 @@ bool previewRow(MainWindow &window, int row);
 
 // Lets the event loop run until `done` holds, for at most `timeoutMs`.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
+
+// The text the tooltip of `widget` shows when the pointer rests on it, as
+// plain text (markup rendered, as a reader of the screen gets it); empty
+// when it shows none.
+QString shownToolTip(QWidget *widget);
+
+// One control of an accessible tree, as assistive technology finds it.
+struct AccessibleControl {
+    QString path; // the names (or object names) from the root down, for messages
+    QObject *object; // null for the items of a view
+    QAccessible::Role role;
+    QString name;
+    bool parentLeadsBack; // its parent() is the interface it was reached from
+};
+
+// Walks the accessible tree of `root` (a window, a menu) child by child,
+// as a screen reader does, and returns `root` and every control below it
+// that a user can reach: all that is not invisible, but for what only
+// holds, divides or decorates others (panes, tool and status bars,
+// splitters, grips, separators, scroll bars).
+std::vector<AccessibleControl> reachableControls(QObject *root);
 
 } // namespace quarn::test
