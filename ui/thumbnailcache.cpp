@@ -41,6 +41,7 @@ void ThumbnailCache::setArchive(const std::string &archivePath)
     m_archivePath = archivePath;
     ++m_generation;
     m_queue.clear();
+    m_making.clear();
     m_images.clear();
 }
 
@@ -50,6 +51,8 @@ QImage ThumbnailCache::thumbnail(std::uint32_t key, const EntryRecord &entry)
         return *image;
     {
         std::lock_guard lock(m_lock);
+        if (m_making.contains(key))
+            return {};
         const auto queued = std::find_if(m_queue.begin(), m_queue.end(), [key](const Job &job) { return job.key == key; });
         if (queued != m_queue.end())
             m_queue.erase(queued);
@@ -74,6 +77,7 @@ void ThumbnailCache::work()
                 return;
             job = m_queue.front();
             m_queue.pop_front();
+            m_making.insert(job.key);
             archivePath = m_archivePath;
             generation = m_generation;
         }
@@ -99,6 +103,7 @@ void ThumbnailCache::store(std::uint64_t generation, std::uint32_t key, const QI
         std::lock_guard lock(m_lock);
         if (generation != m_generation)
             return;
+        m_making.erase(key);
     }
     m_images.insert(key, new QImage(image), std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024)));
     emit ready(key);

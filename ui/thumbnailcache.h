@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <unordered_set>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Job> m_queue; // the next first
+    std::unordered_set<std::uint32_t> m_making; // in the worker's hands, or made and on their way
     std::string m_archivePath;
     std::uint64_t m_generation = 0; // of the archive; results of an earlier one are dropped
     bool m_closing = false;
