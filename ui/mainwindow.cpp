@@ -521,12 +521,15 @@ bool MainWindow::stopRipToClose()
         return false;
     // The rip may have ended while the question was open.
     if (isRipping()) {
-        // The core's cancel removes the file in hand; the window goes, so
-        // the run's end is not reported.
+        // The core's cancel removes the file in hand. The window goes, so
+        // the run's end is not reported. Both go later: the dialog may be
+        // in the middle of showing progress.
+        m_ripper->disconnect(this);
         m_ripper->stop();
-        delete m_ripper;
+        m_ripper->deleteLater();
         m_ripper = nullptr;
-        delete m_ripProgress;
+        m_ripProgress->hide();
+        m_ripProgress->deleteLater();
         m_ripProgress = nullptr;
         updateActions();
     }

@@ -493,15 +493,16 @@ TEST_F(BulkRipTest, ClosingWhileRippingAsksFirst)
 
     // Stop and Quit: the rip stops, the worker is waited for, then the
     // window goes; the end of the rip is not reported.
+    const QPointer<BulkRipper> ripper = window->findChild<BulkRipper *>();
+    ASSERT_NE(ripper, nullptr);
     question = {};
     clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Stop and Quit"), question);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(question.text, "A rip is running. Stop it and quit?");
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->isRipping());
-    EXPECT_TRUE(window->findChildren<BulkRipper *>().isEmpty());
-    EXPECT_TRUE(window->findChildren<QProgressDialog *>().isEmpty());
-    QApplication::processEvents();
+    EXPECT_TRUE(ripper.isNull() || ripper->isFinished());
+    EXPECT_TRUE(waitFor([&] { return ripper.isNull() && window->findChildren<QProgressDialog *>().isEmpty(); }));
     EXPECT_EQ(finished.count(), 0);
     EXPECT_LT(wholeRippedFiles(), ManyFiles);
 
