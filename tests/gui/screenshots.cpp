@@ -123,8 +123,10 @@ TEST(Screenshots, SampleArchive)
         ShownBox report;
         QTimer::singleShot(3000, [&] {
             dismissNextMessageBox(report);
+            // Its Cancel button: QProgressDialog::cancel() only resets the
+            // dialog and leaves the rip running.
             if (auto *progress = window.findChild<QProgressDialog *>())
-                progress->cancel();
+                QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
         });
         QSignalSpy finished(&window, &MainWindow::bulkRipFinished);
         window.ripDirectory(&window.archive()->root());
