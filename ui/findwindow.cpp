@@ -276,13 +276,13 @@ void FindWindow::findIn(const DirectoryNode *scope)
     const DirectoryNode *wanted = scope && scope->level() > 0 ? scope : nullptr;
     const bool again = wanted != m_scope || !m_index;
     m_scope = wanted;
+    if (again)
+        runQuery();
     show();
     raise();
     activateWindow();
     m_query->setFocus(Qt::OtherFocusReason);
     m_query->selectAll();
-    if (again)
-        runQuery();
 }
 
 void FindWindow::showEvent(QShowEvent *event)
