@@ -215,8 +215,8 @@ TEST(TemporaryFolderTest, PicturesAreSavedInTheTestsFolderWhateverTmpdirSays)
 TEST(CommandLineTest, HelpAndVersionNeedNoDisplay)
 {
     TempDir dir;
-    const std::string quarnrip = QCoreApplication::applicationDirPath().toStdString() + "/../quarnrip";
-    ASSERT_TRUE(fs::exists(quarnrip)) << "the program is built beside the tests' folder: " << quarnrip;
+    const std::string quarnrip = QUARNRIP_PATH;
+    ASSERT_TRUE(fs::exists(quarnrip)) << quarnrip;
     const struct {
         const char *options;
         std::regex output;

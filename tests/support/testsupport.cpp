@@ -13,7 +13,10 @@ namespace quarn::test {
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarnrip-test-XXXXXX").string();
+    // Absolute whatever TMPDIR says: tests hand these paths to dialogs and
+    // tools that resolve a relative one from folders of their own.
+    std::string pattern =
+        (std::filesystem::absolute(std::filesystem::temp_directory_path()) / "quarnrip-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
