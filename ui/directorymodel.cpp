@@ -102,7 +102,25 @@ QVariant DirectoryModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags DirectoryModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+}
+
+QStringList DirectoryModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData *DirectoryModel::mimeData(const QModelIndexList &indexes) const
+{
+    for (const QModelIndex &index : indexes)
+        if (nodeOf(index) && m_dragSource)
+            return m_dragSource(nodeOf(index));
+    return nullptr;
+}
+
+Qt::DropActions DirectoryModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
 }
 
 } // namespace quarn

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 
+#include <functional>
 #include <memory>
 
 namespace quarn {
@@ -26,15 +27,23 @@ public:
     static const DirectoryNode *nodeOf(const QModelIndex &index);
     QModelIndex indexOf(const DirectoryNode *node) const;
 
+    // Makes what is dragged out of a directory: set by the window.
+    using DragSource = std::function<QMimeData *(const DirectoryNode *node)>;
+    void setDragSource(DragSource source) { m_dragSource = std::move(source); }
+
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     std::shared_ptr<const DirectoryTree> m_tree;
+    DragSource m_dragSource;
     QIcon m_rootIcon;   // the archive's root
     QIcon m_folderIcon; // every other directory; shows the root's picture while selected
 };

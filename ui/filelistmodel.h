@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <memory>
 
 namespace quarn {
@@ -29,14 +30,22 @@ public:
     void setEntries(std::shared_ptr<const EntryList> entries);
     const EntryList *entries() const { return m_entries.get(); }
 
+    // Makes what is dragged out of a row: set by the window.
+    using DragSource = std::function<QMimeData *(int row)>;
+    void setDragSource(DragSource source) { m_dragSource = std::move(source); }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     std::shared_ptr<const EntryList> m_entries;
+    DragSource m_dragSource;
 };
 
 } // namespace quarn

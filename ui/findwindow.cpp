@@ -101,6 +101,8 @@ void FindWindow::createControls()
     m_query->setAccessibleName(QStringLiteral("Find"));
     m_query->setPlaceholderText(QStringLiteral("Name or pattern, e.g. brick or *.WAV"));
     m_query->setClearButtonEnabled(true);
+    for (QToolButton *clear : m_query->findChildren<QToolButton *>())
+        clear->setAccessibleName(QStringLiteral("Clear"));
     m_query->setMaxLength(4096);
     m_query->installEventFilter(this);
 

@@ -13,7 +13,9 @@
 #include "ui/application.h"
 #include "ui/bulkripper.h"
 #include "ui/directorymodel.h"
+#include "ui/dragexporter.h"
 #include "ui/filelistmodel.h"
+#include "ui/findwindow.h"
 #include "ui/icons.h"
 #include "ui/ripprogressdialog.h"
 #include "ui/statuslabel.h"
@@ -42,6 +44,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <algorithm>
+#include <utility>
 
 namespace quarn {
 
@@ -123,6 +128,26 @@ bool opensContextMenu(const QKeyEvent *key)
     return key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
 }
 
+// Qt lays out expanded nodes recursively, one native stack frame per
+// level, so a damaged archive nesting a hundred thousand levels deep would
+// overflow the stack once expanded. No real archive comes near this depth;
+// below it, nodes are expanded.
+constexpr int MaxExpandedDepth = 1000;
+
+// The deepest directory that holds both.
+const DirectoryNode *commonDirectory(const DirectoryNode *a, const DirectoryNode *b)
+{
+    while (a->level() > b->level())
+        a = a->parent();
+    while (b->level() > a->level())
+        b = b->parent();
+    while (a != b) {
+        a = a->parent();
+        b = b->parent();
+    }
+    return a;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -138,6 +163,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    m_find.reset();
     // The views go before the models they look at.
     m_tree->setModel(nullptr);
     m_list->setModel(nullptr);
@@ -168,6 +194,14 @@ void MainWindow::createControls()
     hideSelectionWithoutFocus(m_tree);
     m_tree->setModel(m_treeModel);
     m_tree->installEventFilter(this);
+    m_tree->setDragEnabled(true);
+    m_tree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_treeModel->setDragSource([this](const DirectoryNode *node) {
+        QMimeData *data = nullptr;
+        if (m_archive && !isRipping())
+            runCommand([&] { data = DragExporter::directory(m_archive, *node, this); });
+        return data;
+    });
 
     m_listModel = new FileListModel(this);
     m_list = new QTreeView(this);
@@ -189,6 +223,14 @@ void MainWindow::createControls()
     m_list->header()->resizeSection(FileListModel::NameColumn, 220);
     m_list->header()->resizeSection(FileListModel::SizeColumn, 70);
     m_list->installEventFilter(this);
+    m_list->setDragEnabled(true);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
+    m_listModel->setDragSource([this](int row) {
+        QMimeData *data = nullptr;
+        if (m_archive && !isRipping() && m_listedNode && row < m_listedNode->entries().count())
+            runCommand([&] { data = DragExporter::entries(m_archive, {{m_listedNode, row}}, this); });
+        return data;
+    });
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
@@ -245,10 +287,26 @@ void MainWindow::createControls()
             [this] { runCommand([this] { savePicture(m_previewed.entry, m_previewed.folder); }); });
     m_preview->contextMenu()->addAction(m_savePreviewAction);
 
+    // Ctrl+F where the tree or the list has the focus.
+    m_findAction = new QAction(QStringLiteral("Find in Archive..."), this);
+    m_findAction->setObjectName(QStringLiteral("FindInArchiveAction"));
+    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_findAction->setShortcutContext(Qt::WidgetShortcut);
+    m_tree->addAction(m_findAction);
+    m_list->addAction(m_findAction);
+    m_findInDirectoryAction = new QAction(QStringLiteral("Find in This Directory..."), this);
+    m_findInDirectoryAction->setObjectName(QStringLiteral("FindInDirectoryAction"));
+    connect(m_findAction, &QAction::triggered, this, [this] { runCommand([this] { openFind(nullptr); }); });
+    connect(m_findInDirectoryAction, &QAction::triggered, this,
+            [this] { runCommand([this] { openFind(m_menuNode); }); });
+
     m_treeMenu = new QMenu(this);
     m_treeMenu->setObjectName(QStringLiteral("TreeMenu"));
     m_treeMenu->addAction(m_ripDirectoryAction);
     m_treeMenu->addAction(m_ripArchiveAction);
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(m_findAction);
+    m_treeMenu->addAction(m_findInDirectoryAction);
     m_listMenu = new QMenu(this);
     m_listMenu->setObjectName(QStringLiteral("ListMenu"));
     m_listMenu->addAction(m_ripEntryAction);
@@ -316,6 +374,10 @@ void MainWindow::updateActions()
     m_ripEntryAction->setEnabled(canRip && rowSelected);
     m_savePictureAction->setEnabled(m_opened && rowSelected && selectedRow() < selectedNode()->entries().count()
                                     && isDtxTexture(selectedEntry()));
+    m_findAction->setEnabled(m_opened);
+    m_findInDirectoryAction->setEnabled(m_opened && m_menuNode);
+    if (m_find)
+        m_find->setRipping(isRipping());
 }
 
 QString MainWindow::statusText() const
@@ -372,7 +434,11 @@ void MainWindow::openArchive(const QString &path)
     // What was read stays on show even when the reading stopped early; it
     // is read from the archive it came from.
     m_archive = result.tree;
+    m_listedNode = nullptr; // the list keeps the old rows until the tree's selection settles
+    m_shownEntry = {};
     m_treeModel->setTree(m_archive);
+    if (m_find)
+        m_find->setArchive(m_archive);
     if (result.status == OpenResult::Status::Damaged)
         std::rethrow_exception(result.failure);
     m_opened = true;
@@ -387,11 +453,6 @@ void MainWindow::openLater(const QString &path)
 
 void MainWindow::expandAll()
 {
-    // Qt lays out expanded nodes recursively, one native stack frame per
-    // level, so a damaged archive nesting a hundred thousand levels deep
-    // would overflow the stack once expanded. No real archive comes near
-    // this depth; below it, every node is expanded.
-    constexpr int MaxExpandedDepth = 1000;
     for (int row = 0; row < m_treeModel->rowCount(); ++row)
         m_tree->expandRecursively(m_treeModel->index(row, 0), MaxExpandedDepth);
 }
@@ -416,13 +477,47 @@ EntryRecord MainWindow::selectedEntry() const
 void MainWindow::listSelectedDirectory()
 {
     fillFileList(selectedNode());
+    selectShownEntry();
 }
 
 void MainWindow::fillFileList(const DirectoryNode *node)
 {
     // One reset of the list model is the whole batch update.
     const bool listed = node && node == selectedNode();
+    m_listedNode = listed ? node : nullptr;
     m_listModel->setEntries(listed ? node->sharedEntries() : nullptr);
+}
+
+void MainWindow::showEntry(const EntryRef &entry)
+{
+    if (!m_archive || !entry.node)
+        return;
+    for (const DirectoryNode *up = entry.node->parent(); up; up = up->parent())
+        if (up->level() < MaxExpandedDepth)
+            m_tree->expand(m_treeModel->indexOf(up));
+    const QModelIndex directory = m_treeModel->indexOf(entry.node);
+    m_tree->scrollTo(directory);
+    m_shownEntry = entry;
+    if (selectedNode() != entry.node)
+        m_tree->selectionModel()->setCurrentIndex(directory, QItemSelectionModel::ClearAndSelect);
+    else if (m_listedNode != entry.node)
+        m_listTimer->start();
+    else if (!m_listTimer->isActive())
+        selectShownEntry();
+    raise();
+    activateWindow();
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::selectShownEntry()
+{
+    // Only for the directory it was meant for; a click elsewhere meanwhile wins.
+    const EntryRef entry = std::exchange(m_shownEntry, {});
+    if (!entry.node || entry.node != m_listedNode || entry.row >= m_listModel->rowCount())
+        return;
+    const QModelIndex row = m_listModel->index(entry.row, 0);
+    m_list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(row);
 }
 
 void MainWindow::selectCollapsedAncestor(const QModelIndex &collapsed)
@@ -472,15 +567,59 @@ void MainWindow::ripDirectory(const DirectoryNode *node)
 {
     if (!node || !m_archive || isRipping())
         return;
+    m_ripSkipped = -1;
+    startRip([node] { return BulkPlan(*node); }, *node);
+}
+
+void MainWindow::ripEntries(const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures)
+{
+    if (entries.empty() || !m_archive || isRipping())
+        return;
+    // Told to be in the folder that holds them all.
+    const DirectoryNode *common = entries.front().node;
+    for (const EntryRef &entry : entries)
+        if (entry.node != common)
+            common = commonDirectory(common, entry.node);
+    m_ripSkipped = -1;
+    if (pictures == BulkPlan::Pictures::Only)
+        m_ripSkipped = static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                                      [](const EntryRef &entry) { return !isDtxTexture(entry.entry()); }));
+    startRip([entries, pictures] { return BulkPlan(entries, pictures); }, *common);
+}
+
+void MainWindow::startRip(BulkRipper::Planner planner, const DirectoryNode &folder)
+{
     const PathSplit split = splitExistingFile(m_archive->archivePath());
-    const std::string folder = split.folder + (split.folder.ends_with('/') ? "" : "/") + BulkPlan::mirroredFolder(*node);
-    m_ripFolder = fromLocalPath(folder);
+    m_ripFolder = fromLocalPath(joinPath(split.folder, BulkPlan::mirroredFolder(folder)));
     setStatusText(QStringLiteral("Exporting to ") + m_ripFolder);
-    m_ripper = new BulkRipper(m_archive, *node, split.folder, this);
+    m_ripper = new BulkRipper(m_archive, std::move(planner), split.folder, this);
     connect(m_ripper, &BulkRipper::ripFinished, this, &MainWindow::finishBulkRip);
     m_ripProgress = new RipProgressDialog(m_ripper, m_ripFolder, this);
     updateActions();
     m_ripper->start();
+}
+
+FindWindow *MainWindow::findWindow()
+{
+    if (!m_find) {
+        m_find = std::make_unique<FindWindow>();
+        m_find->move(pos() + QPoint(40, 40));
+        m_find->setArchive(m_archive);
+        m_find->setRipping(isRipping());
+        connect(m_find.get(), &FindWindow::showInTree, this,
+                [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
+        connect(m_find.get(), &FindWindow::ripRequested, this,
+                [this](const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures) {
+                    runCommand([&] { ripEntries(entries, pictures); });
+                });
+    }
+    return m_find.get();
+}
+
+void MainWindow::openFind(const DirectoryNode *scope)
+{
+    if (m_opened && m_archive)
+        findWindow()->findIn(scope);
 }
 
 void MainWindow::finishBulkRip(const BulkExport::Summary &summary)
@@ -488,7 +627,14 @@ void MainWindow::finishBulkRip(const BulkExport::Summary &summary)
     m_ripper->deleteLater();
     m_ripper = nullptr;
     updateActions();
-    setStatusText(RipProgressDialog::rippedText(summary, m_ripFolder));
+    if (m_ripSkipped < 0)
+        setStatusText(RipProgressDialog::rippedText(summary, m_ripFolder));
+    else
+        setStatusText(QStringLiteral("Saved %1 pictures into %2%3")
+                          .arg(summary.ripped)
+                          .arg(m_ripFolder,
+                               m_ripSkipped == 0 ? QString()
+                                                 : QStringLiteral("; %1 files skipped: no DTX textures").arg(m_ripSkipped)));
     m_ripProgress->showReport(summary);
     m_ripProgress->deleteLater();
     m_ripProgress = nullptr;
@@ -609,8 +755,9 @@ void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     // One local file: an archive to open, as if chosen in the open dialog.
+    // What is dragged out of the program itself is files ripped from it.
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (!isRipping() && urls.size() == 1 && urls.first().isLocalFile())
+    if (!isRipping() && !event->source() && urls.size() == 1 && urls.first().isLocalFile())
         event->acceptProposedAction();
 }
 

@@ -2,11 +2,14 @@
 
 #include "archive/entryrecord.h"
 #include "export/bulkexport.h"
+#include "find/entryref.h"
+#include "ui/bulkripper.h"
 
 #include <QMainWindow>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -22,15 +25,16 @@ class DirectoryModel;
 class DirectoryNode;
 class DirectoryTree;
 class FileListModel;
+class FindWindow;
 class PreviewWindow;
 class RipProgressDialog;
 class StatusLabel;
 
 // The main window: a tool bar (open, rip, expand), the archive's directories
 // as a tree on the left, the files of the selected directory on the right,
-// and a status line. Controls keep the object names tools and tests find
-// them by: ChunkTree, ListView, RipButton, OpenButton, ExpandButton,
-// StatusBar1, Timer1, Timer2, InfoWin.
+// and a status line; its Find window on demand. Controls keep the object
+// names tools and tests find them by: ChunkTree, ListView, RipButton,
+// OpenButton, ExpandButton, StatusBar1, Timer1, Timer2, InfoWin.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -71,9 +75,22 @@ public:
     void ripDirectory(const DirectoryNode *node);
     bool isRipping() const { return m_ripper != nullptr; }
 
+    // Rips `entries` of the archive on show (with pictures as `pictures`
+    // says) into the folders a rip of their directories would use, as
+    // ripDirectory does.
+    void ripEntries(const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures);
+
     // Asks where to save the DTX texture `entry` of `folder` (where a rip of
     // it would go) as a PNG picture, and saves it at its full size.
     void savePicture(const EntryRecord &entry, const std::string &folder);
+
+    // Selects the entry's directory in the tree (its ancestors expanded),
+    // then, once the list shows it, the entry's row, as clicks there would;
+    // and brings the window forward.
+    void showEntry(const EntryRef &entry);
+
+    // The Find window, made on first use; one per main window.
+    FindWindow *findWindow();
 
 signals:
     // A bulk rip is over and its outcome has been shown.
@@ -102,7 +119,10 @@ private:
     bool selectFirstOnArrow(QTreeView *view, QEvent *event);
     bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
+    void startRip(BulkRipper::Planner planner, const DirectoryNode &folder);
     void finishBulkRip(const BulkExport::Summary &summary);
+    void openFind(const DirectoryNode *scope);
+    void selectShownEntry();
     bool stopRipToClose();
     std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
 
@@ -127,6 +147,8 @@ private:
     QAction *m_ripEntryAction;
     QAction *m_savePictureAction; // of the list's selected row
     QAction *m_savePreviewAction; // of the texture the preview window shows
+    QAction *m_findAction;          // Ctrl+F, the whole archive
+    QAction *m_findInDirectoryAction; // the directory a tree menu was opened on
     // Made once: Qt keeps the accessible items of a menu's actions, which
     // would lose their parent with a menu made afresh for each showing.
     QMenu *m_treeMenu;
@@ -136,10 +158,14 @@ private:
         std::string folder;
     } m_previewed;
     const DirectoryNode *m_menuNode = nullptr; // the directory a tree menu was opened on
+    const DirectoryNode *m_listedNode = nullptr; // whose entries the list shows
+    EntryRef m_shownEntry; // to select once its directory is listed
+    std::unique_ptr<FindWindow> m_find;
 
     BulkRipper *m_ripper = nullptr;
     RipProgressDialog *m_ripProgress = nullptr;
     QString m_ripFolder;
+    int m_ripSkipped = -1; // for pictures alone: the files that were no textures
 };
 
 } // namespace quarn

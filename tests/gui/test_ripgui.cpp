@@ -321,7 +321,8 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     answerNextMenu(QStringLiteral("RipArchiveAction"), shown);
     rightClick(c.tree, QModelIndex());
     EXPECT_EQ(shown.objectName, "TreeMenu");
-    EXPECT_EQ(shown.disabled, QStringList({"RipDirectoryAction", "RipArchiveAction"}));
+    EXPECT_EQ(shown.disabled,
+              QStringList({"RipDirectoryAction", "RipArchiveAction", "FindInArchiveAction", "FindInDirectoryAction"}));
 
     openThroughDialog(*window, archive);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
@@ -331,7 +332,8 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     shown = {};
     answerNextMenu(QStringLiteral("RipDirectoryAction"), shown);
     rightClick(c.tree, indexOf({0}));
-    EXPECT_EQ(shown.enabled, QStringList({"RipDirectoryAction", "RipArchiveAction"}));
+    EXPECT_EQ(shown.enabled, QStringList({"RipDirectoryAction", "RipArchiveAction", "", "FindInArchiveAction",
+                                          "FindInDirectoryAction"}));
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(filesUnder(dir.file("textures")),
               (std::vector<std::string>{dir.file("textures/sky.DTX"), dir.file("textures/walls"),

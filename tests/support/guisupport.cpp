@@ -243,6 +243,7 @@ bool onlyHoldsOthers(QAccessible::Role role)
     switch (role) {
     case QAccessible::Client:
     case QAccessible::Pane:
+    case QAccessible::LayeredPane: // a stack of panes, one shown at a time
     case QAccessible::Grouping:
     case QAccessible::ToolBar:
     case QAccessible::StatusBar:
