@@ -176,13 +176,12 @@ int memory(const char *archive, const std::string &mode)
     window.openArchive(QString::fromLocal8Bit(archive));
     QCoreApplication::processEvents();
     if (mode == "flat") {
-        // The main window's tree, kept alive by the window itself.
-        FindWindow find;
-        find.setArchive(std::shared_ptr<const DirectoryTree>(window.archive(), [](const DirectoryTree *) {}));
-        find.findIn(nullptr);
-        settle(find);
-        find.findChild<QTableView *>(QStringLiteral("FindResults"))->viewport()->repaint();
-        std::printf("%d rows\n", find.findChild<QTableView *>(QStringLiteral("FindResults"))->model()->rowCount());
+        FindWindow *find = window.findWindow();
+        find->findIn(nullptr);
+        settle(*find);
+        auto *rows = find->findChild<QTableView *>(QStringLiteral("FindResults"));
+        rows->viewport()->repaint();
+        std::printf("%d rows\n", rows->model()->rowCount());
     }
     return 0;
 }
