@@ -628,3 +628,54 @@ TEST_F(FindFromMainWindowTest, DragsFromTheListAndTheTreeOfferRippedFiles)
     EXPECT_EQ(readFile(root + "/other/door.WAV"), "another door");
     EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{dir.file("quarn.rez")});
 }
+
+TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
+{
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    c.tree->setFocus();
+    QTest::keyClick(c.tree, Qt::Key_F, Qt::ControlModifier);
+    FindWindow *found = window->findWindow();
+    ASSERT_TRUE(found->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(found));
+    auto *query = found->findChild<QLineEdit *>(QStringLiteral("FindQuery"));
+    auto *rows = found->findChild<QTableView *>(QStringLiteral("FindResults"));
+    ASSERT_TRUE(query->hasFocus());
+    QTest::keyClicks(query, "*wall*.dtx");
+    ASSERT_TRUE(waitFor([&] { return !found->isFinding(); }));
+    EXPECT_EQ(found->statusText(), "1 of 8 files");
+    QTest::keyClick(query, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return found->statusText() == "1 of 8 files; 1 selected, 0.0 MB"; }));
+
+    // Ctrl+R rips them.
+    QTest::keyClick(rows, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(readFile(dir.file("textures/walls/brick01.DTX")), halves(200, 100));
+
+    // The menu key, down to Save Pictures as PNG, Enter.
+    found->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(found));
+    rows->setFocus();
+    answerNextPopupMenu([](QMenu *menu) {
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        EXPECT_EQ(menu->activeAction()->objectName(), "SavePicturesAction");
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(rows, Qt::Key_Menu);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(runTool(dir, "identify -format %wx%h " + shellQuoted(dir.file("textures/walls/brick01.png"))).out,
+              "200x100");
+    EXPECT_EQ(window->statusText().toStdString(), "Saved 1 pictures into " + dir.path() + "/textures/walls/");
+
+    // Enter shows it in the tree; Esc, Esc closes the Find window.
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(window->selectedNode(), node({0, 0}));
+    found->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(found));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Escape);
+    EXPECT_TRUE(query->hasFocus());
+    QTest::keyClick(query, Qt::Key_Escape);
+    EXPECT_FALSE(found->isVisible());
+}
