@@ -234,7 +234,8 @@ TEST(WavHeaderTest, SoundsAreKnownByTheirBytesNotTheirTag)
                             {"short", "WAV", "RIFF"}, {"empty", "WAV", ""}},
                            {}};
     const std::string path = dir.write("tags.rez", rezwriter::buildArchive(layout));
-    const EntryList &entries = openArchive(path).tree->root().entries();
+    const auto tree = openArchive(path).tree; // kept: the entries live in it
+    const EntryList &entries = tree->root().entries();
     EXPECT_FALSE(isSound(path, entries[0]));
     EXPECT_TRUE(isSound(path, entries[1]));
     EXPECT_FALSE(isSound(path, entries[2]));
