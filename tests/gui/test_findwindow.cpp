@@ -72,9 +72,7 @@ protected:
         window = std::make_unique<FindWindow>();
         window->setArchive(tree);
         window->findIn(nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(showActive(window.get()));
         query = window->findChild<QLineEdit *>(QStringLiteral("FindQuery"));
         rows = window->findChild<QTableView *>(QStringLiteral("FindResults"));
         grid = window->findChild<QListView *>(QStringLiteral("FindThumbnails"));
@@ -424,16 +422,12 @@ protected:
     {
         archive = dir.write("quarn.rez", rezwriter::buildArchive(sample()));
         window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
         ASSERT_NE(window->archive(), nullptr);
         // (The offscreen platform leaves no window active once the dialog goes.)
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(showActive(window.get()));
     }
 
     // Opens the Find window with Ctrl+F from the tree and finds `text`.
@@ -495,8 +489,7 @@ TEST_F(FindFromMainWindowTest, CtrlFAndTheTreeMenuOpenTheFindWindow)
     EXPECT_EQ(found->statusText(), "4 of 4 files in textures");
     // Ctrl+F from the list: the whole archive again, in the same window.
     ASSERT_TRUE(listDirectory(*window, node({0, 0})));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(showActive(window.get()));
     c.list->setFocus();
     QTest::keyClick(c.list, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return !found->isFinding(); }));
@@ -636,7 +629,7 @@ TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
     QTest::keyClick(c.tree, Qt::Key_F, Qt::ControlModifier);
     FindWindow *found = window->findWindow();
     ASSERT_TRUE(found->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(found));
+    ASSERT_TRUE(showActive(found));
     auto *query = found->findChild<QLineEdit *>(QStringLiteral("FindQuery"));
     auto *rows = found->findChild<QTableView *>(QStringLiteral("FindResults"));
     ASSERT_TRUE(query->hasFocus());
@@ -653,8 +646,7 @@ TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
     EXPECT_EQ(readFile(dir.file("textures/walls/brick01.DTX")), halves(200, 100));
 
     // The menu key, down to Save Pictures as PNG, Enter.
-    found->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(found));
+    ASSERT_TRUE(showActive(found));
     rows->setFocus();
     answerNextPopupMenu([](QMenu *menu) {
         for (int i = 0; i < 3; ++i)
@@ -671,8 +663,7 @@ TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
     // Enter shows it in the tree; Esc, Esc closes the Find window.
     QTest::keyClick(rows, Qt::Key_Return);
     EXPECT_EQ(window->selectedNode(), node({0, 0}));
-    found->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(found));
+    ASSERT_TRUE(showActive(found));
     rows->setFocus();
     QTest::keyClick(rows, Qt::Key_Escape);
     EXPECT_TRUE(query->hasFocus());

@@ -104,6 +104,10 @@ bool previewRow(MainWindow &window, int row);
 // Lets the event loop run until `done` holds, for at most `timeoutMs`.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
 
+// Shows `window` (or raises it) and waits until it is on the screen and
+// active, as keyboard shortcuts need.
+bool showActive(QWidget *window);
+
 // The text the tooltip of `widget` shows when the pointer rests on it, as
 // plain text (markup rendered, as a reader of the screen gets it); empty
 // when it shows none.
