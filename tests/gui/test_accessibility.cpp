@@ -108,7 +108,7 @@ TEST_F(AccessibilityTest, MenuItemsKeepTheirMenuWhenItIsShownAgain)
         std::function<void()> show;
         QStringList items;
     } menus[] = {
-        {"TreeMenu", [&] { rightClick(c.tree, texturesRow); }, {"Rip Directory", "Rip Whole Archive"}},
+        {"TreeMenu", [&] { rightClick(c.tree, texturesRow); }, {"Rip Directory", "Rip Whole Archive", "Find in Archive...", "Find in This Directory..."}},
         {"ListMenu", [&] { rightClick(c.list, c.listModel->index(0, 0)); }, {"Rip It!", "Save Picture as PNG..."}},
         {"PreviewMenu",
          [&] {
