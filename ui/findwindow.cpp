@@ -3,10 +3,14 @@
 #include "archive/directorytree.h"
 #include "export/exportentry.h"
 #include "preview/textureimage.h"
+#include "sound/sounddecoder.h"
+#include "ui/application.h"
 #include "ui/dragexporter.h"
 #include "ui/findresultsmodel.h"
 #include "ui/findworker.h"
 #include "ui/icons.h"
+#include "ui/soundmenuitems.h"
+#include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
 #include "ui/thumbnailcache.h"
 #include "ui/thumbnaildelegate.h"
@@ -198,8 +202,14 @@ void FindWindow::createControls()
     m_menu->addAction(m_showInTreeAction);
     m_menu->addAction(m_ripAction);
     m_menu->addAction(m_picturesAction);
-    m_menu->addSeparator();
+    m_viewSeparator = m_menu->addSeparator();
     m_menu->addAction(m_thumbnailsAction);
+    m_soundItems = new SoundMenuItems(this);
+    connect(m_soundItems->play(), &QAction::triggered, this, [this] { runCommand([this] { playCurrent(true); }); });
+    connect(m_soundItems->stop(), &QAction::triggered, this, [this] {
+        if (m_player)
+            m_player->stop();
+    });
 
     // The selection's totals once the selection has settled for this turn
     // of the event loop: Ctrl+A over a million rows is counted once.
@@ -415,9 +425,29 @@ void FindWindow::ripSelected(BulkPlan::Pictures pictures)
     emit ripRequested(selectedEntries(), pictures);
 }
 
+const EntryRecord *FindWindow::currentEntry() const
+{
+    const QModelIndex at = shownView()->currentIndex();
+    return m_archive && m_model->fileIndex() && at.isValid() ? &m_model->entryAt(at.row()).entry() : nullptr;
+}
+
+void FindWindow::playCurrent(bool again)
+{
+    const EntryRecord *entry = currentEntry();
+    if (!m_player || !entry)
+        return;
+    if (!again && m_player->isPlaying(m_archive->archivePath(), *entry))
+        m_player->stop();
+    else
+        m_player->play(m_archive->archivePath(), *entry);
+}
+
 void FindWindow::showMenu(const QPoint &globalPos)
 {
     updateActions();
+    const EntryRecord *entry = currentEntry();
+    m_soundItems->placeIn(m_menu, m_viewSeparator, m_player && entry && isSound(m_archive->archivePath(), *entry),
+                          m_player && m_player->isPlaying());
     m_menu->popup(globalPos);
 }
 
@@ -453,6 +483,13 @@ bool FindWindow::filterResultsKey(QAbstractItemView *view, QEvent *event)
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
         showSelectedInTree();
+        return true;
+    }
+    // Space plays the current result, and stops it when it plays, as a
+    // file manager's quick look does.
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && m_player) {
+        if (!key->isAutoRepeat())
+            runCommand([this] { playCurrent(false); });
         return true;
     }
     if (opensContextMenu(key)) {

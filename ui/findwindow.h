@@ -24,6 +24,8 @@ namespace quarn {
 class DirectoryTree;
 class FindResultsModel;
 class FindWorker;
+class SoundMenuItems;
+class SoundPlayer;
 class StatusLabel;
 class ThumbnailCache;
 
@@ -50,6 +52,9 @@ public:
     void findIn(const DirectoryNode *scope);
     // While a rip runs, no other is asked for.
     void setRipping(bool ripping);
+    // What plays the results' sounds (Space, the menu's Play and Stop);
+    // without it none plays.
+    void setPlayer(SoundPlayer *player) { m_player = player; }
 
     // The count and selection line.
     QString statusText() const;
@@ -81,6 +86,8 @@ private:
     void showSelectedInTree();
     void ripSelected(BulkPlan::Pictures pictures);
     std::vector<EntryRef> selectedEntries() const;
+    const EntryRecord *currentEntry() const;
+    void playCurrent(bool again);
     QAbstractItemView *shownView() const;
     bool filterQueryKey(QEvent *event);
     bool filterResultsKey(QAbstractItemView *view, QEvent *event);
@@ -106,6 +113,9 @@ private:
     QListView *m_grid;
     StatusLabel *m_status;
     QMenu *m_menu; // made once: its items stay valid for assistive technology
+    QAction *m_viewSeparator; // in the menu, before Thumbnails
+    SoundMenuItems *m_soundItems;
+    SoundPlayer *m_player = nullptr;
     QAction *m_ripAction;
     QAction *m_picturesAction;
     QAction *m_showInTreeAction;

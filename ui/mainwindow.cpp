@@ -10,6 +10,7 @@
 #include "preview/pngwriter.h"
 #include "preview/previewwindow.h"
 #include "preview/textureimage.h"
+#include "sound/sounddecoder.h"
 #include "ui/application.h"
 #include "ui/bulkripper.h"
 #include "ui/directorymodel.h"
@@ -18,6 +19,8 @@
 #include "ui/findwindow.h"
 #include "ui/icons.h"
 #include "ui/ripprogressdialog.h"
+#include "ui/soundmenuitems.h"
+#include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
 
 #include <QAction>
@@ -176,7 +179,8 @@ void MainWindow::createControls()
     m_expandButton =
         toolButton(this, "ExpandButton", Icon::Expand, QStringLiteral("Fully expand"), QStringLiteral("Fully expand"));
 
-    m_status = new StatusLabel(QStringLiteral("Wendrik's Quarn Ripper. Ripping into `99 !!!"), this);
+    m_usualStatus = QStringLiteral("Wendrik's Quarn Ripper. Ripping into `99 !!!");
+    m_status = new StatusLabel(m_usualStatus, this);
     m_status->setObjectName(QStringLiteral("StatusText"));
 
     m_treeModel = new DirectoryModel(this);
@@ -250,6 +254,17 @@ void MainWindow::createControls()
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(250);
 
+    // One sound at a time, for the list and the Find window; another
+    // entry chosen in the list stops it.
+    m_player = new SoundPlayer(this);
+    connect(m_player, &SoundPlayer::playing, m_status, &StatusLabel::setText);
+    connect(m_player, &SoundPlayer::stopped, this, &MainWindow::showPlayerStopped);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::stopUnlessSelectedPlays);
+    connect(m_listModel, &QAbstractItemModel::modelReset, this, &MainWindow::stopUnlessSelectedPlays);
+    connect(m_list, &QAbstractItemView::doubleClicked, this,
+            [this] { runCommand([this] { playSelectedEntry(true); }); });
+
     connect(m_openButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::chooseArchive));
     connect(m_ripButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::ripSelectedEntry));
     connect(m_expandButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::expandAll));
@@ -311,6 +326,9 @@ void MainWindow::createControls()
     m_listMenu->setObjectName(QStringLiteral("ListMenu"));
     m_listMenu->addAction(m_ripEntryAction);
     m_listMenu->addAction(m_savePictureAction);
+    m_soundItems = new SoundMenuItems(this);
+    connect(m_soundItems->play(), &QAction::triggered, this, [this] { runCommand([this] { playSelectedEntry(true); }); });
+    connect(m_soundItems->stop(), &QAction::triggered, m_player, &SoundPlayer::stop);
     setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
@@ -387,7 +405,17 @@ QString MainWindow::statusText() const
 
 void MainWindow::setStatusText(const QString &text)
 {
+    // Shown at once, even over a sound's progress, and again once it ends.
+    m_usualStatus = text;
     m_status->setText(text);
+}
+
+void MainWindow::showPlayerStopped(const QString &problem)
+{
+    if (problem.isEmpty())
+        m_status->setText(m_usualStatus);
+    else
+        setStatusText(problem);
 }
 
 void MainWindow::chooseArchive()
@@ -606,6 +634,7 @@ FindWindow *MainWindow::findWindow()
         m_find->move(pos() + QPoint(40, 40));
         m_find->setArchive(m_archive);
         m_find->setRipping(isRipping());
+        m_find->setPlayer(m_player);
         connect(m_find.get(), &FindWindow::showInTree, this,
                 [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
         connect(m_find.get(), &FindWindow::ripRequested, this,
@@ -687,6 +716,11 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
     if (view == m_tree)
         m_menuNode = DirectoryModel::nodeOf(under);
     updateActions();
+    if (view == m_list) {
+        const EntryRecord *entry = selectedListedEntry();
+        m_soundItems->placeIn(m_listMenu, nullptr, entry && isSound(m_archive->archivePath(), *entry),
+                              m_player->isPlaying());
+    }
     (view == m_tree ? m_treeMenu : m_listMenu)->exec(globalPos);
     m_menuNode = nullptr;
 }
@@ -793,7 +827,7 @@ bool MainWindow::filterListKey(QEvent *event)
         // Ctrl+R acts on its release; its press must not start a keyboard
         // search in the list.
         const auto *key = static_cast<QKeyEvent *>(event);
-        return isRKey(key) && (key->modifiers() & Qt::ControlModifier);
+        return (isRKey(key) && (key->modifiers() & Qt::ControlModifier)) || filterPlayKey(key);
     }
     case QEvent::KeyRelease: {
         // Holding a key repeats its release too; only the real one counts.
@@ -813,6 +847,55 @@ bool MainWindow::filterListKey(QEvent *event)
     default:
         return false;
     }
+}
+
+bool MainWindow::filterPlayKey(const QKeyEvent *key)
+{
+    // Space, Enter or Return plays the selected entry, and stops it when it
+    // plays; with no row selected Space selects the current one, as before.
+    const bool keypad = key->key() == Qt::Key_Enter && key->modifiers() == Qt::KeypadModifier;
+    const bool plain = key->modifiers() == Qt::NoModifier;
+    if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (plain || keypad)) {
+        if (!selectedListedEntry())
+            return false;
+        if (!key->isAutoRepeat())
+            runCommand([this] { playSelectedEntry(false); });
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && plain && m_player->isPlaying()) {
+        m_player->stop();
+        return true;
+    }
+    return false;
+}
+
+const EntryRecord *MainWindow::selectedListedEntry() const
+{
+    // The row's entry among those the list shows, whatever the tree's
+    // selection has moved to meanwhile.
+    const int row = selectedRow();
+    return m_archive && m_listedNode && row >= 0 && row < m_listedNode->entries().count()
+               ? &m_listedNode->entries()[row]
+               : nullptr;
+}
+
+void MainWindow::playSelectedEntry(bool again)
+{
+    const EntryRecord *entry = selectedListedEntry();
+    if (!entry)
+        return;
+    if (!again && m_player->isPlaying(m_archive->archivePath(), *entry))
+        m_player->stop();
+    else
+        m_player->play(m_archive->archivePath(), *entry);
+}
+
+void MainWindow::stopUnlessSelectedPlays()
+{
+    const EntryRecord *entry = selectedListedEntry();
+    if (m_player->isPlaying() && !(entry && m_player->isPlaying(m_archive->archivePath(), *entry)))
+        m_player->stop();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

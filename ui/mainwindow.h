@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTimer;
 class QSplitter;
@@ -28,11 +29,15 @@ class FileListModel;
 class FindWindow;
 class PreviewWindow;
 class RipProgressDialog;
+class SoundMenuItems;
+class SoundPlayer;
 class StatusLabel;
 
 // The main window: a tool bar (open, rip, expand), the archive's directories
 // as a tree on the left, the files of the selected directory on the right,
-// and a status line; its Find window on demand. Controls keep the object
+// and a status line; its Find window on demand. It plays sounds of the
+// list (Space, Enter, a double-click) and of the Find window, one at a
+// time, the status line telling how far. Controls keep the object
 // names tools and tests find them by: ChunkTree, ListView, RipButton,
 // OpenButton, ExpandButton, StatusBar1, Timer1, Timer2, InfoWin.
 class MainWindow : public QMainWindow {
@@ -116,6 +121,11 @@ private:
     void updateActions();
     void setStatusText(const QString &text);
     bool filterListKey(QEvent *event);
+    bool filterPlayKey(const QKeyEvent *key);
+    const EntryRecord *selectedListedEntry() const;
+    void playSelectedEntry(bool again);
+    void stopUnlessSelectedPlays();
+    void showPlayerStopped(const QString &problem);
     bool selectFirstOnArrow(QTreeView *view, QEvent *event);
     bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
@@ -141,6 +151,8 @@ private:
     PreviewWindow *m_preview;
     QTimer *m_listTimer;
     QTimer *m_previewTimer;
+    SoundPlayer *m_player;
+    QString m_usualStatus; // the status line's text when no sound plays
 
     QAction *m_ripDirectoryAction;
     QAction *m_ripArchiveAction;
@@ -153,6 +165,7 @@ private:
     // would lose their parent with a menu made afresh for each showing.
     QMenu *m_treeMenu;
     QMenu *m_listMenu;
+    SoundMenuItems *m_soundItems; // of the list's menu
     struct Previewed {
         EntryRecord entry;
         std::string folder;
