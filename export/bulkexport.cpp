@@ -201,7 +201,7 @@ void BulkExport::start()
 
     int threads = m_pictureThreads;
     if (threads < 0)
-        threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+        threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)

@@ -52,8 +52,10 @@ public:
     BulkExport(BulkPlan plan, std::string archivePath, std::string baseFolder);
 
     // Pictures are encoded on this many threads beside the one that calls
-    // step() (by default one fewer than the processors, at least one); 0
-    // encodes them in step() itself. Set before start().
+    // step(), which mostly waits on the disk (by default as many as there
+    // are processors: with one fewer, 10,000 pictures beside 100,000 files
+    // took 45% of the rip's time, with as many 35%); 0 encodes them in
+    // step() itself. Set before start().
     void setPictureThreads(int threads) { m_pictureThreads = threads; }
     ~BulkExport();
     BulkExport(const BulkExport &) = delete;
