@@ -13,19 +13,27 @@
 #include "tests/sound/wavbuilder.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
+#include "ui/filelistmodel.h"
+#include "ui/findwindow.h"
+#include "ui/mainwindow.h"
 #include "ui/soundplayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -337,6 +345,211 @@ void longSoundNeverStalls()
     EXPECT_EQ(stopped.first().first().toString().toStdString(), "");
 }
 
+// The main window on sounds/ of an archive: a tone of five seconds, one of
+// a third of a second, a texture and an entry that only looks like a sound.
+enum SoundRow { Step, Beep, Sky, Door };
+
+struct SoundWindow {
+    TempDir dir;
+    SoundArchive archive;
+    std::unique_ptr<MainWindow> window;
+    Controls c;
+    SoundPlayer *player = nullptr;
+
+    void open()
+    {
+        std::array<std::uint32_t, 256> palette{};
+        archive = soundArchive(dir, {{"step", "WAV", soxSound(dir, "-r 44100 -c 2", "5 sine 440")},
+                                     {"beep", "WAV", soxSound(dir, "-r 22050 -c 1", "0.3 sine 660")},
+                                     {"sky", "DTX", rezwriter::makeDtx(2, 2, palette, std::string(4, '\0'))},
+                                     {"door", "WAV", std::string("RIFF\x04\0\0\0WAVX", 12)}});
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(showActive(window.get()));
+        c = controlsOf(*window);
+        openThroughDialog(*window, archive.path);
+        ASSERT_NE(window->archive(), nullptr);
+        // (The offscreen platform leaves no window active once the dialog goes.)
+        ASSERT_TRUE(showActive(window.get()));
+        ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+        player = window->findChild<SoundPlayer *>();
+        ASSERT_NE(player, nullptr);
+        c.list->setFocus();
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QTest::keyClick(c.list, key, modifiers);
+    }
+
+    bool messageBoxShown() const
+    {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.begin(), tops.end(),
+                           [](QWidget *top) { return qobject_cast<QMessageBox *>(top) && top->isVisible(); });
+    }
+};
+
+// Shows a context menu with `show`, reads its items as a screen reader
+// does, and chooses the one named `choice` (or closes the menu).
+QStringList readMenu(const std::function<void()> &show, const QString &choice)
+{
+    QStringList names;
+    bool answered = false;
+    answerNextPopupMenu([&](QMenu *menu) {
+        const std::vector<AccessibleControl> read = reachableControls(menu);
+        for (std::size_t i = 1; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].role, QAccessible::MenuItem) << read[i].path.toStdString();
+            EXPECT_TRUE(read[i].parentLeadsBack) << read[i].path.toStdString();
+            names << read[i].name;
+        }
+        const QList<QAction *> items = menu->actions();
+        const auto chosen = std::find_if(items.begin(), items.end(),
+                                         [&](QAction *item) { return item->objectName() == choice; });
+        if (!choice.isEmpty() && chosen != items.end())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*chosen).center());
+        else
+            menu->close();
+        answered = true;
+    });
+    show();
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    return names;
+}
+
+// Each way to start the selected sound, each way to stop it.
+void listKeysPlayAndStop()
+{
+    SoundWindow w;
+    ASSERT_NO_FATAL_FAILURE(w.open());
+    const QString usual = w.window->statusText();
+    const auto key = [&w](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [&w, key, modifiers] { w.press(key, modifiers); };
+    };
+    const struct {
+        const char *name;
+        std::function<void()> start, stop;
+    } cases[] = {
+        {"Space, then Space", key(Qt::Key_Space), key(Qt::Key_Space)},
+        {"Return, then Esc", key(Qt::Key_Return), key(Qt::Key_Escape)},
+        {"keypad Enter, then another entry", key(Qt::Key_Enter, Qt::KeypadModifier),
+         // which previews after its wait, as ever
+         [&w] { EXPECT_TRUE(previewRow(*w.window, Sky)); }},
+        {"double-click, then Return",
+         [&w] {
+             // A click, then the second press.
+             const QPoint at = w.c.list->visualRect(w.c.listModel->index(Step, 0)).center();
+             QTest::mouseClick(w.c.list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(w.c.list->viewport(), Qt::LeftButton, {}, at);
+         },
+         key(Qt::Key_Return)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        selectRow(*w.window, Step);
+        w.c.list->setFocus();
+        c.start();
+        EXPECT_TRUE(w.player->isPlaying());
+        EXPECT_EQ(w.window->statusText(), "Playing step.WAV 0:00.0 / 0:05.0");
+        c.stop();
+        EXPECT_FALSE(w.player->isPlaying());
+        EXPECT_EQ(w.window->statusText(), usual);
+    }
+
+    // To the end: the position goes on, then the usual text is back.
+    selectRow(*w.window, Beep);
+    w.c.list->setFocus();
+    QStringList shown;
+    w.press(Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] {
+        if (shown.isEmpty() || shown.last() != w.window->statusText())
+            shown << w.window->statusText();
+        return !w.player->isPlaying();
+    }, 10000));
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.first(), "Playing beep.WAV 0:00.0 / 0:00.3");
+    EXPECT_TRUE(shown[shown.size() - 2].startsWith("Playing beep.WAV 0:00.")) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.last(), usual);
+    EXPECT_FALSE(w.messageBoxShown());
+}
+
+void listMenuPlaysAndStops()
+{
+    SoundWindow w;
+    ASSERT_NO_FATAL_FAILURE(w.open());
+    const QString usual = w.window->statusText();
+    selectRow(*w.window, Step);
+    const auto showMenu = [&w] { rightClick(w.c.list, w.c.listModel->index(Step, 0)); };
+    EXPECT_EQ(readMenu(showMenu, QStringLiteral("PlayAction")), (QStringList{"Rip It!", "Save Picture as PNG...", "Play"}));
+    EXPECT_TRUE(w.player->isPlaying());
+    EXPECT_EQ(w.window->statusText(), "Playing step.WAV 0:00.0 / 0:05.0");
+    // While it plays, Stop too; shown again, the menu reads as it should.
+    EXPECT_EQ(readMenu(showMenu, QStringLiteral("StopAction")),
+              (QStringList{"Rip It!", "Save Picture as PNG...", "Play", "Stop"}));
+    EXPECT_FALSE(w.player->isPlaying());
+    EXPECT_EQ(w.window->statusText(), usual);
+    EXPECT_EQ(readMenu(showMenu, QString()), (QStringList{"Rip It!", "Save Picture as PNG...", "Play"}));
+}
+
+// Space in the Find window's results plays and stops; Enter still shows
+// the result in the tree, which lets it play on.
+void findResultsPlayAndStop()
+{
+    SoundWindow w;
+    ASSERT_NO_FATAL_FAILURE(w.open());
+    const QString usual = w.window->statusText();
+    FindWindow *find = w.window->findWindow();
+    find->findIn(nullptr);
+    auto *query = find->findChild<QLineEdit *>(QStringLiteral("FindQuery"));
+    auto *rows = find->findChild<QAbstractItemView *>(QStringLiteral("FindResults"));
+    ASSERT_NE(rows, nullptr);
+    QTest::keyClicks(query, QStringLiteral("step"));
+    ASSERT_TRUE(waitFor([&] { return !find->isFinding() && rows->model()->rowCount() == 1; }));
+    QTest::keyClick(query, Qt::Key_Down);
+    ASSERT_TRUE(rows->hasFocus());
+
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_TRUE(w.player->isPlaying());
+    EXPECT_EQ(w.window->statusText(), "Playing step.WAV 0:00.0 / 0:05.0");
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_FALSE(w.player->isPlaying());
+    EXPECT_EQ(w.window->statusText(), usual);
+
+    ShownMenu menu;
+    answerNextMenu(QStringLiteral("PlayAction"), menu);
+    QTest::keyClick(rows, Qt::Key_Menu);
+    ASSERT_TRUE(waitFor([&] { return w.player->isPlaying(); }));
+    EXPECT_EQ(menu.objectName, "FindMenu");
+    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "", "PlayAction", "", "ThumbnailsAction"}));
+    menu = {};
+    answerNextMenu(QStringLiteral("StopAction"), menu);
+    QTest::keyClick(rows, Qt::Key_Menu);
+    ASSERT_TRUE(waitFor([&] { return !w.player->isPlaying(); }));
+    EXPECT_EQ(menu.enabled,
+              (QStringList{"ShowInTreeAction", "RipSelectedAction", "", "PlayAction", "StopAction", "", "ThumbnailsAction"}));
+    EXPECT_EQ(w.window->statusText(), usual);
+
+    QTest::keyClick(rows, Qt::Key_Space);
+    QTest::keyClick(rows, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return w.window->selectedRow() == Step; }));
+    EXPECT_TRUE(w.player->isPlaying()) << "the result shown in the tree is the one that plays";
+    selectRow(*w.window, Beep);
+    EXPECT_FALSE(w.player->isPlaying());
+}
+
+void windowWithoutOutput()
+{
+    SoundWindow w;
+    ASSERT_NO_FATAL_FAILURE(w.open());
+    selectRow(*w.window, Step);
+    w.c.list->setFocus();
+    for (int press = 0; press < 2; ++press) {
+        w.press(Qt::Key_Space);
+        EXPECT_FALSE(w.player->isPlaying());
+        EXPECT_EQ(w.window->statusText(), "No sound output is available");
+        EXPECT_FALSE(w.messageBoxShown());
+    }
+}
+
 const std::map<std::string, std::function<void()>> &childCases()
 {
     static const std::map<std::string, std::function<void()>> cases{
@@ -347,6 +560,10 @@ const std::map<std::string, std::function<void()>> &childCases()
         {"ShortTone", [] { playsTone({"-r 48000 -c 2", 880, "0.1", "0:00.1", "0:00.0"}); }},
         {"NoOutput", noOutput},
         {"LongSound", longSoundNeverStalls},
+        {"ListKeys", listKeysPlayAndStop},
+        {"ListMenu", listMenuPlaysAndStops},
+        {"FindResults", findResultsPlayAndStop},
+        {"WindowNoOutput", windowWithoutOutput},
     };
     return cases;
 }
@@ -406,13 +623,66 @@ TEST_F(SoundPlayerLive, LongSoundNeverStallsTheEventLoop)
     expectChildPasses("LongSound", server->clientEnvironment());
 }
 
-TEST(SoundPlayer, NoServerIsNoOutput)
+TEST_F(SoundPlayerLive, ListKeysPlayAndStopTheSelectedSound)
 {
-    TempDir dir;
+    expectChildPasses("ListKeys", server->clientEnvironment());
+}
+
+TEST_F(SoundPlayerLive, ListMenuOffersPlayAndStop)
+{
+    expectChildPasses("ListMenu", server->clientEnvironment());
+}
+
+TEST_F(SoundPlayerLive, FindResultsPlayWithSpace)
+{
+    expectChildPasses("FindResults", server->clientEnvironment());
+}
+
+// A server that is not there.
+QProcessEnvironment noServerEnvironment(const TempDir &dir)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + QString::fromStdString(dir.file("none")));
     environment.insert(QStringLiteral("PULSE_COOKIE"), QString::fromStdString(dir.file("cookie")));
-    expectChildPasses("NoOutput", environment);
+    return environment;
+}
+
+TEST(SoundPlayer, NoServerIsNoOutput)
+{
+    TempDir dir;
+    expectChildPasses("NoOutput", noServerEnvironment(dir));
+}
+
+TEST(SoundPlayer, NoServerIsToldInTheStatusLineWithoutAnErrorBox)
+{
+    TempDir dir;
+    expectChildPasses("WindowNoOutput", noServerEnvironment(dir));
+}
+
+// Entries that are no sounds are told before any output is looked for.
+TEST(SoundPlayer, WindowTellsWhatIsNoSound)
+{
+    SoundWindow w;
+    ASSERT_NO_FATAL_FAILURE(w.open());
+    for (const auto &[row, key] : {std::pair{Door, Qt::Key_Space}, std::pair{Sky, Qt::Key_Return}}) {
+        selectRow(*w.window, row);
+        w.press(key);
+        EXPECT_EQ(w.window->statusText(), "Not a sound the program can play: it does not begin with a RIFF WAVE header");
+        EXPECT_FALSE(w.player->isPlaying());
+        // Nor does the menu offer to play it.
+        EXPECT_EQ(readMenu([&] { rightClick(w.c.list, w.c.listModel->index(row, 0)); }, QString()),
+                  (QStringList{"Rip It!", "Save Picture as PNG..."}));
+    }
+    EXPECT_FALSE(w.messageBoxShown());
+
+    // With no row selected, Space selects the current one, as before.
+    selectRow(*w.window, -1);
+    w.c.list->selectionModel()->setCurrentIndex(w.c.listModel->index(Beep, 0), QItemSelectionModel::NoUpdate);
+    const QString before = w.window->statusText();
+    w.press(Qt::Key_Space);
+    EXPECT_EQ(w.window->selectedRow(), Beep);
+    EXPECT_FALSE(w.player->isPlaying());
+    EXPECT_EQ(w.window->statusText(), before);
 }
 
 // What cannot be played is told before any output is looked for, so this
