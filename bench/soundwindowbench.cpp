@@ -1,21 +1,24 @@
-// How soon a sound starts in the window: from the command to play an entry
-// until its first samples have been handed to the sound output. The window
-// plays on the player's start, which hands the output its first samples
-// before it returns, so the command's own duration is the figure; the
-// status line saying "Playing" afterwards shows that it did.
+// How soon a sound starts in the window: from Space pressed on an entry of
+// the main window's list until its first samples have been handed to the
+// sound output. The player hands the output its first samples before the
+// key's handling returns, so that handling's duration is the figure; the
+// status line saying "Playing" afterwards shows that it played.
 // Usage: soundwindowbench SOUND.wav ARCHIVE.rez PLAYS
-// Writes ARCHIVE.rez holding SOUND.wav as sounds/rain.WAV, then plays it
-// PLAYS times, stopping it between plays, and prints one line per play:
-// "first MS" for the process's first (Qt connects to the sound server
-// then), "again MS" for the others.
+// Writes ARCHIVE.rez holding SOUND.wav as sounds/rain.WAV, opens it in the
+// window (offscreen) and plays it PLAYS times, a twentieth of a second
+// each, Space again stopping it; prints one line per play: "first MS" for
+// the process's first (Qt connects to the sound server then), "again MS"
+// for the others.
 
 #include "archive/directorytree.h"
-#include "archive/rezreader.h"
 #include "tools/rezwriter.h"
 #include "ui/application.h"
-#include "ui/soundplayer.h"
+#include "ui/mainwindow.h"
 
 #include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,17 @@
 #include <string>
 
 using namespace quarn;
+
+namespace {
+
+// As a keyboard would: Qt hands a key press that comes from no window
+// system to the shortcuts first, which pass it on a second time.
+void pressSpace(QWidget *list)
+{
+    QTest::keyClick(list, Qt::Key_Space);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,31 +50,38 @@ int main(int argc, char **argv)
     const std::string sound{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     using rezwriter::DirLayout;
     rezwriter::writeFile(argv[2], rezwriter::buildArchive(DirLayout{"", {}, {{"sounds", {{"rain", "WAV", sound}}, {}}}}));
-    const OpenResult opened = openArchive(argv[2]);
-    const EntryRecord entry = opened.tree->root().child(0)->entries()[0];
 
-    SoundPlayer player;
-    QString shown;
-    QObject::connect(&player, &SoundPlayer::playing, [&](const QString &text) { shown = text; });
-    QObject::connect(&player, &SoundPlayer::stopped, [&](const QString &problem) { shown = problem; });
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
+        std::fprintf(stderr, "the window is not active; keys go to it all the same\n");
+    window.openArchive(QString::fromLocal8Bit(argv[2]));
+    auto *tree = window.findChild<QTreeView *>(QStringLiteral("ChunkTree"));
+    auto *list = window.findChild<QTreeView *>(QStringLiteral("ListView"));
+    tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+    // The directory is listed once the tree's selection has rested.
+    auto *listing = window.findChild<QTimer *>(QStringLiteral("Timer1"));
+    while (listing->isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
     const int plays = std::atoi(argv[3]);
     for (int play = 0; play < plays; ++play) {
-        shown.clear();
         QElapsedTimer timer;
         timer.start();
-        player.play(opened.tree->archivePath(), entry);
+        pressSpace(list);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!shown.startsWith(QStringLiteral("Playing "))) {
-            std::fprintf(stderr, "did not play: %s\n", qPrintable(shown));
+        if (!window.statusText().startsWith(QStringLiteral("Playing rain.WAV"))) {
+            std::fprintf(stderr, "play %d did not start: %s\n", play + 1, qPrintable(window.statusText()));
             return 1;
         }
         std::printf("%s %.3f\n", play == 0 ? "first" : "again", ms);
-        // A little of it plays, as a user would hear before the next one.
         QElapsedTimer playing;
         playing.start();
         while (playing.elapsed() < 50)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        player.stop();
+        pressSpace(list);
     }
     return 0;
 }
