@@ -30,8 +30,7 @@ using namespace quarn;
 
 namespace {
 
-// As a keyboard would: Qt hands a key press that comes from no window
-// system to the shortcuts first, which pass it on a second time.
+// As a keyboard would, press and release.
 void pressSpace(QWidget *list)
 {
     QTest::keyClick(list, Qt::Key_Space);
