@@ -553,16 +553,16 @@ void windowWithoutOutput()
 const std::map<std::string, std::function<void()>> &childCases()
 {
     static const std::map<std::string, std::function<void()>> cases{
-        {"PcmTone", [] { playsTone({"-r 44100 -c 2", 440, "1", "0:01.0", "0:00.8"}); }},
+        {"PcmToneToTheEnd", [] { playsTone({"-r 44100 -c 2", 440, "1", "0:01.0", "0:00.8"}); }},
         // Other pitches, so that no earlier tone can pass for this one.
-        {"AdpcmTone", [] { playsTone({"-r 22050 -c 1 -e ima-adpcm", 660, "1", "0:01.0", "0:00.8"}); }},
+        {"ImaAdpcmToneToTheEnd", [] { playsTone({"-r 22050 -c 1 -e ima-adpcm", 660, "1", "0:01.0", "0:00.8"}); }},
         // Shorter than what the output holds before it starts playing.
-        {"ShortTone", [] { playsTone({"-r 48000 -c 2", 880, "0.1", "0:00.1", "0:00.0"}); }},
+        {"ToneShorterThanTheOutputBuffer", [] { playsTone({"-r 48000 -c 2", 880, "0.1", "0:00.1", "0:00.0"}); }},
         {"NoOutput", noOutput},
-        {"LongSound", longSoundNeverStalls},
-        {"ListKeys", listKeysPlayAndStop},
-        {"ListMenu", listMenuPlaysAndStops},
-        {"FindResults", findResultsPlayAndStop},
+        {"LongSoundNeverStallsTheEventLoop", longSoundNeverStalls},
+        {"ListKeysPlayAndStop", listKeysPlayAndStop},
+        {"ListMenuOffersPlayAndStop", listMenuPlaysAndStops},
+        {"FindResultsPlayWithSpace", findResultsPlayAndStop},
         {"WindowNoOutput", windowWithoutOutput},
     };
     return cases;
@@ -590,7 +590,8 @@ public:
 
 // ---- Tests in this process ----
 
-class SoundPlayerLive : public testing::Test {
+// Runs each case in a child of its own, under a server of its own.
+class SoundPlayerLive : public testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
@@ -603,40 +604,16 @@ protected:
     std::optional<SoundServer> server;
 };
 
-TEST_F(SoundPlayerLive, PlaysPcmToneToTheEnd)
+TEST_P(SoundPlayerLive, InAChild)
 {
-    expectChildPasses("PcmTone", server->clientEnvironment());
+    expectChildPasses(GetParam(), server->clientEnvironment());
 }
 
-TEST_F(SoundPlayerLive, PlaysImaAdpcmToneToTheEnd)
-{
-    expectChildPasses("AdpcmTone", server->clientEnvironment());
-}
-
-TEST_F(SoundPlayerLive, PlaysToneShorterThanTheOutputBuffer)
-{
-    expectChildPasses("ShortTone", server->clientEnvironment());
-}
-
-TEST_F(SoundPlayerLive, LongSoundNeverStallsTheEventLoop)
-{
-    expectChildPasses("LongSound", server->clientEnvironment());
-}
-
-TEST_F(SoundPlayerLive, ListKeysPlayAndStopTheSelectedSound)
-{
-    expectChildPasses("ListKeys", server->clientEnvironment());
-}
-
-TEST_F(SoundPlayerLive, ListMenuOffersPlayAndStop)
-{
-    expectChildPasses("ListMenu", server->clientEnvironment());
-}
-
-TEST_F(SoundPlayerLive, FindResultsPlayWithSpace)
-{
-    expectChildPasses("FindResults", server->clientEnvironment());
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SoundPlayerLive,
+                         testing::Values("PcmToneToTheEnd", "ImaAdpcmToneToTheEnd", "ToneShorterThanTheOutputBuffer",
+                                         "LongSoundNeverStallsTheEventLoop", "ListKeysPlayAndStop",
+                                         "ListMenuOffersPlayAndStop", "FindResultsPlayWithSpace"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // A server that is not there.
 QProcessEnvironment noServerEnvironment(const TempDir &dir)
