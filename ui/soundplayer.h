@@ -41,9 +41,6 @@ public:
     bool isPlaying() const { return m_sink != nullptr; }
     // Whether it is `entry` of `archivePath` that plays.
     bool isPlaying(const std::string &archivePath, const EntryRecord &entry) const;
-    // What the status line shows while the sound plays.
-    QString statusText() const;
-
     // "Playing NAME 0:01.2 / 0:02.5": position and duration in minutes,
     // seconds and whole tenths; the position never past the duration.
     static QString playingText(const QString &name, qint64 positionMs, qint64 durationMs);

@@ -301,6 +301,34 @@ void playsTone(const ToneCase &c)
     }
 }
 
+// A Microsoft ADPCM sound whose block after a second and a bit names a
+// predictor it does not have: what played is ended, and the reason told.
+void badBlockMidway()
+{
+    TempDir dir;
+    constexpr std::uint16_t BlockAlign = 256;
+    constexpr std::uint16_t BlockFrames = (BlockAlign - wav::MsHeaderBytes) * 2 + 2;
+    std::string data(std::size_t(BlockAlign) * 50, '\0'); // silence, predictor 0
+    data += std::string(1, char(200)) + std::string(BlockAlign - 1, '\0');
+    const std::string sound = wavbuilder::sound(
+        {wav::FormatMsAdpcm, 1, 22050, BlockAlign, 4, wavbuilder::msExtra(BlockFrames, wavbuilder::msDefaultCoefficients())},
+        data);
+    SoundArchive archive = soundArchive(dir, {{"step", "WAV", sound}});
+    SoundPlayer player;
+    QSignalSpy stopped(&player, &SoundPlayer::stopped);
+    player.play(archive.path, archive.entries["step"]);
+    EXPECT_TRUE(player.isPlaying()) << "the first blocks are good";
+    ASSERT_TRUE(stopped.wait(15000));
+    const std::string reason = errorOf([&] {
+        SoundDecoder decoder = SoundDecoder::fromBytes(sound);
+        std::vector<std::int16_t> samples(BlockFrames, 0);
+        while (decoder.read(samples.data(), BlockFrames) > 0) {
+        }
+    });
+    EXPECT_EQ(stopped.first().first().toString().toStdString(), "Not a sound the program can play: " + reason);
+    EXPECT_FALSE(player.isPlaying());
+}
+
 void noOutput()
 {
     TempDir dir;
@@ -558,6 +586,7 @@ const std::map<std::string, std::function<void()>> &childCases()
         {"ImaAdpcmToneToTheEnd", [] { playsTone({"-r 22050 -c 1 -e ima-adpcm", 660, "1", "0:01.0", "0:00.8"}); }},
         // Shorter than what the output holds before it starts playing.
         {"ToneShorterThanTheOutputBuffer", [] { playsTone({"-r 48000 -c 2", 880, "0.1", "0:00.1", "0:00.0"}); }},
+        {"BadBlockMidwayEndsIt", badBlockMidway},
         {"NoOutput", noOutput},
         {"LongSoundNeverStallsTheEventLoop", longSoundNeverStalls},
         {"ListKeysPlayAndStop", listKeysPlayAndStop},
@@ -611,7 +640,7 @@ TEST_P(SoundPlayerLive, InAChild)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundPlayerLive,
                          testing::Values("PcmToneToTheEnd", "ImaAdpcmToneToTheEnd", "ToneShorterThanTheOutputBuffer",
-                                         "LongSoundNeverStallsTheEventLoop", "ListKeysPlayAndStop",
+                                         "LongSoundNeverStallsTheEventLoop", "BadBlockMidwayEndsIt", "ListKeysPlayAndStop",
                                          "ListMenuOffersPlayAndStop", "FindResultsPlayWithSpace"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
