@@ -35,15 +35,6 @@ std::string describe(const BulkPlan &plan)
     return text;
 }
 
-DirectoryNode &dirWith(DirectoryTree &tree, DirectoryNode &parent, const std::string &text,
-                       std::initializer_list<EntryRecord> entries)
-{
-    DirectoryNode &node = tree.addChild(parent, text);
-    for (const EntryRecord &entry : entries)
-        DirectoryTree::addEntry(node, entry);
-    return node;
-}
-
 // Runs a whole rip; returns what it did.
 BulkExport::Summary ripAll(BulkPlan plan, const std::string &archive, const std::string &base, int pictureThreads = -1)
 {

@@ -87,8 +87,9 @@ TEST(FolderTest, MadeOneByOneFromTheirParents)
     EXPECT_EQ(errorOf([&] { Folder::openCreating(dir.file("plain/below")); }), "Invalid filename");
     fs::create_directories(dir.file("locked"));
     fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(errorOf([&] { Folder::openCreating(dir.file("locked/below")); }), "File access denied");
+    }
     EXPECT_EQ(Folder::openCreating(dir.file("a/b/c")).path(), dir.file("a/b/c/"));
     EXPECT_TRUE(fs::is_directory(dir.file("a/b/c")));
 }

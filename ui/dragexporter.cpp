@@ -5,6 +5,7 @@
 #include "export/exportentry.h"
 #include "ui/bulkripper.h"
 #include "ui/ripprogressdialog.h"
+#include "ui/uitext.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -75,7 +76,7 @@ QMimeData *DragExporter::entries(const std::shared_ptr<const DirectoryTree> &tre
         if (added)
             folder->second = mirroredFolder(*entry.node).path;
         const QString path =
-            base + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(folder->second + ripFileName(entry.entry())));
+            base + QLatin1Char('/') + fromLocalPath((folder->second + ripFileName(entry.entry())));
         if (QFileInfo(path).isFile() && seen.insert(path).second)
             urls << QUrl::fromLocalFile(path);
     }
@@ -89,10 +90,10 @@ QMimeData *DragExporter::directory(const std::shared_ptr<const DirectoryTree> &t
     // folder named after the archive.
     QString base = dragFolder();
     if (node.isRoot())
-        base += QLatin1Char('/') + QFileInfo(QFile::decodeName(QByteArray::fromStdString(tree->archivePath()))).completeBaseName();
+        base += QLatin1Char('/') + QFileInfo(fromLocalPath((tree->archivePath()))).completeBaseName();
     if (!rip(tree, [&node] { return BulkPlan(node); }, base, parent))
         return nullptr;
-    const QString folder = base + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(mirroredFolder(node).path));
+    const QString folder = base + QLatin1Char('/') + fromLocalPath((mirroredFolder(node).path));
     return QFileInfo(folder).isDir() ? offer({QUrl::fromLocalFile(QDir::cleanPath(folder))}) : nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "ui/statuslabel.h"
 #include "ui/thumbnailcache.h"
 #include "ui/thumbnaildelegate.h"
+#include "ui/uitext.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -39,16 +40,6 @@ namespace {
 QString grouped(qint64 number)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(number);
-}
-
-QString megabytes(std::int64_t bytes)
-{
-    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
-}
-
-bool opensContextMenu(const QKeyEvent *key)
-{
-    return key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
 }
 
 // The rows a selection covers, each once, in order.

@@ -10,6 +10,7 @@
 #include "preview/pngwriter.h"
 #include "preview/previewwindow.h"
 #include "preview/textureimage.h"
+#include "preview/texturereader.h"
 #include "sound/sounddecoder.h"
 #include "ui/application.h"
 #include "ui/bulkripper.h"
@@ -22,6 +23,7 @@
 #include "ui/soundmenuitems.h"
 #include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
+#include "ui/uitext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,16 +121,6 @@ QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const Q
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(tip);
     return button;
-}
-
-QString fromLocalPath(const std::string &path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-bool opensContextMenu(const QKeyEvent *key)
-{
-    return key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
 }
 
 // Qt lays out expanded nodes recursively, one native stack frame per
@@ -782,7 +774,9 @@ void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder
     const std::string path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
     BusyCursor busy;
     createFolders(folderOf(path));
-    writePng(readTextureImage(m_archive->archivePath(), entry), path);
+    // Row by row from the archive, whatever the texture's size.
+    TextureReader texture = TextureReader::fromArchive(m_archive->archivePath(), entry);
+    writePng(texture, path);
     setStatusText(QStringLiteral("Saved ") + fromLocalPath(path));
 }
 

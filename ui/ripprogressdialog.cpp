@@ -2,21 +2,13 @@
 
 #include "ui/application.h"
 #include "ui/bulkripper.h"
+#include "ui/uitext.h"
 
 #include <QMessageBox>
 
 #include <algorithm>
 
 namespace quarn {
-
-namespace {
-
-QString megabytes(std::int64_t bytes)
-{
-    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
-}
-
-} // namespace
 
 RipProgressDialog::RipProgressDialog(BulkRipper *ripper, const QString &folder, QWidget *parent)
     : QProgressDialog(parent)

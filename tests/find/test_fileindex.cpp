@@ -4,7 +4,6 @@
 #include "find/fileindex.h"
 #include "find/pathpattern.h"
 #include "platform/codepage.h"
-#include "tests/find/findsupport.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>

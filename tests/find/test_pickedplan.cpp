@@ -1,6 +1,5 @@
 #include "archive/directorytree.h"
 #include "export/bulkplan.h"
-#include "tests/find/findsupport.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>

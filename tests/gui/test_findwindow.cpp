@@ -398,10 +398,10 @@ TEST_F(FindWindowTest, EveryControlHasARoleAndANameForAssistiveTechnology)
             if (control.object && control.object != window.get())
                 controls << control.object->objectName() + ": " + control.name;
         }
-        for (const QString &expected : {"FindQuery: Find", "FindStatus: 4 of 8 files", "RipSelectedButton: Rip Selected",
+        for (const char *expected : {"FindQuery: Find", "FindStatus: 4 of 8 files", "RipSelectedButton: Rip Selected",
                                         "SavePicturesButton: Save Pictures as PNG", "ShowInTreeButton: Show in Tree",
                                         "ThumbnailsButton: Thumbnails"})
-            EXPECT_TRUE(controls.contains(expected)) << expected.toStdString() << " in " << controls.join(", ").toStdString();
+            EXPECT_TRUE(controls.contains(QString::fromUtf8(expected))) << expected << " in " << controls.join(", ").toStdString();
         EXPECT_TRUE(controls.contains(thumbnails ? "FindThumbnails: Results" : "FindResults: Results"))
             << controls.join(", ").toStdString();
     }

@@ -73,6 +73,15 @@ ToolRun runTool(const TempDir &dir, const std::string &command)
     return run;
 }
 
+DirectoryNode &dirWith(DirectoryTree &tree, DirectoryNode &parent, const std::string &text,
+                       std::initializer_list<EntryRecord> entries)
+{
+    DirectoryNode &node = tree.addChild(parent, text);
+    for (const EntryRecord &entry : entries)
+        DirectoryTree::addEntry(node, entry);
+    return node;
+}
+
 EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position, std::int32_t size,
                       std::int32_t kind)
 {

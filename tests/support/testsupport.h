@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ struct ToolRun {
 ToolRun runTool(const TempDir &dir, const std::string &command);
 // A word for the shell, quoted.
 std::string shellQuoted(const std::string &word);
+
+// Adds a directory holding `entries` below `parent`.
+DirectoryNode &dirWith(DirectoryTree &tree, DirectoryNode &parent, const std::string &text,
+                       std::initializer_list<EntryRecord> entries);
 
 // A record with the fields the tests care about; the rest stay zero.
 EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t position = 0, std::int32_t size = 0,
