@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -30,5 +32,14 @@ int main(int argc, char **argv)
     quarn::RipperApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DropUnansweredPolls);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    if (::testing::GTEST_FLAG(filter) == "SoundPlayerChild.Run") {
+        // The child that played through a sound server of its own: at exit,
+        // Qt 6.4 tears its PulseAudio main loop down in a state libpulse
+        // sometimes aborts on. The outcome is told by then, so leave now.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
 }
