@@ -198,6 +198,11 @@ void BulkExport::start()
     m_archive = BinaryFile::openRead(m_archivePath);
     m_archiveSize = m_archive.size();
     m_archiveIdentity = identityOf(m_archivePath);
+    // Pictures are read from the archive this run opened, whatever has its
+    // name meanwhile (a file of the rip itself may take it).
+    m_pictureSource = "/proc/self/fd/" + std::to_string(m_archive.fd());
+    if (::access(m_pictureSource.c_str(), R_OK) != 0)
+        m_pictureSource = m_archivePath;
 
     int threads = m_pictureThreads;
     if (threads < 0)
@@ -205,7 +210,7 @@ void BulkExport::start()
     const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)
-        m_pictures = std::make_unique<PictureThreads>(threads, m_archivePath, m_archiveIdentity, m_stopRequested);
+        m_pictures = std::make_unique<PictureThreads>(threads, m_pictureSource, m_archiveIdentity, m_stopRequested);
 }
 
 const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
@@ -300,7 +305,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             }
             PictureOutcome outcome;
             outcome.item = index;
-            writePicture(m_archivePath, item.entry, folder, name, m_archiveIdentity, m_stopRequested, outcome);
+            writePicture(m_pictureSource, item.entry, folder, name, m_archiveIdentity, m_stopRequested, outcome);
             count(outcome);
         } catch (const IoError &error) {
             failWith(error);

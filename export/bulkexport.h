@@ -113,6 +113,7 @@ private:
 
     BulkPlan m_plan;
     std::string m_archivePath;
+    std::string m_pictureSource; // where pictures read the archive from
     std::string m_base; // with a trailing '/'
     BinaryFile m_archive;
     std::int64_t m_archiveSize = 0;

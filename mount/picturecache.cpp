@@ -11,8 +11,11 @@ namespace quarn {
 
 namespace {
 
-// Pictures held after the last open of each has been closed.
+// Pictures held after the last open of each has been closed: this many at
+// most, and no more bytes than this together, so that an archive of many
+// huge textures cannot fill the memory through a listing.
 constexpr std::size_t RecentPictures = 8;
+constexpr std::size_t RecentBytes = 64 << 20;
 
 // A picture is held whole in memory while open, so one of more pixels than
 // this (8192 x 8192, up to about 200 MB as PNG) is refused: the sizes come
@@ -39,8 +42,11 @@ PictureCache::Picture PictureCache::picture(std::uint32_t node, std::int64_t pos
         known.size = static_cast<std::int64_t>(rendered->size());
         known.held = rendered;
         m_recent.push_back(rendered);
-        if (m_recent.size() > RecentPictures)
+        m_recentBytes += rendered->size();
+        while (m_recent.size() > RecentPictures || (m_recent.size() > 1 && m_recentBytes > RecentBytes)) {
+            m_recentBytes -= m_recent.front()->size();
             m_recent.pop_front();
+        }
         return rendered;
     } catch (const TextureError &error) {
         // The texture's own fault: for good, and told once.

@@ -45,6 +45,7 @@ private:
     ArchiveFile &m_archive;
     std::unordered_map<std::uint32_t, Known> m_known;
     std::deque<Picture> m_recent;
+    std::size_t m_recentBytes = 0;
 };
 
 } // namespace quarn

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <utility>
 
 namespace quarn {
@@ -144,6 +145,12 @@ void SaveFile::commit()
     // would break whatever else uses it.
     struct stat there {};
     if (::fstatat(m_folderFd, m_name.c_str(), &there, 0) == 0 && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode))
+        throw IoError(EEXIST, "Not a regular file", 0);
+    // Nor a link into /proc (/dev/stdout, /dev/fd/N): it stands for an open
+    // file of whoever looks, not for a file of its own.
+    char target[16];
+    const ssize_t length = ::readlinkat(m_folderFd, m_name.c_str(), target, sizeof target);
+    if (length >= 6 && std::string_view(target, 6) == "/proc/")
         throw IoError(EEXIST, "Not a regular file", 0);
 
     if (m_temporary.empty()) {

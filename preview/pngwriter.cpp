@@ -126,8 +126,13 @@ std::vector<unsigned char> encodePng(PictureRows &rows)
 
 void writePng(PictureRows &rows, SaveFile &file)
 {
+    writePng(rows, file.file());
+}
+
+void writePng(PictureRows &rows, BinaryFile &file)
+{
     Sink sink;
-    sink.file = &file.file();
+    sink.file = &file;
     sink.pending.reserve(FileBlock + 8192);
     encode(rows, sink);
 }

@@ -15,10 +15,12 @@
 #include "rez/shell.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ whole. File managers make their thumbnails of ripped textures with
       --size N         shrink the picture to fit within N x N pixels with
                        its aspect kept, each pixel the average of the area
                        it covers; a picture that fits keeps its size
-  -o, --output FILE    write the picture to FILE
+  -o, --output FILE    write the picture to FILE ("-" for standard output)
   -h, --help           show this help
 )";
 
@@ -106,29 +108,42 @@ int parsePictureOptions(int argc, char **argv, PictureOptions &options)
 // nothing. Otherwise a file that is not open.
 quarn::BinaryFile placeholderAt(const std::string &out)
 {
+    // Looked at before it is opened, so that nothing else (a device) is.
+    struct stat named {};
+    if (::lstat(out.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_size != 0 || named.st_nlink != 1)
+        return {};
     const int fd = ::open(out.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return {};
     quarn::BinaryFile file = quarn::BinaryFile::adoptForWriting(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1)
+    if (::fstat(fd, &st) != 0 || st.st_ino != named.st_ino || st.st_dev != named.st_dev || st.st_size != 0
+        || st.st_nlink != 1)
         return {};
     return file;
 }
 
-// Writes `rows` as the PNG file `out`: a placeholder there is filled in one
-// write once the picture is whole, and emptied again if that fails; anything
-// else is replaced, never written through.
+// Writes `rows` as the PNG file `out`: to standard output as it comes; into
+// a placeholder there a row at a time (its maker reads it once we are done),
+// emptied again if that fails; anything else is replaced, never written
+// through.
 void writeOut(quarn::PictureRows &rows, const std::string &out)
 {
+    if (isStandardOutput(out)) {
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            quarn::throwErrno(errno);
+        quarn::BinaryFile standardOutput = quarn::BinaryFile::adoptForWriting(fd);
+        quarn::writePng(rows, standardOutput);
+        return;
+    }
     quarn::BinaryFile placeholder = placeholderAt(out);
     if (!placeholder.isOpen()) {
         quarn::writePng(rows, out);
         return;
     }
-    const std::vector<unsigned char> png = quarn::encodePng(rows);
     try {
-        placeholder.write(png.data(), png.size());
+        quarn::writePng(rows, placeholder);
     } catch (...) {
         [[maybe_unused]] const int ignored = ::ftruncate(placeholder.fd(), 0);
         throw;
@@ -170,15 +185,33 @@ constexpr const char *UnusableName = "its name cannot name a file here; give one
 // Writes the texture that `open` reads as `out`; `shown` names it in
 // messages. Returns the exit status.
 template <typename Open>
-int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size)
+int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size,
+                 const std::string &archive = {})
 {
     catchInterrupts();
+    if (!archive.empty() && !isStandardOutput(out)) {
+        if (const auto target = quarn::identityOf(out); target && target == quarn::identityOf(archive)) {
+            report(out, "that is the archive itself; give another name with -o");
+            return ExitProblems;
+        }
+    }
+    std::optional<quarn::TextureReader> texture;
     try {
-        quarn::TextureReader texture = open();
-        writePicture(texture, size, out);
+        texture.emplace(open());
+    } catch (const std::exception &error) {
+        report(shown, reasonOf(error));
+        return ExitProblems;
+    }
+    try {
+        writePicture(*texture, size, out);
     } catch (const quarn::StoppableRows::Stopped &) {
         report(out, "interrupted before the picture was whole; nothing was written");
         return ExitInterrupted;
+    } catch (const quarn::IoError &error) {
+        // Reading went well when the texture opened; what fails now is the
+        // output (or an archive cut short meanwhile, which is rare).
+        report(out, reasonOf(error));
+        return ExitProblems;
     } catch (const std::exception &error) {
         report(shown, reasonOf(error));
         return ExitProblems;
@@ -236,7 +269,7 @@ int writeArchiveEntry(const PictureOptions &options)
     const std::string out = options.output.empty() ? name + ".png" : options.output;
     // Row by row from the archive: memory stays small whatever the size.
     const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(chosen.archivePath, *entry); },
-                                    path, out, options.size);
+                                    path, out, options.size, chosen.archivePath);
     return status == ExitOk && chosen.damaged ? ExitProblems : status;
 }
 

@@ -239,6 +239,16 @@ int choose(const std::string &archive, const std::vector<std::string> &patterns,
     return -1;
 }
 
+bool isStandardOutput(const std::string &path)
+{
+    if (path == "-")
+        return true;
+    struct stat named {};
+    struct stat out {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev
+           && named.st_ino == out.st_ino;
+}
+
 const quarn::EntryRecord *fileAt(const Chosen &chosen, const std::string &path)
 {
     for (const quarn::BulkPlan::Item &item : chosen.plan->items())

@@ -95,6 +95,11 @@ struct Planning {
 int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen,
            const Planning &planning = {});
 
+// Whether an output named on the command line is standard output: "-",
+// or a name for the same file (/dev/stdout, /dev/fd/1, or the file it was
+// sent to). What is written there goes straight to it.
+bool isStandardOutput(const std::string &path);
+
 // The file entry at `path`, as "rez list" prints it, or null when there is
 // none.
 const quarn::EntryRecord *fileAt(const Chosen &chosen, const std::string &path);

@@ -4,6 +4,7 @@
 #include "export/exportentry.h"
 #include "platform/codepage.h"
 #include "platform/endian.h"
+#include "platform/ioerror.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
 #include "rez/commands.h"
@@ -11,8 +12,13 @@
 #include "sound/sounddecoder.h"
 
 #include <bit>
+#include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rez {
 
@@ -26,7 +32,7 @@ decoded. An existing file is replaced; the sound is written under a
 temporary name first, so a failed or interrupted run never leaves half a
 file.
 
-  -o, --output FILE    write the sound to FILE
+  -o, --output FILE    write the sound to FILE ("-" for standard output)
   -h, --help           show this help
 )";
 
@@ -44,16 +50,31 @@ int writeSound(const std::string &archive, const quarn::EntryRecord &entry, cons
         const std::string header = quarn::plainWavHeader(info.channels, info.sampleRate, info.frameCount);
 
         blamed = out;
-        if (const auto target = quarn::identityOf(out); target && target == quarn::identityOf(archive))
+        const bool toStandardOutput = isStandardOutput(out);
+        if (const auto target = quarn::identityOf(out);
+            !toStandardOutput && target && target == quarn::identityOf(archive))
             throw std::runtime_error("that is the archive itself; give another name with -o");
-        quarn::SaveFile file(out);
-        file.file().write(header.data(), header.size());
+        // Standard output is written as the sound comes; a file is named
+        // only once whole.
+        std::optional<quarn::SaveFile> file;
+        quarn::BinaryFile standardOutput;
+        if (toStandardOutput) {
+            const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0)
+                quarn::throwErrno(errno);
+            standardOutput = quarn::BinaryFile::adoptForWriting(fd);
+        } else {
+            file.emplace(out);
+        }
+        quarn::BinaryFile &target = file ? file->file() : standardOutput;
+        target.write(header.data(), header.size());
         const auto channels = static_cast<std::size_t>(info.channels);
         std::vector<std::int16_t> samples(PieceFrames * channels);
         std::vector<char> bytes;
         while (!decoder.atEnd()) {
             if (interrupted()) {
-                file.discard();
+                if (file)
+                    file->discard();
                 report(out, "interrupted; nothing was written");
                 return ExitInterrupted;
             }
@@ -61,15 +82,16 @@ int writeSound(const std::string &archive, const quarn::EntryRecord &entry, cons
             const std::size_t count = decoder.read(samples.data(), PieceFrames) * channels;
             blamed = out;
             if constexpr (std::endian::native == std::endian::little) {
-                file.file().write(samples.data(), 2 * count); // already the file's byte order
+                target.write(samples.data(), 2 * count); // already the file's byte order
             } else {
                 bytes.resize(2 * count);
                 for (std::size_t i = 0; i < count; ++i)
                     quarn::writeUInt16LE(bytes.data() + 2 * i, static_cast<std::uint16_t>(samples[i]));
-                file.file().write(bytes.data(), bytes.size());
+                target.write(bytes.data(), bytes.size());
             }
         }
-        file.commit();
+        if (file)
+            file->commit();
     } catch (const quarn::SoundError &error) {
         report(blamed, std::string("not a sound rez can decode: ") + error.what());
         return ExitProblems;

@@ -444,3 +444,24 @@ TEST_F(BulkExportTest, CancelWhilePicturesAreWrittenLeavesOnlyWholeFiles)
         }
     }
 }
+
+TEST_F(BulkExportTest, PicturesReadTheArchiveTheRunOpenedWhateverHasItsNameMeanwhile)
+{
+    // The archive is named through a link that the rip replaces with the
+    // texture it rips: the picture must still come from the archive.
+    std::array<std::uint32_t, 256> palette{};
+    palette[3] = 0x10E0F0;
+    const std::string texture = rezwriter::makeDtx(3, 2, palette, std::string(6, '\x03'));
+    archiveOf(DirLayout{"", {{"tex", "DTX", texture}}, {}});
+    fs::create_directories(out);
+    const std::string link = out + "/tex.DTX";
+    fs::create_symlink(archive, link);
+    const auto tree = openAndDump(link).tree;
+    const BulkExport::Summary summary = ripAll(BulkPlan(tree->root(), BulkPlan::Pictures::Beside), link, out);
+    EXPECT_EQ(problemsOf(summary), "");
+    EXPECT_EQ(readFile(out + "/tex.DTX"), texture);
+    std::string sixPixels;
+    for (int i = 0; i < 6; ++i)
+        sixPixels += "\x10\xE0\xF0";
+    EXPECT_EQ(runTool(dir, "convert " + shellQuoted(out + "/tex.png") + " -depth 8 rgb:-").out, sixPixels);
+}

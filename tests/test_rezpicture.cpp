@@ -324,3 +324,40 @@ TEST_F(RezPictureTest, ASignalStopsThePictureBetweenRowsAndLeavesNothing)
         EXPECT_TRUE(filesUnder(root + "/out").empty());
     }
 }
+
+TEST_F(RezPictureTest, OutputsThatAreNotAFileOfTheirOwn)
+{
+    dir.write("nine.DTX", threeByThree());
+    ASSERT_EQ(rez("picture --texture nine.DTX -o expected.png").status, 0);
+    const std::string expected = readFile(dir.file("expected.png"));
+    dir.write("one.rez", rezwriter::buildArchive(rezwriter::DirLayout{"", {{"nine", "DTX", threeByThree()}}, {}}));
+    const std::string archive = readFile(dir.file("one.rez"));
+    fs::create_directories(dir.file("folder"));
+
+    // Standard output, by "-" or by its links: written to, the links kept.
+    for (const char *out : {"-", "/dev/stdout", "/proc/self/fd/1"}) {
+        const ToolRun run = rez("picture --texture nine.DTX -o "s + out);
+        EXPECT_EQ(run.status, 0) << out << ": " << run.err;
+        EXPECT_TRUE(run.out == expected) << out;
+    }
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+
+    // The archive itself, by any name, and a folder: refused, blamed on the
+    // output, nothing changed.
+    fs::create_symlink(dir.file("one.rez"), dir.file("link.png"));
+    const struct {
+        const char *arguments;
+        const char *err;
+    } refusals[] = {
+        {"one.rez nine.DTX -o one.rez", "rez: one.rez: that is the archive itself; give another name with -o\n"},
+        {"one.rez nine.DTX -o link.png", "rez: link.png: that is the archive itself; give another name with -o\n"},
+        {"one.rez nine.DTX -o folder", "rez: folder: Is a directory\n"},
+    };
+    for (const auto &c : refusals) {
+        const ToolRun run = rez("picture "s + c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
+    EXPECT_EQ(readFile(dir.file("one.rez")), archive);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.png")));
+}

@@ -65,6 +65,13 @@ TEST(SaveFileTest, ALinkAtTheNameIsReplacedNeverWrittenThrough)
     }
     EXPECT_TRUE(fs::is_fifo(dir.file("pipe")));
     EXPECT_TRUE(fs::is_symlink(dir.file("to pipe")));
+
+    // Nor a link into /proc, which stands for whatever file the one who
+    // looks has open (/dev/stdout is such a link): even when that is a file.
+    fs::create_symlink("/proc/self/fd/0", dir.file("stdin"));
+    SaveFile file(dir.file("stdin"));
+    EXPECT_EQ(errorOf([&] { file.commit(); }), "Not a regular file");
+    EXPECT_TRUE(fs::is_symlink(dir.file("stdin")));
 }
 
 TEST(FolderTest, MadeOneByOneFromTheirParents)

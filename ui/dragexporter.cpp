@@ -50,6 +50,13 @@ bool rip(const std::shared_ptr<const DirectoryTree> &tree, BulkRipper::Planner p
     return !summary.cancelled;
 }
 
+// Whether `path` lies inside `base`: names that steer a path are refused
+// by the rip, and must not be offered either.
+bool inside(const QString &path, const QString &base)
+{
+    return QDir::cleanPath(path).startsWith(QDir::cleanPath(base) + QLatin1Char('/'));
+}
+
 QMimeData *offer(const QList<QUrl> &urls)
 {
     if (urls.isEmpty())
@@ -73,11 +80,15 @@ QMimeData *DragExporter::entries(const std::shared_ptr<const DirectoryTree> &tre
     QList<QUrl> urls;
     for (const EntryRef &entry : entries) {
         auto [folder, added] = folders.try_emplace(entry.node);
-        if (added)
-            folder->second = mirroredFolder(*entry.node).path;
+        if (added) {
+            const MirroredFolder mirrored = mirroredFolder(*entry.node);
+            folder->second = mirrored.unusable ? std::string() : mirrored.path;
+        }
+        if ((folder->second.empty() && !entry.node->isRoot()) || !entryProblem(entry.entry()).empty())
+            continue; // refused by the rip: nothing of it is there
         const QString path =
             base + QLatin1Char('/') + fromLocalPath((folder->second + ripFileName(entry.entry())));
-        if (QFileInfo(path).isFile() && seen.insert(path).second)
+        if (inside(path, base) && QFileInfo(path).isFile() && seen.insert(path).second)
             urls << QUrl::fromLocalFile(path);
     }
     return offer(urls);
@@ -93,8 +104,13 @@ QMimeData *DragExporter::directory(const std::shared_ptr<const DirectoryTree> &t
         base += QLatin1Char('/') + QFileInfo(fromLocalPath((tree->archivePath()))).completeBaseName();
     if (!rip(tree, [&node] { return BulkPlan(node); }, base, parent))
         return nullptr;
-    const QString folder = base + QLatin1Char('/') + fromLocalPath((mirroredFolder(node).path));
-    return QFileInfo(folder).isDir() ? offer({QUrl::fromLocalFile(QDir::cleanPath(folder))}) : nullptr;
+    const MirroredFolder mirrored = mirroredFolder(node);
+    if (mirrored.unusable)
+        return nullptr; // refused by the rip: nothing of it is there
+    const QString folder = base + QLatin1Char('/') + fromLocalPath(mirrored.path);
+    return (node.isRoot() || inside(folder, base)) && QFileInfo(folder).isDir()
+               ? offer({QUrl::fromLocalFile(QDir::cleanPath(folder))})
+               : nullptr;
 }
 
 } // namespace quarn

@@ -1,0 +1,48 @@
+// What a drag out of the window offers: only what the rip wrote into the
+// drag's own folder, whatever the archive's names say.
+
+#include "archive/directorytree.h"
+#include "archive/rezreader.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/testsupport.h"
+#include "ui/dragexporter.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quarn;
+using namespace quarn::test;
+using rezwriter::DirLayout;
+
+TEST(DragExporterTest, NamesThatSteerAPathOfferNothingOutsideTheDrag)
+{
+    TempDir dir;
+    const DirLayout layout{"",
+                           {{"fine", "DAT", "fine bytes"}, {"../../../../../../../../usr/bin/", "/sh", "x"}},
+                           {DirLayout{"../../../../../../../../etc", {{"passwd", "", "x"}}, {}}}};
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(layout));
+    const std::shared_ptr<DirectoryTree> tree = openArchive(archive).tree;
+    ASSERT_TRUE(tree);
+    const DirectoryNode &root = tree->root();
+
+    // The refused entry is told in the rip's report and not offered; the
+    // good one is.
+    ShownBox report;
+    dismissNextMessageBox(report);
+    std::unique_ptr<QMimeData> files(DragExporter::entries(tree, {{&root, 0}, {&root, 1}}, nullptr));
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->urls().size(), 1);
+    EXPECT_TRUE(files->urls()[0].toLocalFile().endsWith("/fine.DAT"));
+    EXPECT_EQ(readFile(files->urls()[0].toLocalFile().toStdString()), "fine bytes");
+    EXPECT_EQ(report.objectName, "RipReport");
+
+    // A directory whose name would leave the drag's folder: nothing at all.
+    ShownBox refused;
+    dismissNextMessageBox(refused);
+    std::unique_ptr<QMimeData> folder(DragExporter::directory(tree, *root.child(0), nullptr));
+    EXPECT_FALSE(folder) << folder->urls()[0].toLocalFile().toStdString();
+}
