@@ -494,7 +494,9 @@ void listKeysPlayAndStop()
         return !w.player->isPlaying();
     }, 10000));
     ASSERT_GE(shown.size(), 2);
-    EXPECT_EQ(shown.first(), "Playing beep.WAV 0:00.0 / 0:00.3");
+    // A loaded machine may look first when a tenth has gone by already.
+    EXPECT_TRUE(shown.first().startsWith("Playing beep.WAV 0:00.") && shown.first().endsWith(" / 0:00.3"))
+        << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown[shown.size() - 2].startsWith("Playing beep.WAV 0:00.")) << shown.join(u'|').toStdString();
     EXPECT_EQ(shown.last(), usual);
     EXPECT_FALSE(w.messageBoxShown());
