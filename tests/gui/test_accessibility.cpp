@@ -37,10 +37,7 @@ protected:
             {DirLayout{"textures", {{"sky", "DTX", rezwriter::makeDtx(1, 1, palette, "\x01")}, {"door", "WAV", "w"}}, {}}}};
         archive = dir.write("quarn.rez", rezwriter::buildArchive(layout));
         window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
         ASSERT_NE(window->archive(), nullptr);

@@ -52,10 +52,7 @@ protected:
                            {}};
         archive = dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {}, {textures}}));
         window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
         ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));

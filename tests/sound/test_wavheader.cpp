@@ -267,14 +267,7 @@ TEST(WavHeaderTest, EveryCutAndEveryFlippedByteEndsCleanly)
             // 4-bit ADPCM packs the most: two samples a byte, headers aside.
             ASSERT_LE(outcome.samples.size(), 2 * bytes.size()) << what;
         };
-        for (std::size_t cut = 0; cut < valid.size(); ++cut)
-            check(valid.substr(0, cut), "cut at " + std::to_string(cut));
-        for (std::size_t at = 0; at < valid.size(); ++at)
-            for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
-                std::string damaged = valid;
-                damaged[at] = static_cast<char>(damaged[at] ^ mask);
-                check(damaged, "byte " + std::to_string(at) + " ^ " + std::to_string(mask));
-            }
+        forEachCutAndFlip(valid, check);
     }
 }
 

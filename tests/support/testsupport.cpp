@@ -73,6 +73,19 @@ ToolRun runTool(const TempDir &dir, const std::string &command)
     return run;
 }
 
+void forEachCutAndFlip(const std::string &valid,
+                       const std::function<void(const std::string &bytes, const std::string &what)> &check)
+{
+    for (std::size_t cut = 0; cut < valid.size(); ++cut)
+        check(valid.substr(0, cut), "cut at " + std::to_string(cut));
+    for (std::size_t at = 0; at < valid.size(); ++at)
+        for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
+            std::string damaged = valid;
+            damaged[at] = static_cast<char>(damaged[at] ^ mask);
+            check(damaged, "byte " + std::to_string(at) + " ^ " + std::to_string(mask));
+        }
+}
+
 DirectoryNode &dirWith(DirectoryTree &tree, DirectoryNode &parent, const std::string &text,
                        std::initializer_list<EntryRecord> entries)
 {

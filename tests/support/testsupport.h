@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -66,6 +67,12 @@ struct ToolRun {
 ToolRun runTool(const TempDir &dir, const std::string &command);
 // A word for the shell, quoted.
 std::string shellQuoted(const std::string &word);
+
+// Hands `check` every cut of `valid` (each length short of the whole) and
+// every copy with one byte flipped by 0x01, 0x80 or 0xFF, with a word on
+// which it is: the sweep a reader of hostile bytes must survive.
+void forEachCutAndFlip(const std::string &valid,
+                       const std::function<void(const std::string &bytes, const std::string &what)> &check);
 
 // Adds a directory holding `entries` below `parent`.
 DirectoryNode &dirWith(DirectoryTree &tree, DirectoryNode &parent, const std::string &text,
