@@ -31,11 +31,17 @@ namespace {
 
 // An archive of files file0.DAT, file1.DAT, ... of the given sizes whose
 // data are a hole: the archive is sparse, so large entries cost no disk.
-std::string writeSparseArchive(const TempDir &dir, const std::string &name, const std::vector<std::int32_t> &sizes)
+// A `texture` given comes first, as wide.DTX, with its bytes.
+std::string writeSparseArchive(const TempDir &dir, const std::string &name, const std::vector<std::int32_t> &sizes,
+                               const std::string &texture = {})
 {
     rezwriter::RezImage image;
+    const auto texturePosition = static_cast<std::int32_t>(image.appendBytes(texture));
     const std::int32_t directory = image.size();
-    std::int64_t position = 1 << 20;
+    if (!texture.empty())
+        image.appendFileEntry(texturePosition, static_cast<std::int32_t>(texture.size()), rezwriter::tagBytes("DTX"),
+                              "wide");
+    std::int64_t position = directory + (1 << 20);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         image.appendFileEntry(static_cast<std::int32_t>(position), sizes[i], rezwriter::tagBytes("DAT"),
                               "file" + std::to_string(i));
@@ -156,20 +162,24 @@ TEST(RezTerminalTest, ASignalStopsTheRunAndLeavesNoFileInHand)
         palette[i % 256] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
         indices[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
-    dir.write("texture.rez",
-              rezwriter::buildArchive({"", {{"wide", "DTX", rezwriter::makeDtx(2048, 2048, palette, indices)}}, {}}));
+    const std::string texture = rezwriter::makeDtx(2048, 2048, palette, indices);
+    dir.write("texture.rez", rezwriter::buildArchive({"", {{"wide", "DTX", texture}}, {}}));
+    // The picture is written beside the large files' rip, so that a signal
+    // finds one or the other in hand however fast the machine is.
+    writeSparseArchive(dir, "mixed.rez", {Big, Big}, texture);
 
     const struct {
         const char *name;
         int signal;
         std::vector<std::string> arguments; // OUT for the folder written into
+        std::size_t atMost;                 // files left, fewer than a whole run's
     } cases[] = {
-        {"extract, Ctrl+C", SIGINT, {"extract", "-C", "OUT", "big.rez"}},
-        {"extract, SIGTERM", SIGTERM, {"extract", "-C", "OUT", "big.rez"}},
-        {"extract, hang-up", SIGHUP, {"extract", "-v", "-C", "OUT", "big.rez"}},
-        {"extract --png, Ctrl+C", SIGINT, {"extract", "--png", "-C", "OUT", "texture.rez"}},
-        {"picture, Ctrl+C", SIGINT, {"picture", "texture.rez", "wide.DTX", "-o", "OUT/wide.png"}},
-        {"picture, hang-up", SIGHUP, {"picture", "texture.rez", "wide.DTX", "-o", "OUT/wide.png"}},
+        {"extract, Ctrl+C", SIGINT, {"extract", "-C", "OUT", "big.rez"}, 2},
+        {"extract, SIGTERM", SIGTERM, {"extract", "-C", "OUT", "big.rez"}, 2},
+        {"extract, hang-up", SIGHUP, {"extract", "-v", "-C", "OUT", "big.rez"}, 2},
+        {"extract --png, Ctrl+C", SIGINT, {"extract", "--png", "-C", "OUT", "mixed.rez"}, 3},
+        {"picture, Ctrl+C", SIGINT, {"picture", "texture.rez", "wide.DTX", "-o", "OUT/wide.png"}, 1},
+        {"picture, hang-up", SIGHUP, {"picture", "texture.rez", "wide.DTX", "-o", "OUT/wide.png"}, 1},
     };
     int run = 0;
     for (const auto &c : cases) {
@@ -213,9 +223,7 @@ TEST(RezTerminalTest, ASignalStopsTheRunAndLeavesNoFileInHand)
                 EXPECT_TRUE(readFile(out + "/" + name).ends_with("IEND\xAE\x42\x60\x82")) << name;
             }
         }
-        if (c.arguments[0] == "extract") {
-            EXPECT_LT(files.size(), 3u);
-        }
+        EXPECT_LE(files.size(), c.atMost);
     }
 }
 
