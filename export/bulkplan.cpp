@@ -189,47 +189,60 @@ std::string BulkPlan::reasonFor(const Item &item) const
 
 void BulkPlan::markDuplicates()
 {
-    // Every target of the plan, files and folders alike, by the folder that
-    // holds it and a hash of its name; only a run of equal keys can hold
-    // two of one name, and within it the first in plan order wins. A folder
-    // stands at the point of the plan where it was first needed.
+    // Every target of the plan, files and folders alike, grouped by the
+    // folder that holds it and within that by a hash of its name: only a
+    // run of equal hashes can hold two of one name, and within it the first
+    // in plan order wins. A folder stands at the point of the plan where it
+    // was first needed. Grouping by counting keeps each sort small.
     struct Key {
-        std::uint32_t folder;
         std::size_t hash;
         std::uint32_t order; // for a folder: the items planned before it
         std::uint32_t index; // item, or folder
         bool isFolder;
     };
-    std::vector<Key> keys;
+    std::vector<std::uint32_t> groupStart(m_folders.size() + 1, 0);
+    for (const Item &item : m_items)
+        if (item.action == Action::Rip)
+            ++groupStart[item.folder + 1];
+    for (std::uint32_t f = 1; f < m_folders.size(); ++f)
+        ++groupStart[m_folders[f].parent + 1];
+    for (std::size_t g = 1; g < groupStart.size(); ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<Key> keys(groupStart.back());
+    std::vector<std::uint32_t> placed(groupStart.begin(), groupStart.end() - 1);
     for (std::uint32_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].action == Action::Rip)
-            keys.push_back({m_items[i].folder, std::hash<std::string>{}(fileName(m_items[i])), i, i, false});
+            keys[placed[m_items[i].folder]++] = {std::hash<std::string>{}(fileName(m_items[i])), i, i, false};
     for (std::uint32_t f = 1; f < m_folders.size(); ++f)
-        keys.push_back({m_folders[f].parent, std::hash<std::string>{}(m_folders[f].text), m_folders[f].since, f, true});
-    // A folder first needed before item i stands before it; at the same
-    // point, the folder came first.
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        return std::tuple(a.folder, a.hash, a.order, !a.isFolder) < std::tuple(b.folder, b.hash, b.order, !b.isFolder);
-    });
+        keys[placed[m_folders[f].parent]++] = {std::hash<std::string>{}(m_folders[f].text), m_folders[f].since, f, true};
+
     std::vector<std::pair<std::uint32_t, std::string>> droppedFolders;
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && keys[j].folder == keys[i].folder && keys[j].hash == keys[i].hash)
-            ++j;
-        if (j - i > 1) {
-            std::unordered_set<std::string> seen;
-            for (std::size_t k = i; k < j; ++k) {
-                const Key &key = keys[k];
-                const std::string name = key.isFolder ? m_folders[key.index].text : fileName(m_items[key.index]);
-                if (seen.insert(name).second)
-                    continue;
-                if (key.isFolder)
-                    droppedFolders.emplace_back(key.index, "an earlier file of this rip has the same name");
-                else
-                    m_items[key.index].action = Action::Duplicate;
+    for (std::size_t g = 0; g + 1 < groupStart.size(); ++g) {
+        const auto first = keys.begin() + groupStart[g];
+        const auto last = keys.begin() + groupStart[g + 1];
+        // A folder first needed before item i stands before it; at the same
+        // point, the folder came first.
+        std::sort(first, last, [](const Key &a, const Key &b) {
+            return std::tuple(a.hash, a.order, !a.isFolder) < std::tuple(b.hash, b.order, !b.isFolder);
+        });
+        for (auto i = first; i != last;) {
+            auto j = i + 1;
+            while (j != last && j->hash == i->hash)
+                ++j;
+            if (j - i > 1) {
+                std::unordered_set<std::string> seen;
+                for (auto k = i; k != j; ++k) {
+                    const std::string name = k->isFolder ? m_folders[k->index].text : fileName(m_items[k->index]);
+                    if (seen.insert(name).second)
+                        continue;
+                    if (k->isFolder)
+                        droppedFolders.emplace_back(k->index, "an earlier file of this rip has the same name");
+                    else
+                        m_items[k->index].action = Action::Duplicate;
+                }
             }
+            i = j;
         }
-        i = j;
     }
     std::sort(droppedFolders.begin(), droppedFolders.end());
     for (const auto &[folder, reason] : droppedFolders)
