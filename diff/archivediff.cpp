@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 namespace quarn {
@@ -21,8 +22,8 @@ bool outside(const EntryRecord &entry, std::int64_t archiveSize)
 } // namespace
 
 ArchiveDiff::ArchiveDiff(BulkPlan oldPlan, std::string oldName, BulkPlan newPlan, std::string newName)
-    : m_old{std::move(oldPlan), std::move(oldName), {}, 0, {}}
-    , m_new{std::move(newPlan), std::move(newName), {}, 0, {}}
+    : m_old{std::move(oldPlan), std::move(oldName), {}, 0}
+    , m_new{std::move(newPlan), std::move(newName), {}, 0}
 {
     match();
 }
@@ -111,10 +112,13 @@ void ArchiveDiff::start(BinaryFile oldArchive, BinaryFile newArchive)
     std::sort(m_pairs.begin(), m_pairs.end(), [](const Pair &a, const Pair &b) {
         return std::tie(a.oldPosition, a.newPosition) < std::tie(b.oldPosition, b.newPosition);
     });
-    // A run never reaches outside its archive, so neither buffer needs to be
-    // larger than its archive.
-    m_old.buffer.resize(static_cast<std::size_t>(std::min(RunBytes, m_old.size)));
-    m_new.buffer.resize(static_cast<std::size_t>(std::min(RunBytes, m_new.size)));
+    // A run never reaches outside its archive, so no buffer needs to be
+    // larger than the larger archive.
+    m_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const auto bufferSize = static_cast<std::size_t>(std::min(RunBytes, std::max(m_old.size, m_new.size)));
+    m_buffers.clear();
+    for (unsigned i = 0; i < 2 * m_threads; ++i)
+        m_buffers.push_back(std::make_unique_for_overwrite<char[]>(bufferSize));
 }
 
 bool ArchiveDiff::atEnd() const
@@ -122,20 +126,18 @@ bool ArchiveDiff::atEnd() const
     return m_nextPair >= m_pairs.size();
 }
 
-void ArchiveDiff::read(Side &side, std::int64_t position, std::int64_t count)
+ArchiveDiff::Run ArchiveDiff::nextRun()
 {
-    side.file.seek(position);
-    side.file.read(side.buffer.data(), static_cast<std::size_t>(count));
-}
-
-void ArchiveDiff::step()
-{
-    if (atEnd())
-        return;
     const Pair &first = m_pairs[m_nextPair];
     if (first.size > RunBytes) {
-        compareLarge(first);
-        return;
+        Run run{m_nextPair, m_nextPair + 1, first.oldPosition, first.newPosition,
+                std::min(RunBytes, first.size - m_largeDone), m_largeDone};
+        m_largeDone += run.length;
+        if (m_largeDone == first.size) {
+            m_largeDone = 0;
+            ++m_nextPair;
+        }
+        return run;
     }
 
     // The pairs that follow join the run while both archives' windows stay
@@ -156,49 +158,89 @@ void ArchiveDiff::step()
             break;
         oldStart = nextOldStart, oldEnd = nextOldEnd, newStart = nextNewStart, newEnd = nextNewEnd;
     }
-
-    const std::size_t begin = m_nextPair;
+    // Both windows are read whole: `length` is the old one's, the new one's
+    // is found again from its pairs.
+    Run run{m_nextPair, end, oldStart, newStart, oldEnd - oldStart, -1};
     m_nextPair = end;
+    return run;
+}
+
+ArchiveDiff::Finding ArchiveDiff::compare(const Run &run, char *oldBytes, char *newBytes)
+{
+    Finding finding;
     const Side *reading = &m_old;
     try {
-        read(m_old, oldStart, oldEnd - oldStart);
+        if (run.offset >= 0) {
+            const std::size_t length = static_cast<std::size_t>(run.length);
+            m_old.file.readAt(run.oldStart + run.offset, oldBytes, length);
+            reading = &m_new;
+            m_new.file.readAt(run.newStart + run.offset, newBytes, length);
+            finding.differs = std::memcmp(oldBytes, newBytes, length) != 0;
+            return finding;
+        }
+        std::int64_t newEnd = run.newStart;
+        for (std::size_t i = run.begin; i < run.end; ++i)
+            newEnd = std::max(newEnd, m_pairs[i].newPosition + m_pairs[i].size);
+        m_old.file.readAt(run.oldStart, oldBytes, static_cast<std::size_t>(run.length));
         reading = &m_new;
-        read(m_new, newStart, newEnd - newStart);
+        m_new.file.readAt(run.newStart, newBytes, static_cast<std::size_t>(newEnd - run.newStart));
     } catch (const IoError &error) {
-        for (std::size_t i = begin; i < end; ++i)
-            setTrouble(m_pairs[i].entry, {"cannot be read from " + reading->name, error.what(), error.systemError()});
-        return;
+        finding.failed = reading;
+        finding.error = error.what();
+        finding.systemError = error.systemError();
+        return finding;
     }
-    for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t i = run.begin; i < run.end; ++i) {
         const Pair &pair = m_pairs[i];
-        if (std::memcmp(m_old.buffer.data() + (pair.oldPosition - oldStart),
-                        m_new.buffer.data() + (pair.newPosition - newStart), static_cast<std::size_t>(pair.size))
+        if (std::memcmp(oldBytes + (pair.oldPosition - run.oldStart), newBytes + (pair.newPosition - run.newStart),
+                        static_cast<std::size_t>(pair.size))
             != 0)
             m_entries[pair.entry].change = Change::Changed;
     }
+    return finding;
 }
 
-void ArchiveDiff::compareLarge(const Pair &pair)
+void ArchiveDiff::step()
 {
-    const std::int64_t count = std::min(RunBytes, pair.size - m_largeDone);
-    bool done = false;
-    const Side *reading = &m_old;
-    try {
-        read(m_old, pair.oldPosition + m_largeDone, count);
-        reading = &m_new;
-        read(m_new, pair.newPosition + m_largeDone, count);
-        m_largeDone += count;
-        if (std::memcmp(m_old.buffer.data(), m_new.buffer.data(), static_cast<std::size_t>(count)) != 0) {
-            m_entries[pair.entry].change = Change::Changed;
-            done = true;
-        }
-    } catch (const IoError &error) {
-        setTrouble(pair.entry, {"cannot be read from " + reading->name, error.what(), error.systemError()});
-        done = true;
+    // A few runs for each thread: enough to make a thread worth starting,
+    // few enough that a step stays a matter of milliseconds.
+    constexpr unsigned RunsPerThread = 4;
+    std::vector<Run> runs;
+    while (!atEnd() && runs.size() < m_threads * RunsPerThread)
+        runs.push_back(nextRun());
+    std::vector<Finding> findings(runs.size());
+    auto work = [&](unsigned thread) {
+        for (std::size_t r = thread; r < runs.size(); r += m_threads)
+            findings[r] = compare(runs[r], m_buffers[2 * thread].get(), m_buffers[2 * thread + 1].get());
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned thread = 1; thread < m_threads && thread < runs.size(); ++thread)
+            helpers.emplace_back(work, thread);
+        work(0);
     }
-    if (done || m_largeDone == pair.size) {
-        m_largeDone = 0;
-        ++m_nextPair;
+
+    // In the order of the runs, as one thread would have found them: a
+    // large pair is settled by its first part that differs or fails, and
+    // what is left of it is not read.
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run &run = runs[r];
+        const Finding &finding = findings[r];
+        if (!finding.failed && !finding.differs)
+            continue;
+        if (run.offset >= 0 && m_entries[m_pairs[run.begin].entry].change != Change::Equal)
+            continue;
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            if (finding.failed)
+                setTrouble(m_pairs[i].entry, {"cannot be read from " + finding.failed->name, finding.error,
+                                              finding.systemError});
+            else
+                m_entries[m_pairs[i].entry].change = Change::Changed;
+        }
+        if (run.offset >= 0 && m_nextPair == run.begin) {
+            m_largeDone = 0;
+            ++m_nextPair;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/binaryfile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,8 +15,11 @@ namespace quarn {
 // each would write (the items of its BulkPlan that are ripped; refused,
 // duplicate and unrecognised items take no part). Files in both whose
 // sizes differ are changed without a look at their bytes; the others are
-// read in large runs of both archives in position order, one run a step,
-// so that the caller's loop decides whether to go on.
+// read in large runs of both archives in position order, a few runs a
+// step, so that the caller's loop decides whether to go on. A step's runs
+// are compared on as many threads as the processor has cores (up to four):
+// most of the time goes to copying the archives' bytes out of the page
+// cache, which several cores do faster than one.
 class ArchiveDiff {
 public:
     enum class Change : std::uint8_t {
@@ -65,8 +69,8 @@ public:
     void start(BinaryFile oldArchive, BinaryFile newArchive);
 
     bool atEnd() const;
-    // Compares the next run of entries, or the next run of a large one. A
-    // read that fails makes the run's entries Trouble and the work goes on.
+    // Compares the next few runs of entries, or of parts of a large one. A
+    // read that fails makes its run's entries Trouble and the work goes on.
     void step();
 
     // Every path, the new archive's in its order, then those only the old
@@ -92,7 +96,6 @@ private:
         std::string name;
         BinaryFile file;
         std::int64_t size = 0;
-        std::vector<char> buffer;
     };
 
     // Two entries of one size to compare byte for byte.
@@ -103,9 +106,31 @@ private:
         std::uint32_t entry;
     };
 
+    // One read of each archive and the comparisons it serves: the pairs
+    // [begin, end) in the windows that start at oldStart and newStart, or
+    // `length` bytes at `offset` into the large pair `begin`.
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        std::int64_t oldStart;
+        std::int64_t newStart;
+        std::int64_t length;
+        std::int64_t offset; // into a large pair; -1 for a run of small ones
+    };
+
+    // What a run found that only the caller's thread may write down.
+    struct Finding {
+        bool differs = false; // for part of a large pair
+        const Side *failed = nullptr;
+        std::string error;
+        int systemError = 0;
+    };
+
     void match();
-    void read(Side &side, std::int64_t position, std::int64_t count);
-    void compareLarge(const Pair &pair);
+    Run nextRun();
+    // Compares `run` with the two buffers of RunBytes; marks small pairs
+    // Changed itself, as no other run holds them.
+    Finding compare(const Run &run, char *oldBytes, char *newBytes);
     void setTrouble(std::uint32_t entry, Trouble trouble);
 
     Side m_old;
@@ -114,7 +139,9 @@ private:
     std::unordered_map<std::uint32_t, Trouble> m_troubles; // by index into m_entries
     std::vector<Pair> m_pairs; // in the old archive's position order
     std::size_t m_nextPair = 0;
-    std::int64_t m_largeDone = 0; // bytes of m_pairs[m_nextPair] compared so far
+    std::int64_t m_largeDone = 0; // bytes of m_pairs[m_nextPair] given to runs so far
+    unsigned m_threads = 1;
+    std::vector<std::unique_ptr<char[]>> m_buffers; // two for each thread
 };
 
 } // namespace quarn

@@ -21,7 +21,27 @@ constexpr std::size_t CopyBlockSize = 128 * 1024;
 // 128 KiB buffer. Small pieces still go faster in one call to the kernel.
 constexpr std::int64_t PageSize = 4096;
 constexpr std::int64_t LargeCopy = 1024 * 1024;
+
+// Calls `readSome(done)` for the bytes after the first `done` until all n
+// are in or the file ends, trying again after a signal. Returns how many.
+template <typename ReadSome>
+std::size_t readFully(std::size_t n, ReadSome readSome)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = readSome(done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(errno);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
+} // namespace
 
 BinaryFile::BinaryFile(int fd, bool buffered)
     : m_fd(fd)
@@ -97,19 +117,7 @@ BinaryFile BinaryFile::adoptForWriting(int fd)
 // Reads up to n bytes at the file's own offset; fewer only at the end.
 std::size_t BinaryFile::readRaw(std::uint8_t *dst, std::size_t n)
 {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::read(m_fd, dst + done, n - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno(errno);
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return readFully(n, [&](std::size_t done) { return ::read(m_fd, dst + done, n - done); });
 }
 
 std::size_t BinaryFile::fill()
@@ -218,18 +226,7 @@ void BinaryFile::copyThroughMemory(BinaryFile &target, std::int64_t count)
     std::int64_t from = position();
     while (count > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count, BlockSize));
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(m_fd, block + got, want - got, static_cast<off_t>(from + got));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throwErrno(errno);
-            }
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
+        const std::size_t got = readUpTo(from, block, want);
         target.write(block, got);
         from += static_cast<std::int64_t>(got);
         count -= static_cast<std::int64_t>(got);
@@ -239,6 +236,21 @@ void BinaryFile::copyThroughMemory(BinaryFile &target, std::int64_t count)
         }
     }
     seek(from);
+}
+
+void BinaryFile::readAt(std::int64_t position, void *dst, std::size_t n) const
+{
+    if (readUpTo(position, static_cast<char *>(dst), n) < n)
+        throw IoError(ReadBeyondEndOfFile);
+}
+
+std::size_t BinaryFile::readUpTo(std::int64_t position, char *dst, std::size_t n) const
+{
+    if (m_fd < 0)
+        throwErrno(EBADF);
+    return readFully(n, [&](std::size_t done) {
+        return ::pread(m_fd, dst + done, n - done, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    });
 }
 
 std::int64_t BinaryFile::size() const

@@ -41,6 +41,10 @@ public:
             return *m_next++;
         return readByteSlow();
     }
+    // Reads exactly n bytes at `position`, leaving the file's own position
+    // where it is; fewer is a failure (ReadBeyondEndOfFile). Several threads
+    // may read at once this way.
+    void readAt(std::int64_t position, void *dst, std::size_t n) const;
     // Writes exactly n bytes; a short write is DiskFull.
     void write(const void *src, std::size_t n);
 
@@ -67,6 +71,8 @@ private:
     BinaryFile(int fd, bool buffered);
     static int openFile(const std::string &path, int flags);
     void copyThroughMemory(BinaryFile &target, std::int64_t count);
+    // As many of n bytes at `position` as the file holds.
+    std::size_t readUpTo(std::int64_t position, char *dst, std::size_t n) const;
     std::uint8_t readByteSlow();
     std::size_t fill();
     std::size_t readRaw(std::uint8_t *dst, std::size_t n);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -117,14 +118,20 @@ int run(int argc, char **argv)
 
     catchInterrupts();
     bool trouble = false;
+    // The two archives are read at once; what there is to say of them is
+    // said in their order.
+    Opening openings[2];
+    {
+        std::jthread reading([&] { openings[0] = prepare(oldArchive, {}); });
+        openings[1] = prepare(newArchive, {});
+    }
+    if (interrupted())
+        return stopInterrupted();
     Chosen before;
     Chosen after;
-    for (const auto &[archive, chosen] : {std::pair{&oldArchive, &before}, std::pair{&newArchive, &after}}) {
-        const int done = choose(*archive, {}, *chosen);
-        if (interrupted())
-            return stopInterrupted();
+    for (const auto &[opening, chosen] : {std::pair{&openings[0], &before}, std::pair{&openings[1], &after}}) {
         // choose() says 1 for a file it cannot read, where diff says 2.
-        if (done >= 0)
+        if (choose(std::move(*opening), *chosen) >= 0)
             return ExitTrouble;
         trouble = trouble || chosen->damaged;
     }

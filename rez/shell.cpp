@@ -197,22 +197,51 @@ int parse(int argc, char **argv, const char *shortOptions, const option *longOpt
     return -1;
 }
 
+Opening prepare(const std::string &archive, const std::vector<std::string> &patterns, const Planning &planning)
+{
+    Opening opening;
+    opening.archive = archive;
+    opening.unseekable = unseekableKind(archive);
+    if (opening.unseekable)
+        return opening;
+    try {
+        opening.opened = quarn::openArchive(archive == "-" ? "/dev/stdin" : archive);
+        if (opening.opened.status == quarn::OpenResult::Status::NotAnArchive)
+            return opening;
+        opening.plan = std::make_unique<quarn::BulkPlan>(opening.opened.tree->root(), planning.pictures);
+        opening.unused = opening.plan->select(patterns, planning.ignoreCase ? quarn::LetterCase::Ignore
+                                                                            : quarn::LetterCase::Exact);
+    } catch (const std::exception &) {
+        opening.failure = std::current_exception();
+        opening.plan.reset();
+    }
+    return opening;
+}
+
 int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen,
            const Planning &planning)
 {
-    if (const char *kind = unseekableKind(archive)) {
-        report(archive, std::string("the archive must be a file that can be read at any position, not ") + kind
-                            + "; save it to a file first");
+    return choose(prepare(archive, patterns, planning), chosen);
+}
+
+int choose(Opening opening, Chosen &chosen)
+{
+    const std::string &archive = opening.archive;
+    if (opening.unseekable) {
+        report(archive, std::string("the archive must be a file that can be read at any position, not ")
+                            + opening.unseekable + "; save it to a file first");
         return ExitProblems;
     }
     chosen.archivePath = archive == "-" ? "/dev/stdin" : archive;
-    quarn::OpenResult opened;
-    try {
-        opened = quarn::openArchive(chosen.archivePath);
-    } catch (const std::exception &error) {
-        report(archive, reasonOf(error));
+    if (opening.failure) {
+        try {
+            std::rethrow_exception(opening.failure);
+        } catch (const std::exception &error) {
+            report(archive, reasonOf(error));
+        }
         return ExitProblems;
     }
+    const quarn::OpenResult &opened = opening.opened;
     if (opened.status == quarn::OpenResult::Status::NotAnArchive) {
         report(archive, "not a Quarn REZ archive");
         return ExitNotAnArchive;
@@ -230,9 +259,8 @@ int choose(const std::string &archive, const std::vector<std::string> &patterns,
         chosen.damaged = true;
     }
     chosen.tree = opened.tree;
-    chosen.plan = std::make_unique<quarn::BulkPlan>(chosen.tree->root(), planning.pictures);
-    const auto letterCase = planning.ignoreCase ? quarn::LetterCase::Ignore : quarn::LetterCase::Exact;
-    for (const std::string &pattern : chosen.plan->select(patterns, letterCase)) {
+    chosen.plan = std::move(opening.plan);
+    for (const std::string &pattern : opening.unused) {
         report(pattern, "not found in the archive");
         chosen.damaged = true;
     }

@@ -3,6 +3,7 @@
 // What every rez command shares: exit statuses, messages in the shell's
 // form "rez: PATH: reason", option parsing, opening and choosing.
 
+#include "archive/rezreader.h"
 #include "export/bulkplan.h"
 
 #include <getopt.h>
@@ -90,10 +91,24 @@ struct Planning {
     bool ignoreCase = false;
 };
 
+// An archive opened and planned with nothing said yet, so that two can be
+// opened at once; choose() says what there is to say.
+struct Opening {
+    std::string archive;                 // as given
+    const char *unseekable = nullptr;    // what it is when it cannot be read at any position
+    std::exception_ptr failure;          // why it could not be opened
+    quarn::OpenResult opened;
+    std::unique_ptr<quarn::BulkPlan> plan;
+    std::vector<std::string> unused;     // the patterns that chose nothing
+};
+Opening prepare(const std::string &archive, const std::vector<std::string> &patterns, const Planning &planning = {});
+
 // Opens the archive ("-" for standard input) and plans what the patterns
 // choose. Returns an exit status when there is nothing to go on with, or -1.
 int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen,
            const Planning &planning = {});
+// The same for an archive prepared already, telling what prepare() found.
+int choose(Opening opening, Chosen &chosen);
 
 // Whether an output named on the command line is standard output: "-",
 // or a name for the same file (/dev/stdout, /dev/fd/1, or the file it was

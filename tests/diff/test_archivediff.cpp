@@ -174,6 +174,29 @@ TEST(ArchiveDiffTest, EntriesLargerThanARunAreComparedToTheirLastByte)
               "A pad.DAT\n= same.DAT\nM late.DAT\nM early.DAT\n");
 }
 
+TEST(ArchiveDiffTest, ALargeEntryIsSettledByItsFirstPartThatDiffersOrFails)
+{
+    // Parts of one entry are compared side by side; what they find counts
+    // in the entry's own order. The new archive is cut once the comparison
+    // has started, two thirds into the first entry, which differs well
+    // before that: it is changed, not trouble. The second is all past the cut.
+    std::string big(6 * ArchiveDiff::RunBytes, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 13 + i / 4099);
+    std::string firstDiffers = big;
+    firstDiffers[100] ^= 1;
+    TempDir dir;
+    const std::string oldPath = dir.write("old.rez", flat({{"early", "DAT", big}, {"cut", "DAT", big}}));
+    const std::string newPath = dir.write("new.rez", flat({{"early", "DAT", firstDiffers}, {"cut", "DAT", big}}));
+    ArchiveDiff diff = prepare(oldPath, newPath);
+    start(diff, oldPath, newPath);
+    fs::resize_file(newPath, big.size() * 2 / 3);
+    while (!diff.atEnd())
+        diff.step();
+    EXPECT_EQ(listing(diff), "M early.DAT\n"
+                             "! cut.DAT: cannot be read from new.rez: Read beyond end of file\n");
+}
+
 TEST(ArchiveDiffTest, AgreesWithAByteComparisonOfEveryFile)
 {
     // Thousands of files over several runs: some edited in place, some
