@@ -49,6 +49,7 @@ public:
 private:
     friend struct FuseOperations;
 
+    int loop();
     bool nodeOf(unsigned long ino, std::uint32_t &node) const;
     // Fills the attributes of `node`; false when they cannot be had.
     bool attributes(std::uint32_t node, struct stat &st);
