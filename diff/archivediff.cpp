@@ -3,8 +3,10 @@
 #include "platform/ioerror.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -209,14 +211,19 @@ void ArchiveDiff::step()
     while (!atEnd() && runs.size() < m_threads * RunsPerThread)
         runs.push_back(nextRun());
     std::vector<Finding> findings(runs.size());
+    std::atomic<std::size_t> nextRun = 0;
     auto work = [&](unsigned thread) {
-        for (std::size_t r = thread; r < runs.size(); r += m_threads)
+        for (std::size_t r; (r = nextRun++) < runs.size();)
             findings[r] = compare(runs[r], m_buffers[2 * thread].get(), m_buffers[2 * thread + 1].get());
     };
     {
         std::vector<std::jthread> helpers;
-        for (unsigned thread = 1; thread < m_threads && thread < runs.size(); ++thread)
-            helpers.emplace_back(work, thread);
+        try {
+            for (unsigned thread = 1; thread < m_threads && thread < runs.size(); ++thread)
+                helpers.emplace_back(work, thread);
+        } catch (const std::system_error &) {
+            // No thread to be had: those started and this one do it all.
+        }
         work(0);
     }
 

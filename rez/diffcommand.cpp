@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -122,7 +123,12 @@ int run(int argc, char **argv)
     // said in their order.
     Opening openings[2];
     {
-        std::jthread reading([&] { openings[0] = prepare(oldArchive, {}); });
+        std::jthread reading;
+        try {
+            reading = std::jthread([&] { openings[0] = prepare(oldArchive, {}); });
+        } catch (const std::system_error &) {
+            openings[0] = prepare(oldArchive, {}); // no thread to be had
+        }
         openings[1] = prepare(newArchive, {});
     }
     if (interrupted())
