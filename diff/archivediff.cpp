@@ -160,8 +160,6 @@ ArchiveDiff::Run ArchiveDiff::nextRun()
             break;
         oldStart = nextOldStart, oldEnd = nextOldEnd, newStart = nextNewStart, newEnd = nextNewEnd;
     }
-    // Both windows are read whole: `length` is the old one's, the new one's
-    // is found again from its pairs.
     Run run{m_nextPair, end, oldStart, newStart, oldEnd - oldStart, -1};
     m_nextPair = end;
     return run;

@@ -107,7 +107,8 @@ private:
     };
 
     // One read of each archive and the comparisons it serves: the pairs
-    // [begin, end) in the windows that start at oldStart and newStart, or
+    // [begin, end) in the windows that start at oldStart and newStart (the
+    // old one `length` bytes long, the new one up to its pairs' end), or
     // `length` bytes at `offset` into the large pair `begin`.
     struct Run {
         std::size_t begin;
