@@ -1,10 +1,15 @@
 #include "archive/rezreader.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "platform/binaryfile.h"
 #include "platform/endian.h"
+#include "platform/ioerror.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -179,6 +184,9 @@ FixedText<rez::TypeTagCapacity> readTypeTag(BinaryFile &file)
 OpenResult openArchive(const std::string &path)
 {
     BinaryFile file = BinaryFile::openRead(path);
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0)
+        throwErrno(errno);
 
     char area[rez::SignatureAreaSize];
     file.read(area, sizeof area);
@@ -191,9 +199,14 @@ OpenResult openArchive(const std::string &path)
     const std::int32_t rootPosition = readInt32LE(root);
     const std::int32_t rootSize = readInt32LE(root + 4);
 
-    OpenResult result{OpenResult::Status::Opened, std::make_shared<DirectoryTree>(path), nullptr};
+    const int held = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+    if (held < 0)
+        throwErrno(errno);
+    auto tree = std::make_shared<DirectoryTree>(path);
+    const auto archive = std::make_shared<const OpenArchive>(held, ArchiveIdentity::of(st), tree);
+    OpenResult result{OpenResult::Status::Opened, archive, nullptr};
     try {
-        Walker(file, *result.tree, file.size()).walk(rootPosition, rootSize);
+        Walker(file, *tree, st.st_size).walk(rootPosition, rootSize);
         file.close();
     } catch (...) {
         result.status = OpenResult::Status::Damaged;

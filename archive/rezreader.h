@@ -11,7 +11,7 @@
 namespace quarn {
 
 class BinaryFile;
-class DirectoryTree;
+class OpenArchive;
 
 // An archive the reader refuses to go on reading, though no file operation
 // failed: its directories repeat or nest without end.
@@ -35,12 +35,12 @@ inline constexpr int MaxDirectoriesAndEntries = 10'000'000;
 // What became of one open.
 struct OpenResult {
     enum class Status {
-        Opened,       // the whole archive was read into `tree`
-        NotAnArchive, // no signature; nothing was read
-        Damaged,      // reading stopped at `failure`; `tree` holds what came before it
+        Opened,       // the whole archive was read into `archive`'s tree
+        NotAnArchive, // no signature; nothing was read, and there is no `archive`
+        Damaged,      // reading stopped at `failure`; the tree holds what came before it
     };
     Status status = Status::NotAnArchive;
-    std::shared_ptr<DirectoryTree> tree;
+    std::shared_ptr<const OpenArchive> archive;
     std::exception_ptr failure;
 
     std::string failureMessage() const;
@@ -49,7 +49,8 @@ struct OpenResult {
 // Reads the archive at `path` into a fresh tree, depth first in archive
 // order. A failure before the header has been read and accepted (the file
 // cannot be opened, or ends inside the header) throws IoError: then there is
-// no tree. The file is closed on every path out.
+// no archive. The archive holds the file open from then on; on every other
+// path out it is closed.
 OpenResult openArchive(const std::string &path);
 
 // A name: the bytes up to the next NUL, which is consumed. At most 255 bytes

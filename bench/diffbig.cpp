@@ -5,6 +5,7 @@
 // grown ones move all the data after them.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "platform/binaryfile.h"
 #include "tools/rezwriter.h"
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
             return 1;
         }
         Copier copier{BinaryFile::openRead(argv[1])};
-        const DirLayout root = copier.copy(opened.tree->root());
+        const DirLayout root = copier.copy(opened.archive->tree().root());
         rezwriter::writeFile(argv[2], rezwriter::buildArchive(root));
         std::printf("%d files, %d edited in place, %d grown\n", copier.files, copier.edited, copier.grown);
     } catch (const std::exception &error) {

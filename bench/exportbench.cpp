@@ -4,6 +4,7 @@
 //                               program's Rip button does.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "export/exportentry.h"
 #include "tools/rezwriter.h"
@@ -46,9 +47,9 @@ int rip(const std::string &path)
     const quarn::OpenResult opened = quarn::openArchive(path);
     if (opened.status != quarn::OpenResult::Status::Opened)
         return 2;
-    const quarn::DirectoryNode &root = opened.tree->root();
+    const quarn::DirectoryNode &root = opened.archive->tree().root();
     const quarn::EntryRecord &entry = root.entries().at(0);
-    quarn::exportEntry(entry, path, quarn::planExport(root, entry, path));
+    quarn::exportEntry(entry, *opened.archive, quarn::planExport(root, entry, *opened.archive));
     return 0;
 }
 

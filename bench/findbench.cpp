@@ -20,6 +20,7 @@
 //     file in the Find window (the flat view); for measuring peak memory.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "tools/rezwriter.h"
 #include "ui/application.h"
@@ -54,7 +55,7 @@ std::shared_ptr<const DirectoryTree> openTree(const char *path)
         std::fprintf(stderr, "findbench: %s: cannot be read whole\n", path);
         std::exit(1);
     }
-    return opened.tree;
+    return opened.archive->sharedTree();
 }
 
 void settle(FindWindow &window)

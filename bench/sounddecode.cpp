@@ -6,6 +6,7 @@
 // the median and the slowest of each, in milliseconds.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "sound/soundstream.h"
 #include "tools/rezwriter.h"
@@ -53,7 +54,7 @@ Spread spreadOf(std::vector<double> times)
 int time(const std::string &archive, int runs)
 {
     const quarn::OpenResult opened = quarn::openArchive(archive);
-    const quarn::EntryRecord entry = opened.tree->root().child(0)->entries()[0];
+    const quarn::EntryRecord entry = opened.archive->tree().root().child(0)->entries()[0];
     const quarn::OutputFormat device{2, 48000, quarn::SampleType::Float};
     constexpr std::size_t FirstFrames = 4096;
     std::vector<unsigned char> buffer(FirstFrames * static_cast<std::size_t>(device.bytesPerFrame()));
@@ -61,7 +62,7 @@ int time(const std::string &archive, int runs)
     quarn::SoundInfo info;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
-        quarn::SoundStream stream(quarn::SoundDecoder::fromArchive(archive, entry), device);
+        quarn::SoundStream stream(quarn::SoundDecoder::fromArchive(*opened.archive, entry), device);
         if (stream.read(buffer.data(), FirstFrames) != FirstFrames)
             return 1;
         first.push_back(milliseconds(Clock::now() - start));

@@ -1,5 +1,6 @@
 #include "export/bulkexport.h"
 
+#include "archive/openarchive.h"
 #include "export/exportentry.h"
 #include "platform/ioerror.h"
 #include "platform/savefile.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,16 +27,22 @@ namespace {
 // from the deepest held one when needed.
 constexpr std::size_t HeldFolders = 64;
 
+// How often the run looks whether the archive is still the file it read:
+// often enough that a rewrite in place spoils few files, seldom enough to
+// cost nothing beside the files' own work.
+constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
+
 // Gives a finished file its name: replacing a file of an earlier rip is
 // fine, replacing the archive itself is not (a link to it may go: the
 // archive stays). Returns false when it was the archive. Throws IoError.
-bool nameFile(SaveFile &file, const std::optional<FileIdentity> &archive)
+bool nameFile(SaveFile &file, const ArchiveIdentity &archive)
 {
     if (file.commitIfNew())
         return true;
     struct stat there {};
-    if (archive && ::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
-        && FileIdentity{static_cast<std::uint64_t>(there.st_dev), static_cast<std::uint64_t>(there.st_ino)} == *archive)
+    if (::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && static_cast<std::uint64_t>(there.st_dev) == archive.device
+        && static_cast<std::uint64_t>(there.st_ino) == archive.inode)
         return false;
     file.commit();
     return true;
@@ -59,16 +67,15 @@ struct BulkExport::PictureOutcome {
 
 // One picture of a texture: read row by row from the archive, written as
 // PNG, named. Any thread may do it.
-void BulkExport::writePicture(const std::string &archivePath, const EntryRecord &entry, const Folder &folder,
-                              const std::string &name, const std::optional<FileIdentity> &archive,
-                              const std::atomic<bool> &stop, PictureOutcome &outcome)
+void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &entry, const Folder &folder,
+                              const std::string &name, const std::atomic<bool> &stop, PictureOutcome &outcome)
 {
     try {
         SaveFile file(folder, name);
-        TextureReader texture = TextureReader::fromArchive(archivePath, entry);
+        TextureReader texture = TextureReader::fromArchive(archive, entry);
         StoppableRows rows(texture, stop);
         writePng(rows, file);
-        if (!nameFile(file, archive))
+        if (!nameFile(file, archive.identity()))
             outcome.problem = "it is the archive itself";
     } catch (const StoppableRows::Stopped &) {
         outcome.stopped = true;
@@ -79,16 +86,16 @@ void BulkExport::writePicture(const std::string &archivePath, const EntryRecord 
     } catch (const std::exception &error) {
         // Not a picture (no pixels, too short): told, and the run goes on.
         outcome.problem = error.what();
+    } catch (...) {
+        outcome.problem = "Unknown error";
     }
 }
 
 // Threads that write pictures while the run's own thread copies files.
 class BulkExport::PictureThreads {
 public:
-    PictureThreads(int count, const std::string &archivePath, const std::optional<FileIdentity> &archive,
-                   const std::atomic<bool> &stop)
-        : m_archivePath(archivePath)
-        , m_archive(archive)
+    PictureThreads(int count, const OpenArchive &archive, const std::atomic<bool> &stop)
+        : m_archive(archive)
         , m_stop(stop)
     {
         for (int i = 0; i < count; ++i)
@@ -147,7 +154,7 @@ private:
             }
             PictureOutcome outcome;
             outcome.item = job.item;
-            writePicture(m_archivePath, job.entry, job.folder, job.name, m_archive, m_stop, outcome);
+            writePicture(m_archive, job.entry, job.folder, job.name, m_stop, outcome);
             {
                 std::lock_guard lock(m_lock);
                 m_done.push_back(std::move(outcome));
@@ -156,8 +163,7 @@ private:
         }
     }
 
-    const std::string &m_archivePath;
-    const std::optional<FileIdentity> &m_archive;
+    const OpenArchive &m_archive;
     const std::atomic<bool> &m_stop;
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -168,9 +174,9 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-BulkExport::BulkExport(BulkPlan plan, std::string archivePath, std::string baseFolder)
+BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder)
     : m_plan(std::move(plan))
-    , m_archivePath(std::move(archivePath))
+    , m_openArchive(std::move(archive))
     , m_base(std::move(baseFolder))
 {
     if (m_base.empty())
@@ -195,14 +201,8 @@ void BulkExport::start()
         throwErrno(errno);
     m_folders.push_back({0, std::move(base)});
 
-    m_archive = BinaryFile::openRead(m_archivePath);
-    m_archiveSize = m_archive.size();
-    m_archiveIdentity = identityOf(m_archivePath);
-    // Pictures are read from the archive this run opened, whatever has its
-    // name meanwhile (a file of the rip itself may take it).
-    m_pictureSource = "/proc/self/fd/" + std::to_string(m_archive.fd());
-    if (::access(m_pictureSource.c_str(), R_OK) != 0)
-        m_pictureSource = m_archivePath;
+    m_archive = m_openArchive->reader();
+    m_archiveLookedAt = std::chrono::steady_clock::now();
 
     int threads = m_pictureThreads;
     if (threads < 0)
@@ -210,7 +210,7 @@ void BulkExport::start()
     const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)
-        m_pictures = std::make_unique<PictureThreads>(threads, m_pictureSource, m_archiveIdentity, m_stopRequested);
+        m_pictures = std::make_unique<PictureThreads>(threads, *m_openArchive, m_stopRequested);
 }
 
 const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
@@ -287,6 +287,11 @@ void BulkExport::step()
 
 void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
 {
+    if (const auto now = std::chrono::steady_clock::now(); now - m_archiveLookedAt >= ArchiveLookInterval) {
+        m_archiveLookedAt = now;
+        if (!m_openArchive->unchanged())
+            stopFor(IoError(FileChanged));
+    }
     m_currentItem = index;
     m_currentPath = m_plan.internalPath(item);
     if (item.picture) {
@@ -305,7 +310,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             }
             PictureOutcome outcome;
             outcome.item = index;
-            writePicture(m_pictureSource, item.entry, folder, name, m_archiveIdentity, m_stopRequested, outcome);
+            writePicture(*m_openArchive, item.entry, folder, name, m_stopRequested, outcome);
             count(outcome);
         } catch (const IoError &error) {
             failWith(error);
@@ -316,7 +321,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     m_lastTextureFailed = false;
     const std::int64_t position = item.entry.position;
     const std::int64_t size = item.entry.size;
-    if (position < 0 || position + size > m_archiveSize) {
+    if (!m_openArchive->holds(position, size)) {
         m_lastTextureFailed = true;
         fail("its data runs past the end of the archive");
         return;
@@ -351,7 +356,7 @@ void BulkExport::count(const PictureOutcome &outcome)
     if (!outcome.problem.empty()) {
         fail(outcome.item, outcome.problem, outcome.systemError);
         if (outcome.diskFull)
-            stopForFullDisk(IoError(DiskFull)); // as when a file fills the disk
+            stopFor(IoError(DiskFull)); // as when a file fills the disk
         return;
     }
     ripped(m_plan.internalPath(m_plan.items()[outcome.item]));
@@ -369,7 +374,7 @@ void BulkExport::finishFile()
 {
     const BulkPlan::Item &item = m_plan.items()[m_current->item];
     try {
-        if (!nameFile(m_current->file, m_archiveIdentity)) {
+        if (!nameFile(m_current->file, m_openArchive->identity())) {
             m_lastTextureFailed = true;
             fail("it is the archive itself");
             return;
@@ -404,11 +409,11 @@ void BulkExport::fail(std::size_t item, const std::string &reason, int systemErr
 void BulkExport::failWith(const IoError &error)
 {
     fail(error.what(), error.systemError());
-    if (error.code() == DiskFull)
-        stopForFullDisk(error);
+    if (error.code() == DiskFull || error.code() == FileChanged)
+        stopFor(error);
 }
 
-void BulkExport::stopForFullDisk(const IoError &error)
+void BulkExport::stopFor(const IoError &error)
 {
     m_stoppedBy = error.what();
     m_next = m_plan.items().size();

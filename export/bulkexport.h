@@ -6,7 +6,9 @@
 #include "platform/paths.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 namespace quarn {
 
 class IoError;
+class OpenArchive;
 class SaveFile;
 
 // Carries out a BulkPlan into a base folder, one step at a time, so that the
@@ -49,7 +52,7 @@ public:
     // show progress and cancel inside a large entry.
     static constexpr std::int64_t StepBytes = 8 << 20;
 
-    BulkExport(BulkPlan plan, std::string archivePath, std::string baseFolder);
+    BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder);
 
     // Pictures are encoded on this many threads beside the one that calls
     // step(), which mostly waits on the disk (by default as many as there
@@ -62,8 +65,8 @@ public:
     BulkExport &operator=(const BulkExport &) = delete;
 
     // Creates the base folder (with every missing folder above it) when
-    // missing, confirms it can be written and opens the archive. Throws
-    // IoError; then nothing has been ripped.
+    // missing, confirms it can be written and that the archive is still the
+    // file it was read from. Throws IoError; then nothing has been ripped.
     void start();
 
     bool atEnd() const { return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0; }
@@ -71,8 +74,9 @@ public:
     // Rips the next file, or the next piece of a large one, and hands the
     // next picture to a picture thread (or writes it); once every file is
     // done, waits a little for pictures to come in. A file that fails is
-    // reported and the run goes on with the next; a full disk ends the run
-    // (the file being written is removed) and throws IoError.
+    // reported and the run goes on with the next; a full disk, or an archive
+    // found changed on disk, ends the run (the file being written is
+    // removed) and throws IoError.
     void step();
 
     // Stops the run: the file being written, if any, is removed.
@@ -96,9 +100,8 @@ private:
     class PictureThreads;
     struct PictureOutcome;
 
-    static void writePicture(const std::string &archivePath, const EntryRecord &entry, const Folder &folder,
-                             const std::string &name, const std::optional<FileIdentity> &archive,
-                             const std::atomic<bool> &stop, PictureOutcome &outcome);
+    static void writePicture(const OpenArchive &archive, const EntryRecord &entry, const Folder &folder,
+                             const std::string &name, const std::atomic<bool> &stop, PictureOutcome &outcome);
     void begin(const BulkPlan::Item &item, std::size_t index);
     void finishFile();
     void collectPictures(bool wait);
@@ -106,18 +109,16 @@ private:
     void ripped(const std::string &path);
     void fail(const std::string &reason, int systemError = 0);
     void fail(std::size_t item, const std::string &reason, int systemError = 0);
-    [[noreturn]] void stopForFullDisk(const IoError &error);
+    [[noreturn]] void stopFor(const IoError &error);
     void discardCurrent();
     void failWith(const IoError &error);
     const Folder &folderOnDisk(std::uint32_t folder);
 
     BulkPlan m_plan;
-    std::string m_archivePath;
-    std::string m_pictureSource; // where pictures read the archive from
+    std::shared_ptr<const OpenArchive> m_openArchive;
     std::string m_base; // with a trailing '/'
-    BinaryFile m_archive;
-    std::int64_t m_archiveSize = 0;
-    std::optional<FileIdentity> m_archiveIdentity;
+    BinaryFile m_archive; // the run's own reader
+    std::chrono::steady_clock::time_point m_archiveLookedAt;
 
     // The folders from the base down to the one in hand, so that each is
     // made once, from its parent. Only the first few are held open: a chain

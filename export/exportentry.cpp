@@ -1,6 +1,7 @@
 #include "export/exportentry.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "platform/binaryfile.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
@@ -86,9 +87,9 @@ std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry)
     return folder.path;
 }
 
-ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath)
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const OpenArchive &archive)
 {
-    const PathSplit split = splitExistingFile(archivePath);
+    const PathSplit split = splitExistingFile(archive.path());
     const std::string internal = internalFolder(node, entry);
     if (const std::string problem = entryProblem(entry); !problem.empty())
         throw ExportError(problem);
@@ -99,14 +100,16 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
 
     // Creating the target truncates it; if that is the archive itself (by any
     // spelling or link), nothing would be left to read.
-    const auto archive = identityOf(archivePath);
-    if (archive && identityOf(target.file) == archive)
+    const FileIdentity archiveFile{archive.identity().device, archive.identity().inode};
+    if (identityOf(target.file) == archiveFile)
         throw ExportError("Cannot rip \"" + target.file + "\": it is the archive itself");
     return target;
 }
 
-void exportEntry(const EntryRecord &entry, const std::string &archivePath, const ExportTarget &target)
+void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target)
 {
+    // Nothing is made from a file that is no longer the archive read.
+    archive.checkUnchanged();
     // Paths the rest of the system could not use are never made, though
     // folders opened one by one would allow them.
     if (target.file.size() >= PATH_MAX)
@@ -114,28 +117,38 @@ void exportEntry(const EntryRecord &entry, const std::string &archivePath, const
     const Folder folder = Folder::openCreating(target.folder);
     SaveFile out(folder, ripFileName(entry));
     try {
-        BinaryFile archive = BinaryFile::openRead(archivePath);
-        archive.seek(entry.position);
+        BinaryFile data = archive.reader();
+        data.seek(entry.position);
 
         // The data is moved in blocks; a block is written only once it has
         // been read whole, and the last one (possibly empty or a whole
         // block) comes after the loop. So when the archive ends early, the
         // target holds the whole blocks of the loop that the archive still
         // had.
-        const std::int64_t available = std::max<std::int64_t>(0, archive.size() - entry.position);
+        const std::int64_t available = std::max<std::int64_t>(0, data.size() - entry.position);
         if (available < entry.size) {
             const std::int64_t loopBlocks = (std::int64_t(entry.size) - 1) / ExportBlockSize;
-            archive.copyTo(out.file(), std::min(loopBlocks, available / ExportBlockSize) * ExportBlockSize);
+            data.copyTo(out.file(), std::min(loopBlocks, available / ExportBlockSize) * ExportBlockSize);
             throw IoError(ReadBeyondEndOfFile);
         }
-        archive.copyTo(out.file(), entry.size);
-        archive.close();
+        data.copyTo(out.file(), entry.size);
+        data.close();
+    } catch (const IoError &error) {
+        if (error.code() == FileChanged)
+            throw;
+        // Once created, the target has whatever was written, as a rip that
+        // wrote into it directly would have left it.
+        out.commit();
+        throw;
     } catch (...) {
         // Once created, the target has whatever was written, as a rip that
         // wrote into it directly would have left it.
         out.commit();
         throw;
     }
+    // Rewritten in place while it was copied: what was copied may be the
+    // new bytes, so it is not given the entry's name.
+    archive.checkUnchanged();
     out.commit();
 }
 

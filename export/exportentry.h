@@ -9,6 +9,7 @@
 namespace quarn {
 
 class DirectoryNode;
+class OpenArchive;
 
 // An entry the export refuses before anything is created: a name that
 // would steer the target out of its folder or onto a folder, a negative
@@ -60,7 +61,7 @@ std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry);
 // file name. Confirms that the archive is still a file in its folder
 // (IoError otherwise) and refuses, with ExportError, texts that would steer
 // the path and a target that is the archive itself. Creates nothing.
-ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const std::string &archivePath);
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const OpenArchive &archive);
 
 // Copies the entry's bytes from the archive into `target.file`, creating
 // missing folders and replacing an existing file (or a link standing there:
@@ -68,6 +69,7 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
 // is ever written through a link). A failure after the target was created
 // still gives it what was written: when the archive ends inside the entry's
 // data it keeps the whole blocks that were there, and the IoError says so.
-void exportEntry(const EntryRecord &entry, const std::string &archivePath, const ExportTarget &target);
+// An archive no longer as it was read (IoError FileChanged) leaves nothing.
+void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target);
 
 } // namespace quarn

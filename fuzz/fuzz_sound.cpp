@@ -23,10 +23,8 @@ bool tooMany(const quarn::SoundInfo &info, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     quarn::fuzz::writeInput(data, size);
-    quarn::EntryRecord entry;
-    entry.size = static_cast<std::int32_t>(size);
     try {
-        quarn::SoundDecoder decoder = quarn::SoundDecoder::fromArchive(quarn::fuzz::inputPath(), entry);
+        quarn::SoundDecoder decoder = quarn::SoundDecoder::fromFile(quarn::fuzz::inputPath());
         const quarn::SoundInfo info = decoder.info();
         if (tooMany(info, size))
             __builtin_trap();

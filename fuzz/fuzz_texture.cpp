@@ -16,18 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const auto picture = std::make_unique<quarn::Picture>();
     quarn::fuzz::writeInput(data, size);
     try {
-        quarn::readTexture(quarn::fuzz::inputPath(), 0, *picture);
+        quarn::BinaryFile file = quarn::BinaryFile::openRead(quarn::fuzz::inputPath());
+        quarn::decodeTexture(file, *picture);
     } catch (const quarn::IoError &) {
     }
     if (picture->width < 0 || picture->height < 0 || picture->width > quarn::GridSize
         || picture->height > quarn::GridSize)
         __builtin_trap();
 
-    quarn::EntryRecord entry;
-    entry.typeTag = "DTX";
-    entry.size = static_cast<std::int32_t>(size);
     try {
-        const quarn::RgbImage image = quarn::readTextureImage(quarn::fuzz::inputPath(), entry);
+        quarn::TextureReader texture = quarn::TextureReader::fromFile(quarn::fuzz::inputPath());
+        const quarn::RgbImage image = quarn::readWhole(texture);
         if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3 || image.pixels.size() > 3 * size)
             __builtin_trap();
     } catch (const std::exception &error) {

@@ -1,12 +1,9 @@
 #include "mount/archivefile.h"
 
-#include "platform/ioerror.h"
+#include "archive/openarchive.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarn {
@@ -27,59 +24,38 @@ std::int64_t monotonicNow()
 
 } // namespace
 
-ArchiveFile::ArchiveFile(const std::string &path)
+ArchiveFile::ArchiveFile(std::shared_ptr<const OpenArchive> archive)
+    : m_archive(std::move(archive))
+    , m_pathSeenAt(monotonicNow())
 {
-    std::error_code error;
-    m_path = std::filesystem::absolute(path, error).string();
-    if (error)
-        throwErrno(error.value());
-    // Not held up by a pipe standing at the path, which the caller refuses.
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (m_fd < 0)
-        throwErrno(errno, m_path);
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
-        const int err = errno;
-        ::close(m_fd);
-        throwErrno(err);
-    }
-    m_identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    m_size = st.st_size;
-    m_modified = st.st_mtim;
-    m_pathSeenAt = monotonicNow();
 }
 
-ArchiveFile::~ArchiveFile()
+int ArchiveFile::fd() const
 {
-    ::close(m_fd);
+    return m_archive->fd();
+}
+
+const timespec &ArchiveFile::modified() const
+{
+    return m_archive->identity().modified;
 }
 
 bool ArchiveFile::holds(std::int64_t position, std::int64_t size) const
 {
-    return position >= 0 && size >= 0 && position <= m_size && size <= m_size - position;
-}
-
-bool ArchiveFile::sameAsOpened()
-{
-    struct stat st {};
-    return ::fstat(m_fd, &st) == 0 && st.st_size == m_size && st.st_mtim.tv_sec == m_modified.tv_sec
-           && st.st_mtim.tv_nsec == m_modified.tv_nsec;
+    return m_archive->holds(position, size);
 }
 
 bool ArchiveFile::unchanged(bool thorough)
 {
     if (m_changed)
         return false;
-    bool same = sameAsOpened();
-    if (same) {
-        const std::int64_t now = monotonicNow();
-        if (thorough || now - m_pathSeenAt >= PathLookInterval) {
-            same = identityOf(m_path) == m_identity;
-            m_pathSeenAt = now;
-        }
-    }
-    m_changed = !same;
-    return same;
+    const std::int64_t now = monotonicNow();
+    const OpenArchive::Look look = thorough || now - m_pathSeenAt >= PathLookInterval ? OpenArchive::Look::FileAndPath
+                                                                                      : OpenArchive::Look::File;
+    if (look == OpenArchive::Look::FileAndPath)
+        m_pathSeenAt = now;
+    m_changed = !m_archive->unchanged(look);
+    return !m_changed;
 }
 
 ssize_t ArchiveFile::read(std::int64_t position, std::int64_t size, std::int64_t offset, char *buffer,
@@ -87,13 +63,14 @@ ssize_t ArchiveFile::read(std::int64_t position, std::int64_t size, std::int64_t
 {
     if (offset >= size)
         return 0;
+    const std::int64_t archiveSize = m_archive->identity().size;
     const std::int64_t from = position + offset;
-    if (position < 0 || from >= m_size)
+    if (position < 0 || from >= archiveSize)
         return -EIO;
-    const std::int64_t want = std::min({static_cast<std::int64_t>(count), size - offset, m_size - from});
+    const std::int64_t want = std::min({static_cast<std::int64_t>(count), size - offset, archiveSize - from});
     std::int64_t got = 0;
     while (got < want) {
-        const ssize_t n = ::pread(m_fd, buffer + got, static_cast<std::size_t>(want - got), from + got);
+        const ssize_t n = ::pread(fd(), buffer + got, static_cast<std::size_t>(want - got), from + got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

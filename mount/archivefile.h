@@ -1,40 +1,36 @@
 #pragma once
 
-#include "platform/paths.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
 namespace quarn {
 
-// The archive under a mount: one descriptor, held open for every read, and
-// what the file was when it was mounted. Once the archive is truncated,
-// rewritten, replaced or removed, every read fails: nobody is given the
-// bytes of another archive for an entry of this one.
+class OpenArchive;
+
+// The archive under a mount: the descriptor the tree was read through, held
+// open for every read. Once the archive is truncated, rewritten, replaced or
+// removed, every read fails: nobody is given the bytes of another archive
+// for an entry of this one.
 class ArchiveFile {
 public:
-    // Opens the archive at `path`. Throws IoError.
-    explicit ArchiveFile(const std::string &path);
-    ~ArchiveFile();
+    explicit ArchiveFile(std::shared_ptr<const OpenArchive> archive);
     ArchiveFile(const ArchiveFile &) = delete;
     ArchiveFile &operator=(const ArchiveFile &) = delete;
 
-    int fd() const { return m_fd; }
-    // The path it was opened by, made absolute.
-    const std::string &path() const { return m_path; }
-    // The archive's length and modification time when it was opened.
-    std::int64_t size() const { return m_size; }
-    const timespec &modified() const { return m_modified; }
+    const OpenArchive &archive() const { return *m_archive; }
+    int fd() const;
+    // The archive's modification time when it was read.
+    const timespec &modified() const;
     // Whether `size` bytes from `position` lie within the archive.
     bool holds(std::int64_t position, std::int64_t size) const;
 
-    // Whether the archive is still the file that was opened, as it was: the
-    // same length and modification time, and still the file its path names.
-    // The path is looked at again only once in a while, unless `thorough`.
-    // A change once seen is for good.
+    // Whether the archive is still the file that was read, as it was. The
+    // path is looked at again only once in a while, unless `thorough`; the
+    // file itself every time. A change once seen is for good.
     bool unchanged(bool thorough);
 
     // Reads up to `count` bytes from `offset` of the entry whose `size` bytes
@@ -44,13 +40,7 @@ public:
     ssize_t read(std::int64_t position, std::int64_t size, std::int64_t offset, char *buffer, std::size_t count);
 
 private:
-    bool sameAsOpened();
-
-    int m_fd = -1;
-    std::string m_path; // absolute: the process may change its folder
-    FileIdentity m_identity{};
-    std::int64_t m_size = 0;
-    timespec m_modified{};
+    std::shared_ptr<const OpenArchive> m_archive;
     bool m_changed = false;
     std::int64_t m_pathSeenAt = 0; // monotonic nanoseconds
 };

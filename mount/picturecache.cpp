@@ -70,7 +70,7 @@ std::int64_t PictureCache::pictureSize(std::uint32_t node, std::int64_t position
 PictureCache::Picture PictureCache::render(std::int64_t position, std::int64_t size)
 {
     // The descriptor's own file, even when the path now names another.
-    TextureReader reader(BinaryFile::openRead("/proc/self/fd/" + std::to_string(m_archive.fd())), position, size);
+    TextureReader reader(BinaryFile::readerOf(m_archive.fd()), position, size);
     if (std::int64_t(reader.width()) * reader.height() > MaxPixels)
         throw TextureError("The texture is too large to show as a picture (" + std::to_string(reader.width()) + " x "
                            + std::to_string(reader.height()) + ")");

@@ -99,6 +99,14 @@ BinaryFile BinaryFile::openRead(const std::string &path)
     return BinaryFile(openFile(path, O_RDONLY), true);
 }
 
+BinaryFile BinaryFile::readerOf(int fd)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        throwErrno(errno);
+    return BinaryFile(own, true);
+}
+
 BinaryFile BinaryFile::create(const std::string &path)
 {
     return BinaryFile(openFile(path, O_WRONLY | O_CREAT | O_TRUNC), false);
@@ -114,10 +122,12 @@ BinaryFile BinaryFile::adoptForWriting(int fd)
     return BinaryFile(fd, false);
 }
 
-// Reads up to n bytes at the file's own offset; fewer only at the end.
+// Reads up to n bytes at the start of the buffer's place; fewer only at the
+// end. Reads never move the descriptor's own offset, which a file sharing
+// the descriptor may rely on.
 std::size_t BinaryFile::readRaw(std::uint8_t *dst, std::size_t n)
 {
-    return readFully(n, [&](std::size_t done) { return ::read(m_fd, dst + done, n - done); });
+    return readUpTo(m_bufferStart, reinterpret_cast<char *>(dst), n);
 }
 
 std::size_t BinaryFile::fill()
@@ -142,7 +152,9 @@ void BinaryFile::read(void *dst, std::size_t n)
         throwErrno(EBADF);
     auto *out = static_cast<std::uint8_t *>(dst);
     if (!m_buffer) {
-        if (readRaw(out, n) != n)
+        const std::size_t got = readRaw(out, n);
+        m_bufferStart += static_cast<std::int64_t>(got);
+        if (got != n)
             throw IoError(ReadBeyondEndOfFile);
         return;
     }
@@ -291,8 +303,9 @@ void BinaryFile::seek(std::int64_t target)
         m_next = m_buffer.get() + (target - m_bufferStart);
         return;
     }
-    if (::lseek(m_fd, static_cast<off_t>(target), SEEK_SET) < 0)
-        throwErrno(errno);
+    // A reader keeps its place itself; a writer writes at the descriptor's.
+    if (m_buffer ? target < 0 : ::lseek(m_fd, static_cast<off_t>(target), SEEK_SET) < 0)
+        throwErrno(m_buffer ? EINVAL : errno);
     m_bufferStart = target;
     m_next = m_end = m_buffer.get();
 }

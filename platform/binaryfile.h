@@ -11,7 +11,8 @@ namespace quarn {
 // all that was asked or throws IoError. Reads are buffered, so reading a
 // name a byte at a time costs no system call per byte; a read past the end
 // still fails exactly where an unbuffered read would. The file is closed by
-// the destructor on every path out, errors included.
+// the destructor on every path out, errors included. A reader keeps its own
+// place in the file; a writer writes at the descriptor's.
 class BinaryFile {
 public:
     BinaryFile() = default;
@@ -23,6 +24,10 @@ public:
 
     // Opens an existing file for reading only.
     static BinaryFile openRead(const std::string &path);
+    // A reader of its own of the file open at `fd`, which it duplicates:
+    // reads never move the descriptor's offset, so any number of readers
+    // may share one file.
+    static BinaryFile readerOf(int fd);
     // Creates a file, or truncates an existing one to length 0, for writing.
     static BinaryFile create(const std::string &path);
     // Creates a file that must not exist yet (EEXIST otherwise), for writing.

@@ -47,6 +47,7 @@ std::string IoError::messageFor(int code)
     case FileAccessDenied: return "File access denied";
     case ReadBeyondEndOfFile: return "Read beyond end of file";
     case DiskFull: return "Disk full";
+    case FileChanged: return "The archive has changed on disk since it was opened. Open it again.";
     case InvalidNumericInput: return "Invalid numeric input";
     default: return "I/O error " + std::to_string(code);
     }

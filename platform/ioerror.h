@@ -7,7 +7,8 @@ namespace quarn {
 
 // The I/O error of the file layer. Codes below 100 are the system's own
 // error numbers, except for the few that are mapped to the classic
-// "file not found" family; 100 and 101 mean a short read and a short write.
+// "file not found" family; 100 and 101 mean a short read and a short write,
+// 102 a file changed on disk since it was opened.
 // The messages are the window's; systemError() keeps the system's own
 // number for those who tell the failure in the system's words (rez).
 class IoError : public std::runtime_error {
@@ -36,6 +37,8 @@ enum IoCode : int {
     FileAccessDenied = 5,
     ReadBeyondEndOfFile = 100,
     DiskFull = 101,
+    // The file being read is no longer the one that was opened.
+    FileChanged = 102,
     InvalidNumericInput = 106,
 };
 

@@ -1,6 +1,7 @@
 #include "preview/dtxdecoder.h"
 
 #include "platform/endian.h"
+#include "archive/openarchive.h"
 #include "platform/binaryfile.h"
 #include "preview/dtxformat.h"
 
@@ -36,12 +37,12 @@ void decodeTexture(BinaryFile &file, Picture &picture)
     }
 }
 
-void readTexture(const std::string &archivePath, std::int64_t position, Picture &picture)
+void readTexture(const OpenArchive &archive, std::int64_t position, Picture &picture)
 {
-    BinaryFile archive = BinaryFile::openRead(archivePath);
-    archive.seek(position);
-    decodeTexture(archive, picture);
-    archive.close();
+    BinaryFile file = archive.reader();
+    file.seek(position);
+    decodeTexture(file, picture);
+    file.close();
 }
 
 } // namespace quarn

@@ -6,6 +6,7 @@
 namespace quarn {
 
 class BinaryFile;
+class OpenArchive;
 
 inline constexpr int GridSize = 513;
 
@@ -27,6 +28,6 @@ void decodeTexture(BinaryFile &file, Picture &picture);
 
 // Opens the archive for reading, moves to `position` and decodes the
 // texture there into `picture`. The archive is closed on every path out.
-void readTexture(const std::string &archivePath, std::int64_t position, Picture &picture);
+void readTexture(const OpenArchive &archive, std::int64_t position, Picture &picture);
 
 } // namespace quarn

@@ -29,9 +29,9 @@ RgbImage readWhole(PictureRows &rows)
     return image;
 }
 
-RgbImage readTextureImage(const std::string &archivePath, const EntryRecord &entry)
+RgbImage readTextureImage(const OpenArchive &archive, const EntryRecord &entry)
 {
-    TextureReader texture = TextureReader::fromArchive(archivePath, entry);
+    TextureReader texture = TextureReader::fromArchive(archive, entry);
     return readWhole(texture);
 }
 

@@ -8,6 +8,7 @@
 
 namespace quarn {
 
+class OpenArchive;
 struct EntryRecord;
 
 // Whether an entry is a DTX texture that can become a picture: a file
@@ -43,6 +44,6 @@ RgbImage readWhole(PictureRows &rows);
 
 // Decodes the DTX texture of `entry` at its full size into memory. For
 // pictures of a size people look at; write large ones out row by row.
-RgbImage readTextureImage(const std::string &archivePath, const EntryRecord &entry);
+RgbImage readTextureImage(const OpenArchive &archive, const EntryRecord &entry);
 
 } // namespace quarn

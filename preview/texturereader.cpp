@@ -1,5 +1,6 @@
 #include "preview/texturereader.h"
 
+#include "archive/openarchive.h"
 #include "archive/entryrecord.h"
 #include "platform/endian.h"
 #include "preview/dtxformat.h"
@@ -43,9 +44,9 @@ TextureReader::TextureReader(BinaryFile file, std::int64_t position, std::int64_
     }
 }
 
-TextureReader TextureReader::fromArchive(const std::string &archivePath, const EntryRecord &entry)
+TextureReader TextureReader::fromArchive(const OpenArchive &archive, const EntryRecord &entry)
 {
-    return TextureReader(BinaryFile::openRead(archivePath), entry.position, entry.size);
+    return TextureReader(archive.reader(), entry.position, entry.size);
 }
 
 TextureReader TextureReader::fromFile(const std::string &path)

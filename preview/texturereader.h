@@ -8,6 +8,7 @@
 
 namespace quarn {
 
+class OpenArchive;
 struct EntryRecord;
 
 // A texture that cannot become a picture: its data ends before its
@@ -51,7 +52,7 @@ public:
     // bytes long; messages call what holds it `holder` ("the entry").
     TextureReader(BinaryFile file, std::int64_t position, std::int64_t size, const char *holder = "the entry");
     // The texture of an archive's entry.
-    static TextureReader fromArchive(const std::string &archivePath, const EntryRecord &entry);
+    static TextureReader fromArchive(const OpenArchive &archive, const EntryRecord &entry);
     // A texture file of its own, as ripped.
     static TextureReader fromFile(const std::string &path);
 

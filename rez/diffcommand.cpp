@@ -1,5 +1,6 @@
 // rez diff: what changed between two archives, file by file.
 
+#include "archive/openarchive.h"
 #include "diff/archivediff.h"
 #include "export/bulkplan.h"
 #include "find/pathpattern.h"
@@ -158,9 +159,10 @@ int run(int argc, char **argv)
     for (const auto &[archive, chosen, file] :
          {std::tuple{&oldArchive, &before, &files[0]}, std::tuple{&newArchive, &after, &files[1]}}) {
         try {
-            *file = quarn::BinaryFile::openRead(chosen->archivePath);
+            *file = chosen->archive->reader();
         } catch (const std::exception &error) {
-            report(*archive, reasonOf(error));
+            if (!reportedChange(error, *archive))
+                report(*archive, reasonOf(error));
             return ExitTrouble;
         }
     }

@@ -1,5 +1,6 @@
 // rez extract: rips the chosen files into folders that mirror the archive.
 
+#include "archive/openarchive.h"
 #include "export/bulkexport.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
@@ -59,17 +60,18 @@ int run(int argc, char **argv)
                             options.ignoreCase};
     if (const int done = choose(options.operands[0], patterns, chosen, planning); done >= 0)
         return done;
-    const std::string &archive = chosen.archivePath;
 
     // From here on a signal stops the rip between two steps, and the file
     // in hand is removed. A reader of -v that goes away is a write error
     // told at the end, not a death that would leave the file in hand.
     catchInterrupts();
     std::signal(SIGPIPE, SIG_IGN);
-    quarn::BulkExport rip(std::move(*chosen.plan), archive, options.directory);
+    quarn::BulkExport rip(std::move(*chosen.plan), chosen.archive, options.directory);
     try {
         rip.start();
     } catch (const std::exception &error) {
+        if (reportedChange(error, chosen.name))
+            return ExitArchiveChanged;
         report(options.directory, reasonOf(error));
         return ExitProblems;
     }
@@ -80,6 +82,7 @@ int run(int argc, char **argv)
     auto lastShown = std::chrono::steady_clock::now();
     Output out;
     std::string stoppedBy;
+    bool changed = false;
     try {
         while (!rip.atEnd()) {
             if (interrupted()) {
@@ -109,7 +112,10 @@ int run(int argc, char **argv)
             }
         }
     } catch (const quarn::IoError &error) {
-        stoppedBy = reasonOf(error);
+        if (error.code() == quarn::FileChanged)
+            changed = true;
+        else
+            stoppedBy = reasonOf(error);
     }
     if (progressShown)
         std::fputs("\r\033[K", stderr);
@@ -122,6 +128,11 @@ int run(int argc, char **argv)
         std::fprintf(stderr, "rez: %d entries that are not files were left out\n", summary.notFiles);
     if (!stoppedBy.empty())
         std::fprintf(stderr, "rez: stopped: %s\n", escaped(stoppedBy, false).c_str());
+    if (changed) {
+        reportedChange(quarn::IoError(quarn::FileChanged), chosen.name);
+        out.finish();
+        return ExitArchiveChanged;
+    }
     const int outputFailed = out.finish();
     // A signal that came as the last picture was finishing found every file
     // whole: nothing was cut short, but the run still ends as interrupted.

@@ -1,6 +1,7 @@
 // rez mount: the archive as a read-only folder tree, through FUSE.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "export/bulkplan.h"
 #include "mount/archivefile.h"
 #include "mount/archivemount.h"
@@ -114,19 +115,20 @@ int run(int argc, char **argv)
         return ExitProblems;
     }
 
-    // Opened before the tree is read and looked at after, so that the tree
-    // and the bytes served are of one file. Why it cannot be opened, the
-    // reading tells in the shell's words.
-    std::unique_ptr<quarn::ArchiveFile> archive;
-    try {
-        archive = std::make_unique<quarn::ArchiveFile>(archivePath);
-    } catch (const std::exception &) {
-    }
     Chosen chosen;
     const Planning planning{pictures ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None};
     if (const int done = choose(archivePath, {}, chosen, planning); done >= 0)
         return done;
-    if (!archive || !archive->unchanged(true)) {
+    // The bytes served are read through the descriptor the tree was read
+    // through, as long as the file stays as it was then.
+    std::unique_ptr<quarn::ArchiveFile> archive;
+    try {
+        archive = std::make_unique<quarn::ArchiveFile>(chosen.archive->withoutTree());
+    } catch (const std::exception &error) {
+        report(archivePath, reasonOf(error));
+        return ExitProblems;
+    }
+    if (!archive->unchanged(true)) {
         report(archivePath, "it changed while it was read");
         return ExitProblems;
     }
@@ -151,7 +153,7 @@ int run(int argc, char **argv)
         report(mountPoint, std::strerror(errno));
         return ExitProblems;
     }
-    const std::string source = archive->path();
+    const std::string source = archive->archive().absolutePath();
     quarn::ArchiveMount mount(std::move(tree), std::move(archive), foreground ? report : nullptr);
     try {
         mount.mount(absolute, source);

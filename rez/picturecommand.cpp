@@ -1,6 +1,7 @@
 // rez picture: one DTX texture, of an archive or a file of its own, as a PNG
 // picture, at full size or shrunk for a thumbnail.
 
+#include "archive/openarchive.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "platform/binaryfile.h"
@@ -186,11 +187,13 @@ constexpr const char *UnusableName = "its name cannot name a file here; give one
 // messages. Returns the exit status.
 template <typename Open>
 int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size,
-                 const std::string &archive = {})
+                 const Chosen *chosen = nullptr)
 {
     catchInterrupts();
-    if (!archive.empty() && !isStandardOutput(out)) {
-        if (const auto target = quarn::identityOf(out); target && target == quarn::identityOf(archive)) {
+    if (chosen && !isStandardOutput(out)) {
+        const quarn::ArchiveIdentity &archive = chosen->archive->identity();
+        if (const auto target = quarn::identityOf(out);
+            target && *target == quarn::FileIdentity{archive.device, archive.inode}) {
             report(out, "that is the archive itself; give another name with -o");
             return ExitProblems;
         }
@@ -199,6 +202,8 @@ int writeTexture(Open &&open, const std::string &shown, const std::string &out, 
     try {
         texture.emplace(open());
     } catch (const std::exception &error) {
+        if (chosen && reportedChange(error, chosen->name))
+            return ExitArchiveChanged;
         report(shown, reasonOf(error));
         return ExitProblems;
     }
@@ -268,8 +273,8 @@ int writeArchiveEntry(const PictureOptions &options)
     }
     const std::string out = options.output.empty() ? name + ".png" : options.output;
     // Row by row from the archive: memory stays small whatever the size.
-    const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(chosen.archivePath, *entry); },
-                                    path, out, options.size, chosen.archivePath);
+    const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(*chosen.archive, *entry); },
+                                    path, out, options.size, &chosen);
     return status == ExitOk && chosen.damaged ? ExitProblems : status;
 }
 

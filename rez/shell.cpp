@@ -1,6 +1,7 @@
 #include "rez/shell.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "export/bulkplan.h"
 #include "platform/ioerror.h"
@@ -124,6 +125,15 @@ void report(const std::string &path, const std::string &reason)
     std::fprintf(stderr, "rez: %s: %s\n", escaped(path).c_str(), escaped(reason, false).c_str());
 }
 
+bool reportedChange(const std::exception &error, const std::string &archive)
+{
+    const auto *io = dynamic_cast<const quarn::IoError *>(&error);
+    if (!io || io->code() != quarn::FileChanged)
+        return false;
+    report(archive, "changed on disk since it was read");
+    return true;
+}
+
 int usageError(const std::string &message, const char *usage)
 {
     std::fprintf(stderr, "rez: %s\n%s", escaped(message).c_str(), usage);
@@ -208,7 +218,7 @@ Opening prepare(const std::string &archive, const std::vector<std::string> &patt
         opening.opened = quarn::openArchive(archive == "-" ? "/dev/stdin" : archive);
         if (opening.opened.status == quarn::OpenResult::Status::NotAnArchive)
             return opening;
-        opening.plan = std::make_unique<quarn::BulkPlan>(opening.opened.tree->root(), planning.pictures);
+        opening.plan = std::make_unique<quarn::BulkPlan>(opening.opened.archive->tree().root(), planning.pictures);
         opening.unused = opening.plan->select(patterns, planning.ignoreCase ? quarn::LetterCase::Ignore
                                                                             : quarn::LetterCase::Exact);
     } catch (const std::exception &) {
@@ -232,7 +242,7 @@ int choose(Opening opening, Chosen &chosen)
                             + opening.unseekable + "; save it to a file first");
         return ExitProblems;
     }
-    chosen.archivePath = archive == "-" ? "/dev/stdin" : archive;
+    chosen.name = archive;
     if (opening.failure) {
         try {
             std::rethrow_exception(opening.failure);
@@ -258,7 +268,7 @@ int choose(Opening opening, Chosen &chosen)
         report(archive, reason + "; going on with what was read before");
         chosen.damaged = true;
     }
-    chosen.tree = opened.tree;
+    chosen.archive = opened.archive;
     chosen.plan = std::move(opening.plan);
     for (const std::string &pattern : opening.unused) {
         report(pattern, "not found in the archive");

@@ -19,7 +19,7 @@
 
 namespace quarn {
 class BulkPlan;
-class DirectoryTree;
+class OpenArchive;
 struct EntryRecord;
 }
 
@@ -28,6 +28,7 @@ namespace rez {
 constexpr int ExitOk = 0;
 constexpr int ExitProblems = 1;
 constexpr int ExitNotAnArchive = 2;
+constexpr int ExitArchiveChanged = 2;
 constexpr int ExitUsage = 64;
 constexpr int ExitInterrupted = 130;
 
@@ -44,6 +45,11 @@ std::string reasonOf(const std::exception &error);
 
 // "rez: PATH: reason" on standard error, the path escaped.
 void report(const std::string &path, const std::string &reason);
+
+// Whether `error` is the archive found no longer the file it was read
+// from; if so, says "rez: ARCHIVE: changed on disk since it was read".
+// Such a run ends with ExitArchiveChanged.
+bool reportedChange(const std::exception &error, const std::string &archive);
 
 // The message and the command's usage on standard error; returns ExitUsage.
 int usageError(const std::string &message, const char *usage);
@@ -76,12 +82,10 @@ int parse(int argc, char **argv, const char *shortOptions, const option *longOpt
 
 // The archive opened and the files the patterns choose.
 struct Chosen {
-    std::shared_ptr<quarn::DirectoryTree> tree;
+    std::shared_ptr<const quarn::OpenArchive> archive;
     std::unique_ptr<quarn::BulkPlan> plan;
     bool damaged = false; // something was told on standard error already
-    // The path to read the archive's data from: the one given, or the
-    // standard input's for "-".
-    std::string archivePath;
+    std::string name; // the archive as given, for messages
 };
 
 // How a plan is made: with the pictures of textures (extract --png), and

@@ -1,5 +1,6 @@
 // rez sound: one sound decoded to a plain 16-bit PCM WAV file.
 
+#include "archive/openarchive.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "platform/codepage.h"
@@ -40,9 +41,9 @@ file.
 constexpr std::size_t PieceFrames = 65536;
 
 // Decodes the sound into `out`; returns an exit status.
-int writeSound(const std::string &archive, const quarn::EntryRecord &entry, const std::string &path,
-               const std::string &out)
+int writeSound(const Chosen &chosen, const quarn::EntryRecord &entry, const std::string &path, const std::string &out)
 {
+    const quarn::OpenArchive &archive = *chosen.archive;
     std::string blamed = path; // whose failure it is: the entry's, or the output's
     try {
         quarn::SoundDecoder decoder = quarn::SoundDecoder::fromArchive(archive, entry);
@@ -51,8 +52,8 @@ int writeSound(const std::string &archive, const quarn::EntryRecord &entry, cons
 
         blamed = out;
         const bool toStandardOutput = isStandardOutput(out);
-        if (const auto target = quarn::identityOf(out);
-            !toStandardOutput && target && target == quarn::identityOf(archive))
+        if (const auto target = quarn::identityOf(out); !toStandardOutput && target
+            && *target == quarn::FileIdentity{archive.identity().device, archive.identity().inode})
             throw std::runtime_error("that is the archive itself; give another name with -o");
         // Standard output is written as the sound comes; a file is named
         // only once whole.
@@ -96,6 +97,8 @@ int writeSound(const std::string &archive, const quarn::EntryRecord &entry, cons
         report(blamed, std::string("not a sound rez can decode: ") + error.what());
         return ExitProblems;
     } catch (const std::exception &error) {
+        if (reportedChange(error, chosen.name))
+            return ExitArchiveChanged;
         report(blamed, reasonOf(error));
         return ExitProblems;
     }
@@ -127,7 +130,7 @@ int run(int argc, char **argv)
         return ExitProblems;
     }
     const std::string out = options.output.empty() ? name + ".wav" : options.output;
-    if (const int status = writeSound(chosen.archivePath, *entry, path, out); status != ExitOk)
+    if (const int status = writeSound(chosen, *entry, path, out); status != ExitOk)
         return status;
     return chosen.damaged ? ExitProblems : ExitOk;
 }

@@ -36,10 +36,10 @@ std::int16_t narrowed(double value)
 
 } // namespace
 
-bool isSound(const std::string &archivePath, const EntryRecord &entry) noexcept
+bool isSound(const OpenArchive &archive, const EntryRecord &entry) noexcept
 {
     try {
-        SoundSource source = SoundSource::fromArchive(archivePath, entry);
+        SoundSource source = SoundSource::fromArchive(archive, entry);
         unsigned char head[wav::FirstChunkOffset];
         return source.readAt(0, head, sizeof head) == sizeof head && hasWavSignature(head, sizeof head);
     } catch (const std::exception &) {
@@ -47,9 +47,9 @@ bool isSound(const std::string &archivePath, const EntryRecord &entry) noexcept
     }
 }
 
-SoundDecoder SoundDecoder::fromArchive(const std::string &archivePath, const EntryRecord &entry)
+SoundDecoder SoundDecoder::fromArchive(const OpenArchive &archive, const EntryRecord &entry)
 {
-    return SoundDecoder(SoundSource::fromArchive(archivePath, entry));
+    return SoundDecoder(SoundSource::fromArchive(archive, entry));
 }
 
 SoundDecoder SoundDecoder::fromFile(const std::string &path)

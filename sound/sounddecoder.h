@@ -11,13 +11,14 @@
 
 namespace quarn {
 
+class OpenArchive;
 struct EntryRecord;
 
 // Whether an entry's data begins with a RIFF WAVE header; reads its first
 // twelve bytes. Whatever stands in the way (an entry outside the archive,
 // an archive that cannot be read) makes it false. For menus: whether the
 // sound can be decoded shows only when a SoundDecoder is made.
-bool isSound(const std::string &archivePath, const EntryRecord &entry) noexcept;
+bool isSound(const OpenArchive &archive, const EntryRecord &entry) noexcept;
 
 // A RIFF WAVE sound decoded a piece at a time into interleaved signed
 // 16-bit samples, so that the first samples come at once and memory stays
@@ -27,7 +28,7 @@ class SoundDecoder {
 public:
     // Each throws SoundError for a sound the program cannot play, IoError
     // when the file cannot be read.
-    static SoundDecoder fromArchive(const std::string &archivePath, const EntryRecord &entry);
+    static SoundDecoder fromArchive(const OpenArchive &archive, const EntryRecord &entry);
     static SoundDecoder fromFile(const std::string &path);
     static SoundDecoder fromBytes(std::string bytes);
 

@@ -1,6 +1,7 @@
 #include "sound/soundsource.h"
 
 #include "archive/entryrecord.h"
+#include "archive/openarchive.h"
 #include "sound/soundinfo.h"
 
 #include <algorithm>
@@ -8,10 +9,10 @@
 
 namespace quarn {
 
-SoundSource SoundSource::fromArchive(const std::string &archivePath, const EntryRecord &entry)
+SoundSource SoundSource::fromArchive(const OpenArchive &archive, const EntryRecord &entry)
 {
     SoundSource source;
-    source.m_file = BinaryFile::openRead(archivePath);
+    source.m_file = archive.reader();
     const std::int64_t fileSize = source.m_file.size();
     if (entry.size < 0)
         throw SoundError("the entry's recorded size is negative (" + std::to_string(entry.size) + ")");

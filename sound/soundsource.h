@@ -8,6 +8,7 @@
 
 namespace quarn {
 
+class OpenArchive;
 struct EntryRecord;
 
 // The bytes of one sound: an entry's data in an archive, a file of its
@@ -17,8 +18,8 @@ struct EntryRecord;
 class SoundSource {
 public:
     // Throws SoundError for an entry that lies outside the archive, IoError
-    // when the archive cannot be opened.
-    static SoundSource fromArchive(const std::string &archivePath, const EntryRecord &entry);
+    // when the archive cannot be read or has changed on disk.
+    static SoundSource fromArchive(const OpenArchive &archive, const EntryRecord &entry);
     static SoundSource fromFile(const std::string &path); // throws IoError
     static SoundSource fromBytes(std::string bytes);
 

@@ -4,6 +4,7 @@
 // after printing whatever part of the tree was read.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "tools/treedump.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", quarn::NotRezFileMessage);
         return 2;
     }
-    quarn::dumpTree(*result.tree, stdout);
+    quarn::dumpTree(result.archive->tree(), stdout);
     std::fflush(stdout);
     if (result.status == quarn::OpenResult::Status::Damaged) {
         std::fprintf(stderr, "%s\n", result.failureMessage().c_str());

@@ -109,7 +109,7 @@ EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t 
 
 Opened openAndDump(const std::string &path)
 {
-    Opened opened{Opened::Failed, {}, {}, nullptr};
+    Opened opened{Opened::Failed, {}, {}, nullptr, nullptr};
     try {
         const OpenResult result = openArchive(path);
         switch (result.status) {
@@ -123,7 +123,9 @@ Opened openAndDump(const std::string &path)
             opened.error = result.failureMessage();
             break;
         }
-        opened.tree = result.tree;
+        opened.archive = result.archive;
+        if (result.archive)
+            opened.tree = result.archive->sharedTree();
     } catch (const std::exception &error) {
         opened.error = error.what();
     }

@@ -53,7 +53,8 @@ struct Opened {
     enum Outcome { Complete, Refused, Damaged, Failed } outcome;
     std::string error; // the message of the failure, or of the refusal
     std::string dump;  // the tree read, whole or in part; empty when there is none
-    std::shared_ptr<DirectoryTree> tree;
+    std::shared_ptr<const OpenArchive> archive;
+    std::shared_ptr<const DirectoryTree> tree; // the archive's
 };
 Opened openAndDump(const std::string &path);
 
