@@ -74,15 +74,15 @@ bool OpenArchive::unchanged(Look look) const
         && static_cast<std::uint64_t>(named.st_ino) == m_identity.inode;
 }
 
-void OpenArchive::checkUnchanged() const
+void OpenArchive::checkUnchanged(Look look) const
 {
-    if (!unchanged())
+    if (!unchanged(look))
         throw IoError(FileChanged);
 }
 
-BinaryFile OpenArchive::reader() const
+BinaryFile OpenArchive::reader(Look look) const
 {
-    checkUnchanged();
+    checkUnchanged(look);
     return BinaryFile::readerOf(m_fd);
 }
 

@@ -57,11 +57,14 @@ public:
     // Whether the file is still as it was read, and (looking that far) still
     // the one its path names. Never throws.
     bool unchanged(Look look = Look::FileAndPath) const;
-    // Throws IoError(FileChanged) unless unchanged().
-    void checkUnchanged() const;
+    // Throws IoError(FileChanged) unless unchanged(look).
+    void checkUnchanged(Look look = Look::FileAndPath) const;
 
-    // A reader of its own over the archive, after checkUnchanged().
-    BinaryFile reader() const;
+    // A reader of its own over the archive, after checkUnchanged(look). One
+    // that goes on reading through the descriptor once the path names
+    // another file still reads this archive's bytes: a long run that has
+    // looked at the path once may look at the file alone from then on.
+    BinaryFile reader(Look look = Look::FileAndPath) const;
 
     // The same file without the tree, for a reader that keeps an index of
     // its own and would rather give the tree's memory back. Throws IoError.

@@ -27,9 +27,11 @@ namespace {
 // from the deepest held one when needed.
 constexpr std::size_t HeldFolders = 64;
 
-// How often the run looks whether the archive is still the file it read:
+// How often the run looks whether the archive is still as it was read:
 // often enough that a rewrite in place spoils few files, seldom enough to
-// cost nothing beside the files' own work.
+// cost nothing beside the files' own work. Its path is looked at once, when
+// the run starts: what the run reads through its descriptor stays this
+// archive's whatever the path names later.
 constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
 
 // Gives a finished file its name: replacing a file of an earlier rip is
@@ -72,7 +74,9 @@ void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &ent
 {
     try {
         SaveFile file(folder, name);
-        TextureReader texture = TextureReader::fromArchive(archive, entry);
+        // The run looked at the archive's path when it started; its own
+        // files may take that name since (a link to the archive, replaced).
+        TextureReader texture(archive.reader(OpenArchive::Look::File), entry.position, entry.size);
         StoppableRows rows(texture, stop);
         writePng(rows, file);
         if (!nameFile(file, archive.identity()))
@@ -289,7 +293,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
 {
     if (const auto now = std::chrono::steady_clock::now(); now - m_archiveLookedAt >= ArchiveLookInterval) {
         m_archiveLookedAt = now;
-        if (!m_openArchive->unchanged())
+        if (!m_openArchive->unchanged(OpenArchive::Look::File))
             stopFor(IoError(FileChanged));
     }
     m_currentItem = index;

@@ -89,6 +89,7 @@ std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry)
 
 ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const OpenArchive &archive)
 {
+    archive.checkUnchanged();
     const PathSplit split = splitExistingFile(archive.path());
     const std::string internal = internalFolder(node, entry);
     if (const std::string problem = entryProblem(entry); !problem.empty())

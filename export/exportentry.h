@@ -58,8 +58,9 @@ std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry);
 
 // Where a rip of `entry`, which stands in `node`, goes: the folder that
 // holds the archive, the directories from level 1 down, then the entry's
-// file name. Confirms that the archive is still a file in its folder
-// (IoError otherwise) and refuses, with ExportError, texts that would steer
+// file name. Confirms that the archive is still the file that was read
+// (IoError FileChanged) and still a file in its folder (IoError otherwise),
+// and refuses, with ExportError, texts that would steer
 // the path and a target that is the archive itself. Creates nothing.
 ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const OpenArchive &archive);
 

@@ -38,7 +38,7 @@ std::string describe(const BulkPlan &plan)
 // Runs a whole rip; returns what it did.
 BulkExport::Summary ripAll(BulkPlan plan, const std::string &archive, const std::string &base, int pictureThreads = -1)
 {
-    BulkExport rip(std::move(plan), archive, base);
+    BulkExport rip(std::move(plan), archiveOver(archive), base);
     rip.setPictureThreads(pictureThreads);
     rip.start();
     while (!rip.atEnd())
@@ -207,7 +207,7 @@ protected:
     }
 
     // Writes the archive and returns its tree.
-    std::shared_ptr<DirectoryTree> archiveOf(const DirLayout &layout)
+    std::shared_ptr<const DirectoryTree> archiveOf(const DirLayout &layout)
     {
         archive = folder + "/quarn.rez";
         rezwriter::writeFile(archive, rezwriter::buildArchive(layout));
@@ -281,7 +281,7 @@ TEST_F(BulkExportTest, CancelInTheMiddleOfAFileLeavesNoPartOfIt)
     const auto tree = archiveOf(DirLayout{"", {{"small", "DAT", "s"}, {"big", "DAT", big}, {"after", "DAT", "a"}}, {}});
     fs::create_directories(out);
     rezwriter::writeFile(out + "/big.DAT", "a good file from an earlier rip");
-    BulkExport rip(BulkPlan(tree->root()), archive, out);
+    BulkExport rip(BulkPlan(tree->root()), archiveOver(archive), out);
     rip.start();
     rip.step(); // small
     rip.step(); // the first part of big
@@ -311,7 +311,7 @@ TEST_F(BulkExportTest, ABaseFolderThatCannotBeWrittenStopsTheRunBeforeItStarts)
         {dir.file("plain/below"), "Invalid filename"},
     };
     for (const auto &c : cases) {
-        BulkExport rip(BulkPlan(tree->root()), archive, c.base);
+        BulkExport rip(BulkPlan(tree->root()), archiveOver(archive), c.base);
         EXPECT_EQ(errorOf([&] { rip.start(); }), c.error) << c.base;
     }
 }
@@ -408,7 +408,7 @@ TEST_F(BulkExportTest, DeepAndBranchingFoldersAreEachMadeOnceAndFilledRight)
 TEST_F(BulkExportTest, AStopAskedForFromElsewhereEndsTheRunAtItsNextStep)
 {
     const auto tree = archiveOf(DirLayout{"", {{"one", "DAT", "1"}, {"two", "DAT", "2"}}, {}});
-    BulkExport rip(BulkPlan(tree->root()), archive, out);
+    BulkExport rip(BulkPlan(tree->root()), archiveOver(archive), out);
     rip.start();
     rip.step();
     rip.requestStop();
@@ -428,7 +428,7 @@ TEST_F(BulkExportTest, CancelWhilePicturesAreWrittenLeavesOnlyWholeFiles)
     for (int i = 0; i < 40; ++i)
         layout.files.push_back({"t" + std::to_string(i), "DTX", rezwriter::makeDtx(300, 300, palette, std::string(90000, '\x07'))});
     const auto tree = archiveOf(layout);
-    BulkExport rip(BulkPlan(tree->root(), BulkPlan::Pictures::Beside), archive, out);
+    BulkExport rip(BulkPlan(tree->root(), BulkPlan::Pictures::Beside), archiveOver(archive), out);
     rip.setPictureThreads(2);
     rip.start();
     while (rip.progress().filesRipped < 10)

@@ -34,23 +34,27 @@ protected:
         data = bytes(400000);
         archive = folder + "/quarn.rez";
         rezwriter::writeFile(archive, data);
-        tree = std::make_unique<DirectoryTree>(archive);
+        tree = std::make_shared<DirectoryTree>(archive);
         root = &tree->root();
         textures = &tree->addChild(*root, "textures");
         walls = &tree->addChild(*textures, "walls");
     }
 
+    // The archive as it is on disk now, opened.
+    std::shared_ptr<const OpenArchive> opened() const { return archiveOver(archive, tree); }
+
     // A rip as the window makes it: the target first, then the copy.
     std::string rip(const DirectoryNode &node, const EntryRecord &entry)
     {
-        const ExportTarget target = planExport(node, entry, archive);
-        exportEntry(entry, archive, target);
+        const auto read = opened();
+        const ExportTarget target = planExport(node, entry, *read);
+        exportEntry(entry, *read, target);
         return target.file;
     }
 
     TempDir dir;
     std::string folder, archive, data;
-    std::unique_ptr<DirectoryTree> tree;
+    std::shared_ptr<DirectoryTree> tree;
     DirectoryNode *root, *textures, *walls;
 };
 
@@ -165,7 +169,7 @@ TEST_F(ExportTest, TextsThatWouldSteerThePathAreRefusedBeforeAnything)
     const auto before = filesUnder(dir.path());
     for (const auto &c : cases) {
         DirectoryNode *node = c.directory ? &tree->addChild(*textures, *c.directory) : walls;
-        const std::string error = errorOf([&] { planExport(*node, c.entry, archive); });
+        const std::string error = errorOf([&] { planExport(*node, c.entry, *opened()); });
         EXPECT_NE(error.find("Cannot rip"), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(filesUnder(dir.path()), before) << c.name;
     }
@@ -187,12 +191,14 @@ TEST_F(ExportTest, ArchiveGoneOrFolderBlockedFailsWithTheFileError)
     rezwriter::writeFile(folder + "/textures", "in the way");
     EXPECT_EQ(errorOf([&] { rip(*walls, makeEntry("brick01", "DTX", 0, 10)); }), "Invalid filename");
 
-    // The archive gone: the target is never worked out, nothing is made.
+    // The archive gone since it was opened: the target is never worked
+    // out, nothing is made.
+    const auto read = opened();
     fs::remove(archive);
-    EXPECT_EQ(errorOf([&] { planExport(*root, makeEntry("brick01", "DTX", 0, 10), archive); }), "File not found");
+    EXPECT_EQ(errorOf([&] { planExport(*root, makeEntry("brick01", "DTX", 0, 10), *read); }), ArchiveChangedText);
     EXPECT_FALSE(fs::exists(folder + "/brick01.DTX"));
     fs::remove_all(folder);
-    EXPECT_EQ(errorOf([&] { planExport(*root, makeEntry("brick01", "DTX", 0, 10), archive); }), "Invalid filename");
+    EXPECT_EQ(errorOf([&] { planExport(*root, makeEntry("brick01", "DTX", 0, 10), *read); }), ArchiveChangedText);
 }
 
 TEST_F(ExportTest, PathTooLongIsNeverShortened)
@@ -223,7 +229,9 @@ TEST(ExportSafetyTest, NoArchiveTextEverReachesOutsideTheArchivesFolder)
     const std::vector<std::string> tags = {
         "DTX", "", "/", std::string("\0/", 2), "..", std::string("D\0X", 3), "\\", ":", "rez", std::string(4, '\0')};
 
-    DirectoryTree tree(archive);
+    const auto treeShared = std::make_shared<DirectoryTree>(archive);
+    DirectoryTree &tree = *treeShared;
+    const auto read = archiveOver(archive, treeShared);
     DirectoryNode &root = tree.root();
     int ripped = 0;
     for (const std::string &directory : directories) {
@@ -234,7 +242,7 @@ TEST(ExportSafetyTest, NoArchiveTextEverReachesOutsideTheArchivesFolder)
                 for (const std::string &tag : tags) {
                     try {
                         const EntryRecord entry = makeEntry(name, tag, 0, 16);
-                        exportEntry(entry, archive, planExport(*node, entry, archive));
+                        exportEntry(entry, *read, planExport(*node, entry, *read));
                         ++ripped;
                     } catch (const std::exception &) {
                     }

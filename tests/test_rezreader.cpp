@@ -39,7 +39,7 @@ protected:
     const DirectoryNode &root() const { return tree->root(); }
 
     TempDir dir;
-    std::shared_ptr<DirectoryTree> tree;
+    std::shared_ptr<const DirectoryTree> tree;
 };
 
 } // namespace

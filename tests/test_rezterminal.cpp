@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -85,14 +86,15 @@ pid_t startRez(const std::vector<std::string> &arguments, int out, int err)
     return failed == 0 ? pid : -1;
 }
 
-// Whether `pid` has a regular file below `folder` open: a file in hand.
-bool holdsFileBelow(pid_t pid, const std::string &folder)
+// How many descriptors `pid` holds on regular files below `folder`: files
+// in hand.
+int filesHeldBelow(pid_t pid, const std::string &folder)
 {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     DIR *listing = ::opendir(fds.c_str());
     if (!listing)
-        return false;
-    bool holds = false;
+        return 0;
+    int holds = 0;
     while (const dirent *entry = ::readdir(listing)) {
         const std::string link = fds + "/" + entry->d_name;
         char target[4096];
@@ -100,24 +102,26 @@ bool holdsFileBelow(pid_t pid, const std::string &folder)
         struct stat st {};
         if (length > 0 && std::string_view(target, length).starts_with(folder + "/") && ::stat(link.c_str(), &st) == 0
             && S_ISREG(st.st_mode))
-            holds = true;
+            ++holds;
     }
     ::closedir(listing);
     return holds;
 }
 
-// Waits until `pid` holds a file below `folder` and stops it there
-// (SIGSTOP), so that what follows happens with that file in hand. False
-// when the process ended first or nothing came within a minute.
-bool stopWithAFileInHand(pid_t pid, const std::string &folder)
+// Waits until `pid` holds a file below `folder` (`atLeast` descriptors on
+// such files) and stops it there (SIGSTOP), so that what follows happens
+// with that file in hand. False when the process ended first or nothing
+// came within a minute.
+bool stopWithAFileInHand(pid_t pid, const std::string &folder, int atLeast = 1)
 {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (holdsFileBelow(pid, folder)) {
+        if (filesHeldBelow(pid, folder) >= atLeast) {
             ::kill(pid, SIGSTOP);
             int status = 0;
             // Stopped for sure before looking again.
-            if (::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status) && holdsFileBelow(pid, folder))
+            if (::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)
+                && filesHeldBelow(pid, folder) >= atLeast)
                 return true;
             ::kill(pid, SIGCONT);
         }
@@ -280,4 +284,79 @@ TEST(RezTerminalTest, VerboseLinesInATerminalClearTheProgressLineFirst)
         EXPECT_EQ(line, "file" + std::to_string(named++) + ".DAT") << shown;
     }
     EXPECT_EQ(named, 3) << shown;
+}
+
+TEST(RezTerminalTest, AnArchiveChangedOnDiskSinceItWasReadIsNeverRippedFrom)
+{
+    // Many entries, so that rez is still reading the tree when it is
+    // stopped; every entry's data is "OLD!", and the archive's changes all
+    // come between the reading and the rip.
+    constexpr int Entries = 300'000;
+    rezwriter::RezImage image;
+    const auto data = static_cast<std::int32_t>(image.appendBytes("OLD!"));
+    const std::int32_t directory = image.size();
+    for (int i = 0; i < Entries; ++i)
+        image.appendFileEntry(data, 4, rezwriter::tagBytes("DAT"), "file" + std::to_string(i));
+    image.setRoot(directory, image.size() - directory);
+    std::string renewed = image.bytes();
+    renewed.replace(static_cast<std::size_t>(data), 4, "NEW!");
+
+    const struct {
+        const char *name;
+        std::function<void(const std::string &archive)> change;
+    } cases[] = {
+        {"replaced by one of the same size with new bytes",
+         [&](const std::string &archive) {
+             rezwriter::writeFile(archive + ".new", renewed);
+             fs::rename(archive + ".new", archive);
+         }},
+        {"cut shorter", [](const std::string &archive) { fs::resize_file(archive, fs::file_size(archive) / 2); }},
+        {"removed", [](const std::string &archive) { fs::remove(archive); }},
+        {"rewritten in place, its modification time put back",
+         [&](const std::string &archive) {
+             struct stat before {};
+             ::stat(archive.c_str(), &before);
+             const int fd = ::open(archive.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_EQ(::pwrite(fd, "NEW!", 4, data), 4);
+             const timespec times[] = {before.st_atim, before.st_mtim};
+             ::futimens(fd, times);
+             ::close(fd);
+         }},
+    };
+    TempDir dir;
+    const std::string archives = fs::canonical(dir.path()).string() + "/archives";
+    fs::create_directories(archives);
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Stopped while it reads the tree (through a descriptor beside the
+        // one the archive keeps), before the rip has made its folder.
+        bool caught = false;
+        std::string archive, out;
+        pid_t pid = -1;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            archive = archives + "/quarn" + std::to_string(run) + ".rez";
+            out = fs::canonical(dir.path()).string() + "/out" + std::to_string(run++);
+            rezwriter::writeFile(archive, image.bytes());
+            const int stdoutFd = ::open(dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int stderrFd = ::open(dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            pid = startRez({"extract", "-q", "-C", out, archive}, stdoutFd, stderrFd);
+            ::close(stdoutFd);
+            ::close(stderrFd);
+            ASSERT_GT(pid, 0);
+            caught = stopWithAFileInHand(pid, archives, 2) && !fs::exists(out);
+            if (!caught) {
+                ::kill(pid, SIGKILL);
+                ::kill(pid, SIGCONT);
+                exitStatusOf(pid);
+            }
+        }
+        ASSERT_TRUE(caught) << "rez was never caught reading the tree";
+        c.change(archive);
+        ::kill(pid, SIGCONT);
+        EXPECT_EQ(exitStatusOf(pid), 2);
+        const std::string err = readFile(dir.file("stderr"));
+        EXPECT_NE(err.find("rez: " + archive + ": changed on disk since it was read\n"), std::string::npos) << err;
+        EXPECT_TRUE(!fs::exists(out) || regularFilesUnder(out).empty());
+    }
 }

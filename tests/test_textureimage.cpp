@@ -70,7 +70,7 @@ TEST_F(TextureImageTest, PngHoldsEveryPixelInThePreviewsColours)
         for (int i = 0; i < c.width * c.height; ++i)
             indices += static_cast<char>((i * 37 + i / 7) & 0xFF);
         const EntryRecord entry = place(rezwriter::makeDtx(c.width, c.height, testPalette(), indices));
-        TextureReader texture = TextureReader::fromArchive(path, entry);
+        TextureReader texture = TextureReader::fromArchive(*archiveOver(path), entry);
         EXPECT_EQ(texture.width(), c.width);
         EXPECT_EQ(texture.height(), c.height);
         const std::string png = dir.file("out.png");
@@ -105,10 +105,11 @@ TEST_F(TextureImageTest, TexturesThatCannotBePicturesSayWhy)
     };
     for (const auto &c : cases) {
         const EntryRecord entry = place(c.texture, c.recordedSize);
-        EXPECT_EQ(errorOf([&] { readTextureImage(path, entry); }), c.error) << c.name;
+        EXPECT_EQ(errorOf([&] { readTextureImage(*archiveOver(path), entry); }), c.error) << c.name;
     }
-    EXPECT_EQ(errorOf([&] { readTextureImage(dir.file("gone.rez"), makeEntry("t", "DTX", 0, 2000)); }),
-              "File not found");
+    const auto read = archiveOver(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(errorOf([&] { readTextureImage(*read, makeEntry("t", "DTX", 0, 2000)); }), ArchiveChangedText);
 }
 
 TEST_F(TextureImageTest, LinksAreReplacedNeverWrittenThrough)

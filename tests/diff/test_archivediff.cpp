@@ -51,8 +51,8 @@ ArchiveDiff prepare(const std::string &oldPath, const std::string &newPath,
 {
     const OpenResult before = openArchive(oldPath);
     const OpenResult after = openArchive(newPath);
-    BulkPlan oldPlan(before.tree->root());
-    BulkPlan newPlan(after.tree->root());
+    BulkPlan oldPlan(before.archive->tree().root());
+    BulkPlan newPlan(after.archive->tree().root());
     oldPlan.select(patterns);
     newPlan.select(patterns);
     return ArchiveDiff(std::move(oldPlan), fs::path(oldPath).filename(), std::move(newPlan),

@@ -35,8 +35,8 @@ SoundArchive archiveWith(const TempDir &dir, const std::string &sound, const std
     using rezwriter::DirLayout;
     const DirLayout layout{"", {{"readme", "TXT", "hello"}}, {DirLayout{"sounds", {{"step", "WAV", sound}}, {}}}};
     SoundArchive archive{dir.write(name, rezwriter::buildArchive(layout)), {}};
-    const OpenResult opened = openArchive(archive.path);
-    archive.entry = opened.tree->root().child(0)->entries()[0];
+    archive.opened = openArchive(archive.path).archive;
+    archive.entry = archive.opened->tree().root().child(0)->entries()[0];
     return archive;
 }
 

@@ -30,6 +30,7 @@ std::vector<std::int16_t> decodeAll(SoundDecoder &decoder, std::size_t piece = 1
 struct SoundArchive {
     std::string path;
     EntryRecord entry;
+    std::shared_ptr<const OpenArchive> opened;
 };
 SoundArchive archiveWith(const TempDir &dir, const std::string &sound, const std::string &name = "sounds.rez");
 

@@ -70,9 +70,9 @@ TEST(SoxDecodingTest, EveryFormatSoxWritesDecodesToSoxsSamples)
         const std::string sound = soxSound(dir, c, "in.wav");
         const std::vector<std::int16_t> reference = soxSamples(dir, "in.wav");
         const SoundArchive archive = archiveWith(dir, sound);
-        ASSERT_TRUE(isSound(archive.path, archive.entry));
+        ASSERT_TRUE(isSound(*archive.opened, archive.entry));
 
-        SoundDecoder decoder = SoundDecoder::fromArchive(archive.path, archive.entry);
+        SoundDecoder decoder = SoundDecoder::fromArchive(*archive.opened, archive.entry);
         const SoundInfo &info = decoder.info();
         EXPECT_EQ(info.channels, c.channels);
         EXPECT_EQ(info.sampleRate, c.rate);

@@ -187,14 +187,14 @@ TEST(WavHeaderTest, ASoundIsBoundedByItsEntryAndTheArchive)
     ASSERT_EQ(archive.entry.size, static_cast<std::int32_t>(bytes.size()));
 
     // The entry's own size: all of its 1000 frames, none of the bytes after it.
-    SoundDecoder whole = SoundDecoder::fromArchive(archive.path, archive.entry);
+    SoundDecoder whole = SoundDecoder::fromArchive(*archive.opened, archive.entry);
     EXPECT_EQ(whole.info().frameCount, 1000);
     EXPECT_EQ(decodeAll(whole), samples);
 
     // A record that ends inside the data: as much as it holds.
     EntryRecord shorter = archive.entry;
     shorter.size = 44 + 40 + 3;
-    SoundDecoder cut = SoundDecoder::fromArchive(archive.path, shorter);
+    SoundDecoder cut = SoundDecoder::fromArchive(*archive.opened, shorter);
     EXPECT_EQ(cut.info().frameCount, 10);
     EXPECT_EQ(decodeAll(cut), std::vector<std::int16_t>(samples.begin(), samples.begin() + 20));
 
@@ -202,7 +202,7 @@ TEST(WavHeaderTest, ASoundIsBoundedByItsEntryAndTheArchive)
     EntryRecord longer = archive.entry;
     longer.size = INT32_MAX;
     const std::int64_t toTheEnd = std::filesystem::file_size(archive.path) - archive.entry.position;
-    EXPECT_EQ(SoundDecoder::fromArchive(archive.path, longer).info().frameCount, (toTheEnd - 44) / 4);
+    EXPECT_EQ(SoundDecoder::fromArchive(*archive.opened, longer).info().frameCount, (toTheEnd - 44) / 4);
 
     const struct {
         const char *name;
@@ -218,8 +218,8 @@ TEST(WavHeaderTest, ASoundIsBoundedByItsEntryAndTheArchive)
         EntryRecord entry = archive.entry;
         entry.position = c.position;
         entry.size = c.size;
-        EXPECT_FALSE(isSound(archive.path, entry)) << c.name;
-        const std::string error = errorOf([&] { SoundDecoder::fromArchive(archive.path, entry); });
+        EXPECT_FALSE(isSound(*archive.opened, entry)) << c.name;
+        const std::string error = errorOf([&] { SoundDecoder::fromArchive(*archive.opened, entry); });
         EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.name;
     }
 }
@@ -234,13 +234,14 @@ TEST(WavHeaderTest, SoundsAreKnownByTheirBytesNotTheirTag)
                             {"short", "WAV", "RIFF"}, {"empty", "WAV", ""}},
                            {}};
     const std::string path = dir.write("tags.rez", rezwriter::buildArchive(layout));
-    const auto tree = openArchive(path).tree; // kept: the entries live in it
-    const EntryList &entries = tree->root().entries();
-    EXPECT_FALSE(isSound(path, entries[0]));
-    EXPECT_TRUE(isSound(path, entries[1]));
-    EXPECT_FALSE(isSound(path, entries[2]));
-    EXPECT_FALSE(isSound(path, entries[3]));
-    EXPECT_FALSE(isSound(dir.file("missing.rez"), entries[1]));
+    const auto archive = openArchive(path).archive; // kept: the entries live in it
+    const EntryList &entries = archive->tree().root().entries();
+    EXPECT_FALSE(isSound(*archive, entries[0]));
+    EXPECT_TRUE(isSound(*archive, entries[1]));
+    EXPECT_FALSE(isSound(*archive, entries[2]));
+    EXPECT_FALSE(isSound(*archive, entries[3]));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(isSound(*archive, entries[1]));
 }
 
 TEST(WavHeaderTest, EveryCutAndEveryFlippedByteEndsCleanly)

@@ -1,13 +1,18 @@
 #include "tests/support/testsupport.h"
 
+#include "platform/ioerror.h"
 #include "tools/treedump.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace quarn::test {
 
@@ -105,6 +110,18 @@ EntryRecord makeEntry(std::string_view name, std::string_view tag, std::int32_t 
     record.typeTag = tag;
     record.name = name;
     return record;
+}
+
+std::shared_ptr<const OpenArchive> archiveOver(const std::string &path, std::shared_ptr<DirectoryTree> tree)
+{
+    if (!tree)
+        tree = std::make_shared<DirectoryTree>(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwErrno(errno, path);
+    struct stat st {};
+    ::fstat(fd, &st);
+    return std::make_shared<const OpenArchive>(fd, ArchiveIdentity::of(st), std::move(tree));
 }
 
 Opened openAndDump(const std::string &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "tools/rezwriter.h"
 
@@ -48,6 +49,10 @@ std::string errorOf(Call &&call)
     return "(no error)";
 }
 
+// What every reader of entry bytes says of an archive changed on disk since
+// it was opened.
+inline const std::string ArchiveChangedText = "The archive has changed on disk since it was opened. Open it again.";
+
 // The result of one open, with the tree it gave as rezdump prints it.
 struct Opened {
     enum Outcome { Complete, Refused, Damaged, Failed } outcome;
@@ -74,6 +79,11 @@ std::string shellQuoted(const std::string &word);
 // which it is: the sweep a reader of hostile bytes must survive.
 void forEachCutAndFlip(const std::string &valid,
                        const std::function<void(const std::string &bytes, const std::string &what)> &check);
+
+// The file at `path` opened as an archive whose tree is `tree` (by default
+// the root alone), for tests whose archives are bytes to be read by
+// position. Throws IoError.
+std::shared_ptr<const OpenArchive> archiveOver(const std::string &path, std::shared_ptr<DirectoryTree> tree = nullptr);
 
 // Adds a directory holding `entries` below `parent`.
 DirectoryNode &dirWith(DirectoryTree &tree, DirectoryNode &parent, const std::string &text,
