@@ -6,6 +6,7 @@
 #include "mount/archivemount.h"
 #include "mount/mounttree.h"
 #include "rez/commands.h"
+#include "rez/options.h"
 #include "rez/shell.h"
 
 #include <cerrno>
@@ -77,26 +78,13 @@ bool onPath(const std::string &program)
 
 int run(int argc, char **argv)
 {
-    static const option longOptions[] = {{"foreground", no_argument, nullptr, 'f'},
-                                         {"png", no_argument, nullptr, 'P'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {nullptr, 0, nullptr, 0}};
-    bool foreground = false;
-    bool pictures = false;
-    optind = 1;
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":fh", longOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'f': foreground = true; break;
-        case 'P': pictures = true; break;
-        case 'h': return showHelp(Usage);
-        default: return optionError(c, argv, longOptions, Usage);
-        }
-    }
-    if (argc - optind != 2)
-        return usageError(argc == optind ? "no archive given" : "give the archive and the mount point", Usage);
-    const std::string archivePath = argv[optind];
-    const std::string mountPoint = argv[optind + 1];
+    Options options;
+    if (const int done = parse(argc, argv, InMount, Usage, options); done >= 0)
+        return done;
+    if (options.operands.size() != 2)
+        return usageError("give the archive and the mount point", Usage);
+    const std::string archivePath = options.operands[0];
+    const std::string mountPoint = options.operands[1];
     if (archivePath == "-")
         return usageError("a mount reads the archive long after this command is gone: give its path", Usage);
 
@@ -123,7 +111,7 @@ int run(int argc, char **argv)
     } catch (const std::exception &) {
     }
     Chosen chosen;
-    const Planning planning{pictures ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None};
+    const Planning planning{options.png ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None};
     if (const int done = choose(archivePath, {}, chosen, planning); done >= 0)
         return done;
     if (!archive || !archive->unchanged(true)) {
@@ -136,7 +124,7 @@ int run(int argc, char **argv)
     chosen = {};
     ::malloc_trim(0);
 
-    if (foreground) {
+    if (options.foreground) {
         for (const quarn::BulkProblem &problem : tree.leftOut())
             report(problem.path, problem.reason);
         if (tree.notFiles() > 0)
@@ -152,14 +140,14 @@ int run(int argc, char **argv)
         return ExitProblems;
     }
     const std::string source = archive->path();
-    quarn::ArchiveMount mount(std::move(tree), std::move(archive), foreground ? report : nullptr);
+    quarn::ArchiveMount mount(std::move(tree), std::move(archive), options.foreground ? report : nullptr);
     try {
         mount.mount(absolute, source);
     } catch (const std::exception &error) {
         report(mountPoint, error.what());
         return ExitProblems;
     }
-    if (const int failure = mount.serve(foreground); failure < 0) {
+    if (const int failure = mount.serve(options.foreground); failure < 0) {
         report(mountPoint, std::strerror(-failure));
         return ExitProblems;
     }
