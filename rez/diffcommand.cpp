@@ -6,6 +6,7 @@
 #include "find/pathpattern.h"
 #include "platform/binaryfile.h"
 #include "rez/commands.h"
+#include "rez/options.h"
 #include "rez/shell.h"
 
 #include <algorithm>
@@ -93,30 +94,15 @@ int stopInterrupted()
 
 int run(int argc, char **argv)
 {
-    static const option longOptions[] = {{"quiet", no_argument, nullptr, 'q'},
-                                         {"report-identical-files", no_argument, nullptr, 's'},
-                                         {"ignore-case", no_argument, nullptr, 'i'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {nullptr, 0, nullptr, 0}};
-    bool quiet = false;
-    bool identical = false;
-    quarn::LetterCase letterCase = quarn::LetterCase::Exact;
-    optind = 1;
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, "qsih", longOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'h': return showHelp(Usage);
-        case 'q': quiet = true; break;
-        case 's': identical = true; break;
-        case 'i': letterCase = quarn::LetterCase::Ignore; break;
-        default: return optionError(c, argv, longOptions, Usage);
-        }
-    }
-    if (argc - optind < 2)
-        return usageError(argc == optind ? "no archive given" : "no second archive given", Usage);
-    const std::string oldArchive = argv[optind];
-    const std::string newArchive = argv[optind + 1];
-    const std::vector<std::string> patterns(argv + optind + 2, argv + argc);
+    Options options;
+    if (const int done = parse(argc, argv, InDiff, Usage, options); done >= 0)
+        return done;
+    if (options.operands.size() < 2)
+        return usageError("no second archive given", Usage);
+    const std::string oldArchive = options.operands[0];
+    const std::string newArchive = options.operands[1];
+    const std::vector<std::string> patterns(options.operands.begin() + 2, options.operands.end());
+    const quarn::LetterCase letterCase = options.ignoreCase ? quarn::LetterCase::Ignore : quarn::LetterCase::Exact;
 
     catchInterrupts();
     bool trouble = false;
@@ -190,7 +176,7 @@ int run(int argc, char **argv)
             trouble = true;
             continue;
         }
-        if (quiet || (change == Change::Equal && !identical))
+        if (options.quiet || (change == Change::Equal && !options.identical))
             continue;
         out.write(markOf(change));
         out.line(diff.path(i));
@@ -201,7 +187,7 @@ int run(int argc, char **argv)
         return stopInterrupted();
 
     const quarn::ArchiveDiff::Counts counts = diff.counts();
-    if (!quiet && ::isatty(STDERR_FILENO)) {
+    if (!options.quiet && ::isatty(STDERR_FILENO)) {
         std::string summary = withThousands(counts.added) + " added, " + withThousands(counts.deleted) + " deleted, "
                               + withThousands(counts.changed) + " changed, " + withThousands(counts.equal) + " equal";
         if (counts.trouble > 0)

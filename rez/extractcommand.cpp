@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
 #include "rez/commands.h"
+#include "rez/options.h"
 #include "rez/shell.h"
 
 #include <chrono>
@@ -42,15 +43,8 @@ standard error when it is a terminal; a summary follows unless -q or -v.
 
 int run(int argc, char **argv)
 {
-    static const option longOptions[] = {{"directory", required_argument, nullptr, 'C'},
-                                         {"quiet", no_argument, nullptr, 'q'},
-                                         {"verbose", no_argument, nullptr, 'v'},
-                                         {"ignore-case", no_argument, nullptr, 'i'},
-                                         {"png", no_argument, nullptr, 'P'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {nullptr, 0, nullptr, 0}};
     Options options;
-    if (const int done = parse(argc, argv, ":C:qvih", longOptions, Usage, options); done >= 0)
+    if (const int done = parse(argc, argv, InExtract, Usage, options); done >= 0)
         return done;
     Chosen chosen;
     const std::vector<std::string> patterns(options.operands.begin() + 1, options.operands.end());

@@ -3,6 +3,7 @@
 #include "export/bulkplan.h"
 #include "platform/codepage.h"
 #include "rez/commands.h"
+#include "rez/options.h"
 #include "rez/shell.h"
 
 #include <algorithm>
@@ -38,12 +39,8 @@ std::string columnsOf(const quarn::EntryRecord &entry)
 
 int run(int argc, char **argv)
 {
-    static const option longOptions[] = {{"long", no_argument, nullptr, 'l'},
-                                         {"ignore-case", no_argument, nullptr, 'i'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {nullptr, 0, nullptr, 0}};
     Options options;
-    if (const int done = parse(argc, argv, ":lih", longOptions, Usage, options); done >= 0)
+    if (const int done = parse(argc, argv, InList, Usage, options); done >= 0)
         return done;
     Chosen chosen;
     const std::vector<std::string> patterns(options.operands.begin() + 1, options.operands.end());

@@ -7,6 +7,7 @@
 #include "mount/archivemount.h"
 #include "mount/mounttree.h"
 #include "rez/commands.h"
+#include "rez/options.h"
 #include "rez/shell.h"
 
 #include <cerrno>
@@ -78,26 +79,13 @@ bool onPath(const std::string &program)
 
 int run(int argc, char **argv)
 {
-    static const option longOptions[] = {{"foreground", no_argument, nullptr, 'f'},
-                                         {"png", no_argument, nullptr, 'P'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {nullptr, 0, nullptr, 0}};
-    bool foreground = false;
-    bool pictures = false;
-    optind = 1;
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":fh", longOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'f': foreground = true; break;
-        case 'P': pictures = true; break;
-        case 'h': return showHelp(Usage);
-        default: return optionError(c, argv, longOptions, Usage);
-        }
-    }
-    if (argc - optind != 2)
-        return usageError(argc == optind ? "no archive given" : "give the archive and the mount point", Usage);
-    const std::string archivePath = argv[optind];
-    const std::string mountPoint = argv[optind + 1];
+    Options options;
+    if (const int done = parse(argc, argv, InMount, Usage, options); done >= 0)
+        return done;
+    if (options.operands.size() != 2)
+        return usageError("give the archive and the mount point", Usage);
+    const std::string archivePath = options.operands[0];
+    const std::string mountPoint = options.operands[1];
     if (archivePath == "-")
         return usageError("a mount reads the archive long after this command is gone: give its path", Usage);
 
@@ -116,7 +104,7 @@ int run(int argc, char **argv)
     }
 
     Chosen chosen;
-    const Planning planning{pictures ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None};
+    const Planning planning{options.png ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None};
     if (const int done = choose(archivePath, {}, chosen, planning); done >= 0)
         return done;
     // The bytes served are read through the descriptor the tree was read
@@ -138,7 +126,7 @@ int run(int argc, char **argv)
     chosen = {};
     ::malloc_trim(0);
 
-    if (foreground) {
+    if (options.foreground) {
         for (const quarn::BulkProblem &problem : tree.leftOut())
             report(problem.path, problem.reason);
         if (tree.notFiles() > 0)
@@ -154,14 +142,14 @@ int run(int argc, char **argv)
         return ExitProblems;
     }
     const std::string source = archive->archive().absolutePath();
-    quarn::ArchiveMount mount(std::move(tree), std::move(archive), foreground ? report : nullptr);
+    quarn::ArchiveMount mount(std::move(tree), std::move(archive), options.foreground ? report : nullptr);
     try {
         mount.mount(absolute, source);
     } catch (const std::exception &error) {
         report(mountPoint, error.what());
         return ExitProblems;
     }
-    if (const int failure = mount.serve(foreground); failure < 0) {
+    if (const int failure = mount.serve(options.foreground); failure < 0) {
         report(mountPoint, std::strerror(-failure));
         return ExitProblems;
     }

@@ -13,9 +13,9 @@
 #include "preview/pngwriter.h"
 #include "preview/textureimage.h"
 #include "rez/commands.h"
+#include "rez/options.h"
 #include "rez/shell.h"
 
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,59 +48,6 @@ whole. File managers make their thumbnails of ripped textures with
   -o, --output FILE    write the picture to FILE ("-" for standard output)
   -h, --help           show this help
 )";
-
-struct PictureOptions {
-    std::vector<std::string> operands;
-    std::string texture; // a texture file instead of an archive's entry
-    std::string output;
-    int size = 0; // 0: full size
-};
-
-// Returns an exit status when done already (help shown, usage error), or -1
-// to go on.
-int parsePictureOptions(int argc, char **argv, PictureOptions &options)
-{
-    static const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
-                                         {"texture", required_argument, nullptr, 'T'},
-                                         {"size", required_argument, nullptr, 'S'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {nullptr, 0, nullptr, 0}};
-    optind = 1;
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
-        const std::string_view value = optarg ? optarg : "";
-        switch (c) {
-        case 'h': return showHelp(Usage);
-        case 'o':
-            if (value.empty())
-                return usageError("option -o needs a file, not an empty name", Usage);
-            options.output = value;
-            break;
-        case 'T':
-            if (value.empty())
-                return usageError("option --texture needs a file, not an empty name", Usage);
-            options.texture = value;
-            break;
-        case 'S': {
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.size);
-            if (error != std::errc() || end != value.data() + value.size() || options.size < 1)
-                return usageError("option --size needs a number of pixels, 1 or more, not \"" + std::string(value)
-                                      + "\"",
-                                  Usage);
-            break;
-        }
-        default: return optionError(c, argv, longOptions, Usage);
-        }
-    }
-    for (int i = optind; i < argc; ++i)
-        options.operands.emplace_back(argv[i]);
-    if (!options.texture.empty() && !options.operands.empty())
-        return usageError("give either --texture FILE or the archive and a path, not both", Usage);
-    if (options.texture.empty() && options.operands.size() != 2)
-        return usageError("give the archive and the path of one texture, or --texture FILE", Usage);
-    return -1;
-}
 
 // The file at `out` when it is an empty placeholder that its maker holds
 // open to read the picture back through: a regular file, empty, with no
@@ -228,7 +175,7 @@ int writeTexture(Open &&open, const std::string &shown, const std::string &out, 
     return ExitOk;
 }
 
-int writeTextureFile(const PictureOptions &options)
+int writeTextureFile(const Options &options)
 {
     const std::string &file = options.texture;
     const std::string name = pictureNameOf(file);
@@ -251,7 +198,7 @@ int writeTextureFile(const PictureOptions &options)
     return writeTexture(open, file, out, options.size);
 }
 
-int writeArchiveEntry(const PictureOptions &options)
+int writeArchiveEntry(const Options &options)
 {
     const std::string &path = options.operands[1];
     Chosen chosen;
@@ -280,9 +227,13 @@ int writeArchiveEntry(const PictureOptions &options)
 
 int run(int argc, char **argv)
 {
-    PictureOptions options;
-    if (const int done = parsePictureOptions(argc, argv, options); done >= 0)
+    Options options;
+    if (const int done = parse(argc, argv, InPicture, Usage, options); done >= 0)
         return done;
+    if (!options.texture.empty() && !options.operands.empty())
+        return usageError("give either --texture FILE or the archive and a path, not both", Usage);
+    if (options.texture.empty() && options.operands.size() != 2)
+        return usageError("give the archive and the path of one texture, or --texture FILE", Usage);
     return options.texture.empty() ? writeArchiveEntry(options) : writeTextureFile(options);
 }
 

@@ -140,24 +140,6 @@ int usageError(const std::string &message, const char *usage)
     return ExitUsage;
 }
 
-int optionError(int returned, char **argv, const option *longOptions, const char *usage)
-{
-    // getopt names a short option in optopt and has not always passed the
-    // word that holds it ("-xl"); a long one is the word it has passed.
-    const std::string word = argv[optind - 1];
-    const std::string longName = word.starts_with("--") ? word.substr(0, word.find('=')) : std::string();
-    if (returned == ':')
-        return usageError("option needs a value: " + (longName.empty() ? std::string("-") + char(optopt) : longName),
-                          usage);
-    if (optopt == 0)
-        return usageError("unknown option: " + longName, usage);
-    if (!longName.empty() && word.find('=') != std::string::npos)
-        for (const option *known = longOptions; known && known->name; ++known)
-            if (known->has_arg == no_argument && std::string_view(known->name).starts_with(longName.substr(2)))
-                return usageError("option takes no value: " + word, usage);
-    return usageError(std::string("unknown option: -") + char(optopt), usage);
-}
-
 int showHelp(const char *usage)
 {
     Output out;
@@ -171,40 +153,6 @@ std::string megabytes(std::int64_t bytes)
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     return text;
-}
-
-int parse(int argc, char **argv, const char *shortOptions, const option *longOptions, const char *usage,
-          Options &options)
-{
-    optind = 1;
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
-        switch (c) {
-        case 'h': return showHelp(usage);
-        case 'l': options.longList = true; break;
-        case 'C':
-            if (*optarg == '\0')
-                return usageError("option -C needs a folder, not an empty name", usage);
-            options.directory = optarg;
-            break;
-        case 'q': options.quiet = true; break;
-        case 'v': options.verbose = true; break;
-        case 'o':
-            if (*optarg == '\0')
-                return usageError("option -o needs a file, not an empty name", usage);
-            options.output = optarg;
-            break;
-        case 'P': options.png = true; break;
-        case 'i': options.ignoreCase = true; break;
-        default: return optionError(c, argv, longOptions, usage);
-        }
-    }
-    for (int i = optind; i < argc; ++i)
-        options.operands.emplace_back(argv[i]);
-    if (options.operands.empty())
-        return usageError("no archive given", usage);
-    return -1;
 }
 
 Opening prepare(const std::string &archive, const std::vector<std::string> &patterns, const Planning &planning)

@@ -1,12 +1,10 @@
 #pragma once
 
 // What every rez command shares: exit statuses, messages in the shell's
-// form "rez: PATH: reason", option parsing, opening and choosing.
+// form "rez: PATH: reason", opening and choosing.
 
 #include "archive/rezreader.h"
 #include "export/bulkplan.h"
-
-#include <getopt.h>
 
 #include <atomic>
 
@@ -54,31 +52,10 @@ bool reportedChange(const std::exception &error, const std::string &archive);
 // The message and the command's usage on standard error; returns ExitUsage.
 int usageError(const std::string &message, const char *usage);
 
-// The usage error for what getopt_long just returned (':' or '?'), naming
-// the option as it was given: "-x" out of "-lx", "--frobnicate".
-int optionError(int returned, char **argv, const option *longOptions, const char *usage);
-
 // Writes the help text to standard output; returns the exit status.
 int showHelp(const char *usage);
 
 std::string megabytes(std::int64_t bytes);
-
-// The options any command may take; each command's table chooses which.
-struct Options {
-    std::vector<std::string> operands;
-    std::string directory = ".";
-    std::string output;
-    bool longList = false;
-    bool png = false;
-    bool quiet = false;
-    bool verbose = false;
-    bool ignoreCase = false;
-};
-
-// Parses a command's options; returns an exit status when done already
-// (help shown, usage error), or -1 to go on.
-int parse(int argc, char **argv, const char *shortOptions, const option *longOptions, const char *usage,
-          Options &options);
 
 // The archive opened and the files the patterns choose.
 struct Chosen {

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/savefile.h"
 #include "rez/commands.h"
+#include "rez/options.h"
 #include "rez/shell.h"
 #include "sound/sounddecoder.h"
 
@@ -107,10 +108,8 @@ int writeSound(const Chosen &chosen, const quarn::EntryRecord &entry, const std:
 
 int run(int argc, char **argv)
 {
-    static const option longOptions[] = {
-        {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
     Options options;
-    if (const int done = parse(argc, argv, ":o:h", longOptions, Usage, options); done >= 0)
+    if (const int done = parse(argc, argv, InSound, Usage, options); done >= 0)
         return done;
     if (options.operands.size() != 2)
         return usageError("give the archive and the path of one sound", Usage);

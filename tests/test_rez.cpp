@@ -170,6 +170,36 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
     EXPECT_FALSE(fs::exists(dir.file("out")));
 }
 
+TEST_F(RezTest, EachCommandRefusesTheOptionsOfTheOthers)
+{
+    // All commands' options are one table; each still knows only its own,
+    // nor takes an abbreviation of another's.
+    const struct {
+        const char *arguments;
+        const char *err; // the start of what standard error says
+    } cases[] = {
+        {"list -C out quarn.rez", "rez: unknown option: -C\nUsage: rez list "},
+        {"list --png quarn.rez", "rez: unknown option: --png\nUsage: rez list "},
+        {"extract -l quarn.rez", "rez: unknown option: -l\nUsage: rez extract "},
+        {"extract --output=x.png quarn.rez", "rez: unknown option: --output\nUsage: rez extract "},
+        {"picture -i quarn.rez textures/sky.DTX", "rez: unknown option: -i\nUsage: rez picture "},
+        {"picture --quiet quarn.rez textures/sky.DTX", "rez: unknown option: --quiet\nUsage: rez picture "},
+        {"sound --png quarn.rez sounds/door.WAV", "rez: unknown option: --png\nUsage: rez sound "},
+        {"sound --size 8 quarn.rez sounds/door.WAV", "rez: unknown option: --size\nUsage: rez sound "},
+        {"mount -v quarn.rez out", "rez: unknown option: -v\nUsage: rez mount "},
+        {"mount --dir out quarn.rez out", "rez: unknown option: --dir\nUsage: rez mount "},
+        {"diff -f quarn.rez quarn.rez", "rez: unknown option: -f\nUsage: rez diff "},
+        {"diff --tex sky.DTX quarn.rez quarn.rez", "rez: unknown option: --tex\nUsage: rez diff "},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = rez(c.arguments);
+        EXPECT_EQ(run.status, 64) << c.arguments;
+        EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << c.arguments;
+    }
+    EXPECT_EQ(filesUnder(dir.path()).size(), 1u); // the archive alone
+}
+
 TEST_F(RezTest, SkippedEntriesAreToldAndTheRestRipped)
 {
     const DirLayout layout{"",
