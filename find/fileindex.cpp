@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 namespace quarn {
@@ -190,13 +191,30 @@ std::optional<std::vector<std::uint32_t>> FileIndex::find(const PathPattern &pat
                                                });
             middle = static_cast<std::uint32_t>(half - m_directories.begin());
         }
+        // Whatever either half throws reaches the caller, after both ended.
         bool secondDone = true;
+        std::exception_ptr secondFailed;
         std::thread second;
         if (middle < topEnd)
-            second = std::thread([&] { secondDone = match(pattern, middle, topEnd, chosen.data(), first, cancel); });
-        const bool firstDone = match(pattern, top, middle, chosen.data(), first, cancel);
+            second = std::thread([&] {
+                try {
+                    secondDone = match(pattern, middle, topEnd, chosen.data(), first, cancel);
+                } catch (...) {
+                    secondFailed = std::current_exception();
+                }
+            });
+        bool firstDone = false;
+        try {
+            firstDone = match(pattern, top, middle, chosen.data(), first, cancel);
+        } catch (...) {
+            if (second.joinable())
+                second.join();
+            throw;
+        }
         if (second.joinable())
             second.join();
+        if (secondFailed)
+            std::rethrow_exception(secondFailed);
         if (!firstDone || !secondDone)
             return std::nullopt;
     }
