@@ -96,7 +96,8 @@ int BinaryFile::openFile(const std::string &path, int flags)
 
 BinaryFile BinaryFile::openRead(const std::string &path)
 {
-    return BinaryFile(openFile(path, O_RDONLY), true);
+    // Never held up by a pipe or a device at the path: reading one fails.
+    return BinaryFile(openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY), true);
 }
 
 BinaryFile BinaryFile::readerOf(int fd)

@@ -132,16 +132,21 @@ constexpr const char *UnusableName = "its name cannot name a file here; give one
 
 // Writes the texture that `open` reads as `out`; `shown` names it in
 // messages. Returns the exit status.
+// What a picture is made from, which it never replaces.
+struct PictureSource {
+    quarn::FileIdentity file;
+    const char *word;               // "archive" or "texture"
+    const Chosen *chosen = nullptr; // for an entry of an archive
+};
+
 template <typename Open>
-int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size,
-                 const Chosen *chosen = nullptr)
+int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size, const PictureSource &source)
 {
     catchInterrupts();
-    if (chosen && !isStandardOutput(out)) {
-        const quarn::ArchiveIdentity &archive = chosen->archive->identity();
-        if (const auto target = quarn::identityOf(out);
-            target && *target == quarn::FileIdentity{archive.device, archive.inode}) {
-            report(out, "that is the archive itself; give another name with -o");
+    const Chosen *chosen = source.chosen;
+    if (!isStandardOutput(out)) {
+        if (const auto target = quarn::identityOf(out); target && *target == source.file) {
+            report(out, std::string("that is the ") + source.word + " itself; give another name with -o");
             return ExitProblems;
         }
     }
@@ -184,6 +189,12 @@ int writeTextureFile(const Options &options)
         return ExitProblems;
     }
     const std::string out = options.output.empty() ? name + ".png" : options.output;
+    if (const char *kind = unseekableKind(file)) {
+        report(file, std::string("the texture must be a file that can be read at any position, not ") + kind
+                         + "; save it to a file first");
+        return ExitProblems;
+    }
+    const auto texture = quarn::identityOf(file);
     const auto open = [&] {
         try {
             return quarn::TextureReader::fromFile(file);
@@ -195,7 +206,7 @@ int writeTextureFile(const Options &options)
             throw quarn::TextureError("too short for a DTX texture's header");
         }
     };
-    return writeTexture(open, file, out, options.size);
+    return writeTexture(open, file, out, options.size, {texture.value_or(quarn::FileIdentity{}), "texture"});
 }
 
 int writeArchiveEntry(const Options &options)
@@ -221,7 +232,9 @@ int writeArchiveEntry(const Options &options)
     const std::string out = options.output.empty() ? name + ".png" : options.output;
     // Row by row from the archive: memory stays small whatever the size.
     const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(*chosen.archive, *entry); },
-                                    path, out, options.size, &chosen);
+                                    path, out, options.size,
+                                    {{chosen.archive->identity().device, chosen.archive->identity().inode}, "archive",
+                                     &chosen});
     return status == ExitOk && chosen.damaged ? ExitProblems : status;
 }
 

@@ -30,9 +30,8 @@ void onInterrupt(int)
     g_interrupted.store(true, std::memory_order_relaxed);
 }
 
-// What the archive is when the reader cannot use it, which reads it at any
-// position: a pipe, a socket, a terminal. Null when it can be used, and when
-// it cannot be opened, which the reader then tells in its own words.
+} // namespace
+
 const char *unseekableKind(const std::string &archive)
 {
     const bool standardInput = archive == "-";
@@ -53,8 +52,6 @@ const char *unseekableKind(const std::string &archive)
         ::close(fd);
     return kind;
 }
-
-} // namespace
 
 std::string escaped(std::string_view text, bool backslashToo)
 {

@@ -44,6 +44,12 @@ std::string reasonOf(const std::exception &error);
 // "rez: PATH: reason" on standard error, the path escaped.
 void report(const std::string &path, const std::string &reason);
 
+// What a file to be read is when it cannot be read at any position: a
+// pipe, a socket, a terminal ("-" is standard input). Null when it can be,
+// and when it cannot be opened, which its reader then tells in its own
+// words. Never waits for a writer at a pipe.
+const char *unseekableKind(const std::string &path);
+
 // Whether `error` is the archive found no longer the file it was read
 // from; if so, says "rez: ARCHIVE: changed on disk since it was read".
 // Such a run ends with ExitArchiveChanged.

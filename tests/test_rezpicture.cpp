@@ -342,9 +342,13 @@ TEST_F(RezPictureTest, OutputsThatAreNotAFileOfTheirOwn)
     }
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
 
-    // The archive itself, by any name, and a folder: refused, blamed on the
-    // output, nothing changed.
+    // The archive or the texture itself, by any name, and a folder: refused,
+    // blamed on the output, nothing changed; a pipe to read from is refused
+    // without waiting for a writer.
     fs::create_symlink(dir.file("one.rez"), dir.file("link.png"));
+    fs::create_symlink(dir.file("nine.DTX"), dir.file("texture.png"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.DTX").c_str(), 0600), 0);
+    const std::string texture = readFile(dir.file("nine.DTX"));
     const struct {
         const char *arguments;
         const char *err;
@@ -352,6 +356,12 @@ TEST_F(RezPictureTest, OutputsThatAreNotAFileOfTheirOwn)
         {"one.rez nine.DTX -o one.rez", "rez: one.rez: that is the archive itself; give another name with -o\n"},
         {"one.rez nine.DTX -o link.png", "rez: link.png: that is the archive itself; give another name with -o\n"},
         {"one.rez nine.DTX -o folder", "rez: folder: Is a directory\n"},
+        {"--texture nine.DTX -o nine.DTX", "rez: nine.DTX: that is the texture itself; give another name with -o\n"},
+        {"--texture nine.DTX -o texture.png",
+         "rez: texture.png: that is the texture itself; give another name with -o\n"},
+        {"--texture pipe.DTX",
+         "rez: pipe.DTX: the texture must be a file that can be read at any position, not a pipe; save it to a "
+         "file first\n"},
     };
     for (const auto &c : refusals) {
         const ToolRun run = rez("picture "s + c.arguments);
@@ -359,5 +369,8 @@ TEST_F(RezPictureTest, OutputsThatAreNotAFileOfTheirOwn)
         EXPECT_EQ(run.err, c.err) << c.arguments;
     }
     EXPECT_EQ(readFile(dir.file("one.rez")), archive);
+    EXPECT_EQ(readFile(dir.file("nine.DTX")), texture);
     EXPECT_TRUE(fs::is_symlink(dir.file("link.png")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("texture.png")));
+    EXPECT_FALSE(fs::exists(dir.file("pipe.png")));
 }
