@@ -159,8 +159,19 @@ Opening prepare(const std::string &archive, const std::vector<std::string> &patt
     opening.unseekable = unseekableKind(archive);
     if (opening.unseekable)
         return opening;
+    const std::string path = archive == "-" ? "/dev/stdin" : archive;
     try {
-        opening.opened = quarn::openArchive(archive == "-" ? "/dev/stdin" : archive);
+        try {
+            opening.opened = quarn::openArchive(path);
+        } catch (const quarn::IoError &error) {
+            // Too short even for the signature (/dev/null, an empty file):
+            // no archive, as a shell user would say, rather than a short read.
+            struct stat st {};
+            if (error.code() != quarn::ReadBeyondEndOfFile || ::stat(path.c_str(), &st) != 0
+                || st.st_size >= static_cast<off_t>(quarn::rez::SignatureAreaSize))
+                throw;
+            opening.opened.status = quarn::OpenResult::Status::NotAnArchive;
+        }
         if (opening.opened.status == quarn::OpenResult::Status::NotAnArchive)
             return opening;
         opening.plan = std::make_unique<quarn::BulkPlan>(opening.opened.archive->tree().root(), planning.pictures);

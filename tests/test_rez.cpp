@@ -127,6 +127,7 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
         const char *err; // the start of what standard error says
     } cases[] = {
         {"list text.rez", 2, "rez: text.rez: not a Quarn REZ archive\n"},
+        {"list /dev/null", 2, "rez: /dev/null: not a Quarn REZ archive\n"},
         {"extract -C out text.rez", 2, "rez: text.rez: not a Quarn REZ archive\n"},
         {"list missing.rez", 1, "rez: missing.rez: No such file or directory\n"},
         {"list nofolder/missing.rez", 1, "rez: nofolder/missing.rez: No such file or directory\n"},

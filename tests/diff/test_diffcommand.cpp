@@ -107,6 +107,7 @@ TEST_F(DiffCommandTest, TroubleAndUsageErrors)
     } cases[] = {
         {"diff notes.txt new.rez", 2, "rez: notes.txt: not a Quarn REZ archive\n"},
         {"diff old.rez notes.txt", 2, "rez: notes.txt: not a Quarn REZ archive\n"},
+        {"diff old.rez /dev/null", 2, "rez: /dev/null: not a Quarn REZ archive\n"},
         {"diff old.rez missing.rez", 2, "rez: missing.rez: No such file or directory\n"},
         {"diff old.rez damaged.rez", 2, "rez: gone.TXT: its data runs past the end of damaged.rez\n"},
         {"diff -q cut.rez old.rez", 2, "rez: cut.rez: Read beyond end of file; going on with what was read before\n"},
