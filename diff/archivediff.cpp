@@ -101,7 +101,8 @@ void ArchiveDiff::start(BinaryFile oldArchive, BinaryFile newArchive)
         if (after && outside(*after, m_new.size))
             damage += (damage.empty() ? "" : " and of ") + m_new.name;
         if (!damage.empty()) {
-            setTrouble(e, {"its data runs past the end of " + damage, {}, 0});
+            const bool before0 = (before && before->position < 0) || (after && after->position < 0);
+            setTrouble(e, {(before0 ? "its data lies outside " : "its data runs past the end of ") + damage, {}, 0});
             continue;
         }
         if (!before || !after)

@@ -244,18 +244,23 @@ TEST_F(BulkExportTest, RipsEveryFileByteForByteAndNothingElse)
 
 TEST_F(BulkExportTest, DamagedEntryIsReportedAndTheRestRipped)
 {
-    const auto tree = archiveOf(DirLayout{"", {{"first", "DAT", "1111"}, {"broken", "DAT", "2222"}, {"last", "DAT", "3333"}}, {}});
-    // Make the middle entry's data run past the end of the archive.
+    const auto tree = archiveOf(DirLayout{
+        "", {{"first", "DAT", "1111"}, {"broken", "DAT", "2222"}, {"before", "DAT", "4444"}, {"last", "DAT", "3333"}}, {}});
+    // Make one entry's data run past the end of the archive, another's start
+    // before its beginning.
     DirectoryTree damaged(archive);
     for (EntryRecord entry : tree->root().entries()) {
         if (entry.name.view() == "broken")
             entry.size = 1 << 30;
+        if (entry.name.view() == "before")
+            entry.position = -2;
         DirectoryTree::addEntry(damaged.root(), entry);
     }
     fs::create_directories(out);
     rezwriter::writeFile(out + "/broken.DAT", "a good file from an earlier rip");
     const BulkExport::Summary summary = ripAll(BulkPlan(damaged.root()), archive, out);
-    EXPECT_EQ(problemsOf(summary), "broken.DAT: its data runs past the end of the archive\n");
+    EXPECT_EQ(problemsOf(summary), "broken.DAT: its data runs past the end of the archive\n"
+                                   "before.DAT: its data starts before the beginning of the archive\n");
     EXPECT_EQ(summary.ripped, 2);
     EXPECT_EQ(readFile(out + "/first.DAT"), "1111");
     EXPECT_EQ(readFile(out + "/last.DAT"), "3333");

@@ -123,7 +123,7 @@ TEST(ArchiveDiffTest, EachPathAddedDeletedChangedOrEqual)
     // Data past the end of the file, in one archive or both, whatever the sizes.
     const std::string damagedBefore = pointingInto("abc", {{"ok", 0, 3}, {"broken", 0, 1000}, {"both", 1, 2000}});
     const std::string damagedAfter =
-        pointingInto("abc", {{"ok", 0, 3}, {"broken", 0, 3}, {"both", 1, 2000}, {"lost", 2, 1000}});
+        pointingInto("abc", {{"ok", 0, 3}, {"broken", 0, 3}, {"both", 1, 2000}, {"lost", 2, 1000}, {"ahead", -200, 3}});
 
     const struct {
         const char *name;
@@ -149,7 +149,8 @@ TEST(ArchiveDiffTest, EachPathAddedDeletedChangedOrEqual)
         {"damaged entries", damagedBefore, damagedAfter, {},
          "= ok.DAT\n! broken.DAT: its data runs past the end of old.rez\n"
          "! both.DAT: its data runs past the end of old.rez and of new.rez\n"
-         "! lost.DAT: its data runs past the end of new.rez\n"},
+         "! lost.DAT: its data runs past the end of new.rez\n"
+         "! ahead.DAT: its data lies outside new.rez\n"},
     };
     for (const auto &c : cases) {
         TempDir dir;
