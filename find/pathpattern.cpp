@@ -101,16 +101,31 @@ const CodePage &codePage()
 }
 
 // The ranges of a character class inside brackets ("[:digit:]"), as the C
-// locale has them; false for a name that is no class.
+// locale has them, with the letters of the archive's code page among the
+// letters, in the cases its case folding knows them; false for a name that
+// is no class.
 bool classRanges(std::string_view name, std::vector<std::pair<char32_t, char32_t>> &ranges)
 {
-    using R = std::pair<char32_t, char32_t>;
-    static const std::pair<std::string_view, std::vector<R>> Classes[] = {
-        {"alpha", {{'A', 'Z'}, {'a', 'z'}}},
-        {"upper", {{'A', 'Z'}}},
-        {"lower", {{'a', 'z'}}},
-        {"digit", {{'0', '9'}}},
-        {"alnum", {{'0', '9'}, {'A', 'Z'}, {'a', 'z'}}},
+    using Ranges = std::vector<std::pair<char32_t, char32_t>>;
+    const auto joined = [](std::initializer_list<Ranges> parts) {
+        Ranges all;
+        for (const Ranges &part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    // A-Z À-Ö Ø-Þ Œ Š Ÿ Ž; a-z µ ß-ö ø-ÿ œ š ž ƒ; ª and º have no case.
+    static const Ranges Upper{{'A', 'Z'}, {0xC0, 0xD6}, {0xD8, 0xDE}, {0x152, 0x152}, {0x160, 0x160}, {0x178, 0x178},
+                              {0x17D, 0x17D}};
+    static const Ranges Lower{{'a', 'z'}, {0xB5, 0xB5}, {0xDF, 0xF6}, {0xF8, 0xFF}, {0x153, 0x153}, {0x161, 0x161},
+                              {0x17E, 0x17E}, {0x192, 0x192}};
+    static const Ranges Caseless{{0xAA, 0xAA}, {0xBA, 0xBA}};
+    static const Ranges Digits{{'0', '9'}};
+    static const std::pair<std::string_view, Ranges> Classes[] = {
+        {"alpha", joined({Upper, Lower, Caseless})},
+        {"upper", Upper},
+        {"lower", Lower},
+        {"digit", Digits},
+        {"alnum", joined({Digits, Upper, Lower, Caseless})},
         {"xdigit", {{'0', '9'}, {'A', 'F'}, {'a', 'f'}}},
         {"space", {{'\t', '\r'}, {' ', ' '}}},
         {"blank", {{'\t', '\t'}, {' ', ' '}}},
