@@ -192,13 +192,16 @@ void BulkPlan::markDuplicates()
     // Every target of the plan, files and folders alike, grouped by the
     // folder that holds it and within that by a hash of its name: only a
     // run of equal hashes can hold two of one name, and within it the first
-    // in plan order wins. A folder stands at the point of the plan where it
-    // was first needed. Grouping by counting keeps each sort small.
+    // in plan order wins, but that a picture made by the rip gives way to
+    // the archive's own files and folders. A folder stands at the point of
+    // the plan where it was first needed. Grouping by counting keeps each
+    // sort small.
     struct Key {
         std::size_t hash;
         std::uint32_t order; // for a folder: the items planned before it
         std::uint32_t index; // item, or folder
         bool isFolder;
+        bool isPicture;
     };
     std::vector<std::uint32_t> groupStart(m_folders.size() + 1, 0);
     for (const Item &item : m_items)
@@ -212,9 +215,11 @@ void BulkPlan::markDuplicates()
     std::vector<std::uint32_t> placed(groupStart.begin(), groupStart.end() - 1);
     for (std::uint32_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].action == Action::Rip)
-            keys[placed[m_items[i].folder]++] = {std::hash<std::string>{}(fileName(m_items[i])), i, i, false};
+            keys[placed[m_items[i].folder]++] = {std::hash<std::string>{}(fileName(m_items[i])), i, i, false,
+                                                 m_items[i].picture};
     for (std::uint32_t f = 1; f < m_folders.size(); ++f)
-        keys[placed[m_folders[f].parent]++] = {std::hash<std::string>{}(m_folders[f].text), m_folders[f].since, f, true};
+        keys[placed[m_folders[f].parent]++] = {std::hash<std::string>{}(m_folders[f].text), m_folders[f].since, f, true,
+                                               false};
 
     std::vector<std::pair<std::uint32_t, std::string>> droppedFolders;
     for (std::size_t g = 0; g + 1 < groupStart.size(); ++g) {
@@ -230,10 +235,17 @@ void BulkPlan::markDuplicates()
             while (j != last && j->hash == i->hash)
                 ++j;
             if (j - i > 1) {
+                const auto nameOf = [&](const Key &key) {
+                    return key.isFolder ? m_folders[key.index].text : fileName(m_items[key.index]);
+                };
                 std::unordered_set<std::string> seen;
+                std::unordered_set<std::string> files; // of the archive's own, not pictures
+                for (auto k = i; k != j; ++k)
+                    if (!k->isFolder && !k->isPicture)
+                        files.insert(nameOf(*k));
                 for (auto k = i; k != j; ++k) {
-                    const std::string name = k->isFolder ? m_folders[k->index].text : fileName(m_items[k->index]);
-                    if (seen.insert(name).second)
+                    const std::string name = nameOf(*k);
+                    if (!(k->isPicture && files.count(name)) && seen.insert(name).second)
                         continue;
                     if (k->isFolder)
                         droppedFolders.emplace_back(k->index, "an earlier file of this rip has the same name");

@@ -169,7 +169,10 @@ TEST(BulkPlanTest, PicturesFilesAndFoldersShareOneNameSpaceAndTheFirstWins)
     // then duplicates, as is the second texture itself.
     DirectoryNode &ui = dirWith(tree, root, "ui", {makeEntry("logo", "png", 0, 1), makeEntry("logo", "DTX", 0, 1),
                                                   makeEntry("logo", "DTX", 0, 2), makeEntry("a", "b", 0, 1),
-                                                  makeEntry("sky", "DTX", 0, 1)});
+                                                  makeEntry("sky", "DTX", 0, 1), makeEntry("moon", "DTX", 0, 1),
+                                                  makeEntry("moon", "png", 0, 7)});
+    // The archive's own moon.png, though it comes after moon.DTX, keeps its
+    // name: the picture made gives way.
     // The files "a.b" and "sky.png" (a picture) come before the directories
     // of those names in the same place: the files win.
     dirWith(tree, ui, "a.b", {makeEntry("inside", "DAT", 0, 1)});
@@ -189,12 +192,15 @@ TEST(BulkPlanTest, PicturesFilesAndFoldersShareOneNameSpaceAndTheFirstWins)
                               "ui/a.b\n"
                               "ui/sky.DTX\n"
                               "ui/sky.png\n"
+                              "ui/moon.DTX\n"
+                              "ui/moon.png [duplicate]\n"
+                              "ui/moon.png\n"
                               "ui/x/y.z/deep.DAT\n"
                               "ui/x/y.z [duplicate]\n"
                               "ui/a.b [an earlier file of this rip has the same name]\n"
                               "ui/sky.png [an earlier file of this rip has the same name]\n");
-    EXPECT_EQ(plan.fileCount(), 6);
-    EXPECT_EQ(plan.byteCount(), 5); // pictures have no size until written
+    EXPECT_EQ(plan.fileCount(), 8);
+    EXPECT_EQ(plan.byteCount(), 13); // pictures have no size until written
 }
 
 class BulkExportTest : public ::testing::Test {
