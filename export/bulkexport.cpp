@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -34,20 +35,31 @@ constexpr std::size_t HeldFolders = 64;
 // archive's whatever the path names later.
 constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
 
+enum class Naming { Named, IsTheArchive, Taken };
+
 // Gives a finished file its name: replacing a file of an earlier rip is
-// fine, replacing the archive itself is not (a link to it may go: the
-// archive stays). Returns false when it was the archive. Throws IoError.
-bool nameFile(SaveFile &file, const ArchiveIdentity &archive)
+// fine when `replace`, replacing the archive itself never is (a link to it
+// may go: the archive stays). Throws IoError.
+Naming nameFile(SaveFile &file, const ArchiveIdentity &archive, bool replace)
 {
     if (file.commitIfNew())
-        return true;
+        return Naming::Named;
+    if (!replace)
+        return Naming::Taken;
     struct stat there {};
     if (::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
         && static_cast<std::uint64_t>(there.st_dev) == archive.device
         && static_cast<std::uint64_t>(there.st_ino) == archive.inode)
-        return false;
+        return Naming::IsTheArchive;
     file.commit();
-    return true;
+    return Naming::Named;
+}
+
+// Whether something other than a folder has `name` in `folder`.
+bool taken(const Folder &folder, const std::string &name)
+{
+    struct stat there {};
+    return ::fstatat(folder.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode);
 }
 
 } // namespace
@@ -65,12 +77,14 @@ struct BulkExport::PictureOutcome {
     int systemError = 0;
     bool diskFull = false;
     bool stopped = false;
+    bool taken = false; // its name was, and the run replaces nothing
 };
 
 // One picture of a texture: read row by row from the archive, written as
 // PNG, named. Any thread may do it.
 void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &entry, const Folder &folder,
-                              const std::string &name, const std::atomic<bool> &stop, PictureOutcome &outcome)
+                              const std::string &name, bool replace, const std::atomic<bool> &stop,
+                              PictureOutcome &outcome)
 {
     try {
         SaveFile file(folder, name);
@@ -79,8 +93,11 @@ void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &ent
         TextureReader texture(archive.reader(OpenArchive::Look::File), entry.position, entry.size);
         StoppableRows rows(texture, stop);
         writePng(rows, file);
-        if (!nameFile(file, archive.identity()))
-            outcome.problem = "it is the archive itself";
+        switch (nameFile(file, archive.identity(), replace)) {
+        case Naming::Named: break;
+        case Naming::IsTheArchive: outcome.problem = "it is the archive itself"; break;
+        case Naming::Taken: outcome.taken = true; break;
+        }
     } catch (const StoppableRows::Stopped &) {
         outcome.stopped = true;
     } catch (const IoError &error) {
@@ -98,8 +115,9 @@ void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &ent
 // Threads that write pictures while the run's own thread copies files.
 class BulkExport::PictureThreads {
 public:
-    PictureThreads(int count, const OpenArchive &archive, const std::atomic<bool> &stop)
+    PictureThreads(int count, const OpenArchive &archive, bool replace, const std::atomic<bool> &stop)
         : m_archive(archive)
+        , m_replace(replace)
         , m_stop(stop)
     {
         for (int i = 0; i < count; ++i)
@@ -158,7 +176,7 @@ private:
             }
             PictureOutcome outcome;
             outcome.item = job.item;
-            writePicture(m_archive, job.entry, job.folder, job.name, m_stop, outcome);
+            writePicture(m_archive, job.entry, job.folder, job.name, m_replace, m_stop, outcome);
             {
                 std::lock_guard lock(m_lock);
                 m_done.push_back(std::move(outcome));
@@ -168,6 +186,7 @@ private:
     }
 
     const OpenArchive &m_archive;
+    const bool m_replace;
     const std::atomic<bool> &m_stop;
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -189,6 +208,20 @@ BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive
         m_base += '/';
     m_progress.filesTotal = m_plan.fileCount();
     m_progress.bytesTotal = m_plan.byteCount();
+}
+
+std::vector<std::size_t> BulkExport::existingTargets(const BulkPlan &plan, const std::string &baseFolder)
+{
+    std::vector<std::size_t> existing;
+    const std::string base = baseFolder.empty() ? std::string(".") : baseFolder;
+    for (std::size_t i = 0; i < plan.items().size(); ++i) {
+        const BulkPlan::Item &item = plan.items()[i];
+        struct stat there {};
+        if (item.action == BulkPlan::Action::Rip
+            && ::lstat(joinPath(base, plan.internalPath(item)).c_str(), &there) == 0 && !S_ISDIR(there.st_mode))
+            existing.push_back(i);
+    }
+    return existing;
 }
 
 BulkExport::~BulkExport()
@@ -214,7 +247,8 @@ void BulkExport::start()
     const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)
-        m_pictures = std::make_unique<PictureThreads>(threads, *m_openArchive, m_stopRequested);
+        m_pictures = std::make_unique<PictureThreads>(threads, *m_openArchive, m_existing == Existing::Replace,
+                                                      m_stopRequested);
 }
 
 const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
@@ -307,6 +341,10 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
         try {
             const Folder &folder = folderOnDisk(item.folder);
             const std::string name = BulkPlan::fileName(item);
+            if (m_existing != Existing::Replace && taken(folder, name)) {
+                leaveAlone(index);
+                return;
+            }
             if (m_pictures) {
                 m_pictures->add(index, item.entry, folder.duplicate(), name);
                 ++m_picturesPending;
@@ -314,7 +352,8 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             }
             PictureOutcome outcome;
             outcome.item = index;
-            writePicture(*m_openArchive, item.entry, folder, name, m_stopRequested, outcome);
+            writePicture(*m_openArchive, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested,
+                         outcome);
             count(outcome);
         } catch (const IoError &error) {
             failWith(error);
@@ -333,6 +372,10 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     }
     try {
         const Folder &folder = folderOnDisk(item.folder);
+        if (m_existing != Existing::Replace && taken(folder, ripFileName(item.entry))) {
+            leaveAlone(index);
+            return;
+        }
         m_current = std::make_unique<Current>(Current{index, SaveFile(folder, ripFileName(item.entry)), size});
         m_archive.seek(position);
     } catch (const IoError &error) {
@@ -358,6 +401,10 @@ void BulkExport::count(const PictureOutcome &outcome)
 {
     if (outcome.stopped)
         return; // the run is being cancelled; the file went with its thread
+    if (outcome.taken) {
+        leaveAlone(outcome.item);
+        return;
+    }
     if (!outcome.problem.empty()) {
         fail(outcome.item, outcome.problem, outcome.systemError);
         if (outcome.diskFull)
@@ -379,9 +426,15 @@ void BulkExport::finishFile()
 {
     const BulkPlan::Item &item = m_plan.items()[m_current->item];
     try {
-        if (!nameFile(m_current->file, m_openArchive->identity())) {
+        switch (nameFile(m_current->file, m_openArchive->identity(), m_existing == Existing::Replace)) {
+        case Naming::Named: break;
+        case Naming::IsTheArchive:
             m_lastTextureFailed = true;
             fail("it is the archive itself");
+            return;
+        case Naming::Taken:
+            leaveAlone(m_current->item);
+            discardCurrent();
             return;
         }
     } catch (const IoError &error) {
@@ -392,6 +445,16 @@ void BulkExport::finishFile()
     m_rippedBytes += item.entry.size;
     ripped(m_currentPath);
     m_current.reset();
+}
+
+void BulkExport::leaveAlone(std::size_t item)
+{
+    if (m_existing == Existing::Keep) {
+        fail(item, std::strerror(EEXIST), EEXIST);
+        return;
+    }
+    ++m_skipped;
+    ++m_progress.filesDone;
 }
 
 void BulkExport::discardCurrent()
@@ -449,6 +512,7 @@ BulkExport::Summary BulkExport::summary() const
     summary.rippedBytes = m_rippedBytes;
     summary.cancelled = m_cancelled;
     summary.cancelledFiles = m_cancelledFiles;
+    summary.skipped = m_skipped;
     summary.stoppedBy = m_stoppedBy;
     summary.problems = m_plan.refusedDirectories();
     for (const BulkPlan::Item &item : m_plan.items()) {

@@ -40,6 +40,7 @@ public:
     // What the run did, for the report at its end.
     struct Summary {
         int ripped = 0; // files written, pictures included
+        int skipped = 0; // files left as they were, there already
         std::int64_t rippedBytes = 0;
         int notFiles = 0; // unrecognised entries, skipped
         std::vector<BulkProblem> problems; // skipped and failed, with reasons
@@ -52,6 +53,18 @@ public:
     // show progress and cancel inside a large entry.
     static constexpr std::int64_t StepBytes = 8 << 20;
 
+    // What becomes of a file of the rip whose name something (not a
+    // folder) has already.
+    enum class Existing {
+        Replace, // replaced, as tar does
+        Keep,    // left alone and told as a problem, "File exists" (tar -k)
+        Skip,    // left alone and counted in Summary::skipped (tar --skip-old-files)
+    };
+
+    // The rip items of `plan` whose names something other than a folder has
+    // in `baseFolder` already, in plan order; for asking before a rip.
+    static std::vector<std::size_t> existingTargets(const BulkPlan &plan, const std::string &baseFolder);
+
     BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder);
 
     // Pictures are encoded on this many threads beside the one that calls
@@ -60,6 +73,8 @@ public:
     // took 45% of the rip's time, with as many 35%); 0 encodes them in
     // step() itself. Set before start().
     void setPictureThreads(int threads) { m_pictureThreads = threads; }
+    // Set before start(); Replace unless told.
+    void setExisting(Existing existing) { m_existing = existing; }
     ~BulkExport();
     BulkExport(const BulkExport &) = delete;
     BulkExport &operator=(const BulkExport &) = delete;
@@ -101,7 +116,8 @@ private:
     struct PictureOutcome;
 
     static void writePicture(const OpenArchive &archive, const EntryRecord &entry, const Folder &folder,
-                             const std::string &name, const std::atomic<bool> &stop, PictureOutcome &outcome);
+                             const std::string &name, bool replace, const std::atomic<bool> &stop,
+                             PictureOutcome &outcome);
     void begin(const BulkPlan::Item &item, std::size_t index);
     void finishFile();
     void collectPictures(bool wait);
@@ -110,6 +126,7 @@ private:
     void fail(const std::string &reason, int systemError = 0);
     void fail(std::size_t item, const std::string &reason, int systemError = 0);
     [[noreturn]] void stopFor(const IoError &error);
+    void leaveAlone(std::size_t item);
     void discardCurrent();
     void failWith(const IoError &error);
     const Folder &folderOnDisk(std::uint32_t folder);
@@ -134,6 +151,8 @@ private:
     std::size_t m_currentItem = 0;
     bool m_lastTextureFailed = false; // the last entry ripped, so its picture is not tried
     int m_pictureThreads = -1;
+    Existing m_existing = Existing::Replace;
+    int m_skipped = 0;
     std::unique_ptr<PictureThreads> m_pictures;
     int m_picturesPending = 0;
     std::vector<std::string> m_justRipped;

@@ -20,11 +20,12 @@ namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez extract [-C DIR] [-q] [-v] [-i] [--png] ARCHIVE [PATTERN...]
+constexpr const char *Usage = R"(Usage: rez extract [-C DIR] [-q] [-v] [-i] [-k] [--png] ARCHIVE [PATTERN...]
 Rips files into folders that mirror the archive's directories. Existing
-files are replaced; each file is written under a temporary name first, so a
-failed or interrupted rip never leaves half a file. Progress shows on
-standard error when it is a terminal; a summary follows unless -q or -v.
+files are replaced unless -k or --skip-old-files; each file is written under
+a temporary name first, so a failed or interrupted rip never leaves half a
+file. Progress shows on standard error when it is a terminal; a summary
+follows unless -q or -v.
 
   -C, --directory DIR  rip into DIR (default: the current folder); a DIR
                        that is missing is created, with any missing folder
@@ -33,11 +34,15 @@ standard error when it is a terminal; a summary follows unless -q or -v.
   -v, --verbose        print the path of each file written, once it is
                        complete
   -i, --ignore-case    patterns match letters of either case
+  -k, --keep-old-files leave files that exist already as they are, and tell
+                       each ("File exists"; exit status 1)
+      --skip-old-files leave files that exist already as they are, silently
       --png            also write NAME.png beside each NAME.DTX texture
                        chosen (a file of that name in the archive, or an
-                       earlier one of this rip, comes first and the picture
-                       is told as a duplicate); pictures are written on
-                       every processor while the files are ripped
+                       earlier picture or folder of this rip, comes first
+                       and the picture is told as a duplicate); pictures
+                       are written on every processor while the files are
+                       ripped
   -h, --help           show this help
 )";
 
@@ -61,6 +66,8 @@ int run(int argc, char **argv)
     catchInterrupts();
     std::signal(SIGPIPE, SIG_IGN);
     quarn::BulkExport rip(std::move(*chosen.plan), chosen.archive, options.directory);
+    if (options.keepOld || options.skipOld)
+        rip.setExisting(options.keepOld ? quarn::BulkExport::Existing::Keep : quarn::BulkExport::Existing::Skip);
     try {
         rip.start();
     } catch (const std::exception &error) {

@@ -40,7 +40,7 @@ character between U+0080 and U+009F (\302\233 for U+009B).
 Exit status:
   0    every chosen file was listed or ripped
   1    any was skipped or failed, or standard output could not be written
-  2    the file is not a REZ archive
+  2    the file is not a REZ archive, or it changed on disk since it was read
   64   a usage error
   130  interrupted by Ctrl+C (SIGINT), SIGTERM or SIGHUP; no half file is left
 A command's own help tells where it differs.

@@ -12,7 +12,7 @@ namespace rez {
 namespace {
 
 // What getopt_long returns for an option with no letter: past every letter.
-enum LongOnly : int { Png = 256, Texture, Size };
+enum LongOnly : int { Png = 256, Texture, Size, SkipOld };
 
 struct OptionRow {
     const char *name;
@@ -29,6 +29,8 @@ constexpr OptionRow Table[] = {
     {"directory",              'C',     true,  InExtract},
     {"quiet",                  'q',     false, InExtract | InDiff},
     {"verbose",                'v',     false, InExtract},
+    {"keep-old-files",         'k',     false, InExtract},
+    {"skip-old-files",         SkipOld, false, InExtract},
     {"ignore-case",            'i',     false, InList | InExtract | InDiff},
     {"png",                    Png,     false, InExtract | InMount},
     {"output",                 'o',     true,  InPicture | InSound},
@@ -94,6 +96,8 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
             break;
         case 'q': options.quiet = true; break;
         case 'v': options.verbose = true; break;
+        case 'k': options.keepOld = true; break;
+        case SkipOld: options.skipOld = true; break;
         case 'i': options.ignoreCase = true; break;
         case Png: options.png = true; break;
         case 'o':

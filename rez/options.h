@@ -29,6 +29,8 @@ struct Options {
     bool png = false;
     bool quiet = false;
     bool verbose = false;
+    bool keepOld = false; // extract: leave existing files alone and tell them
+    bool skipOld = false; // extract: leave existing files alone, silently
     bool ignoreCase = false;
     bool foreground = false;
     bool identical = false; // also tell the files that are the same

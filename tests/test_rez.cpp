@@ -113,6 +113,39 @@ TEST_F(RezTest, ExtractRipsIntoTheChosenFolder)
     EXPECT_EQ(readFile(dir.file("fromstdin/textures/sky.DTX")), "sky bytes");
 }
 
+TEST_F(RezTest, ExistingFilesAreReplacedKeptOrSkippedAsAsked)
+{
+    const struct {
+        const char *options;
+        int status;
+        const char *err;
+        const char *door;    // sounds/door.WAV afterwards, edited before
+        const char *picture; // textures/sky.png afterwards, there before
+    } cases[] = {
+        {"", 1, "", "door bytes", nullptr}, // the picture tried, and "sky bytes" is no texture
+        {"-k", 1, "rez: textures/sky.png: File exists\nrez: sounds/door.WAV: File exists\n", "my edit", "mine"},
+        {"--keep-old-files", 1, "rez: textures/sky.png: File exists\nrez: sounds/door.WAV: File exists\n", "my edit",
+         "mine"},
+        {"--skip-old-files", 0, "", "my edit", "mine"},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        const std::string out = "out" + std::to_string(run++);
+        fs::create_directories(dir.file(out + "/sounds"));
+        fs::create_directories(dir.file(out + "/textures"));
+        dir.write(out + "/sounds/door.WAV", "my edit");
+        dir.write(out + "/textures/sky.png", "mine");
+        const ToolRun ran = rez("extract -q --png "s + c.options + " -C " + out + " quarn.rez sounds textures/sky.DTX");
+        EXPECT_EQ(ran.status, c.status) << c.options << ": " << ran.err;
+        if (c.picture) {
+            EXPECT_EQ(ran.err, c.err) << c.options;
+            EXPECT_EQ(readFile(dir.file(out + "/textures/sky.png")), c.picture) << c.options;
+        }
+        EXPECT_EQ(readFile(dir.file(out + "/sounds/door.WAV")), c.door) << c.options;
+        EXPECT_EQ(readFile(dir.file(out + "/textures/sky.DTX")), "sky bytes") << c.options;
+    }
+}
+
 TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
 {
     dir.write("text.rez", "no archive at all");
@@ -223,7 +256,7 @@ TEST_F(RezTest, HelpTellsEveryOptionTheExitStatusesAndTheEscapes)
     const ToolRun overview = rez("--help");
     EXPECT_EQ(overview.status, 0);
     EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] [-i] ARCHIVE [PATTERN...]\n"
-                                         "  or:  rez extract [-C DIR] [-q] [-v] [-i] [--png] ARCHIVE [PATTERN...]\n"))
+                                         "  or:  rez extract [-C DIR] [-q] [-v] [-i] [-k] [--png] ARCHIVE [PATTERN...]\n"))
         << overview.out;
     const char *const told[] = {
         "\n  0    every chosen file", "\n  1    any was skipped", "\n  2    the file is not",
