@@ -11,7 +11,7 @@
 namespace quarn {
 
 class DirectoryNode;
-class DirectoryTree;
+class OpenArchive;
 
 // A bulk rip on a thread of its own, so that the window goes on painting.
 // The worker makes the plan, drives a BulkExport step by step and tells how
@@ -26,14 +26,14 @@ public:
     // enough to be felt.
     using Planner = std::function<BulkPlan()>;
 
-    // Rips `node` of `tree` and everything below it into `baseFolder`.
-    BulkRipper(std::shared_ptr<const DirectoryTree> tree, const DirectoryNode &node, std::string baseFolder,
+    // Rips `node` of `archive` and everything below it into `baseFolder`.
+    BulkRipper(std::shared_ptr<const OpenArchive> archive, const DirectoryNode &node, std::string baseFolder,
                QObject *parent = nullptr);
-    // Rips the items of `plan`, made from `tree`, into `baseFolder`.
-    BulkRipper(std::shared_ptr<const DirectoryTree> tree, BulkPlan plan, std::string baseFolder,
+    // Rips the items of `plan`, made from `archive`'s tree, into `baseFolder`.
+    BulkRipper(std::shared_ptr<const OpenArchive> archive, BulkPlan plan, std::string baseFolder,
                QObject *parent = nullptr);
-    // Rips what `planner` plans from `tree` into `baseFolder`.
-    BulkRipper(std::shared_ptr<const DirectoryTree> tree, Planner planner, std::string baseFolder,
+    // Rips what `planner` plans from `archive`'s tree into `baseFolder`.
+    BulkRipper(std::shared_ptr<const OpenArchive> archive, Planner planner, std::string baseFolder,
                QObject *parent = nullptr);
     // Stops the run and waits for the worker.
     ~BulkRipper() override;
@@ -56,7 +56,7 @@ protected:
     void run() override;
 
 private:
-    std::shared_ptr<const DirectoryTree> m_tree; // kept alive while the worker reads it
+    std::shared_ptr<const OpenArchive> m_archive; // kept alive while the worker reads it
     Planner m_planner;
     std::string m_baseFolder;
     BulkExport::Summary m_summary; // written by the worker before it ends

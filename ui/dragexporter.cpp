@@ -1,6 +1,7 @@
 #include "ui/dragexporter.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "ui/bulkripper.h"
@@ -33,10 +34,11 @@ QString dragFolder()
 }
 
 // Rips what `planner` plans into `base`; false when the rip was cancelled.
-bool rip(const std::shared_ptr<const DirectoryTree> &tree, BulkRipper::Planner planner, const QString &base,
+bool rip(const std::shared_ptr<const OpenArchive> &archive, BulkRipper::Planner planner, const QString &base,
          QWidget *parent)
 {
-    BulkRipper ripper(tree, std::move(planner), QFile::encodeName(base).toStdString());
+    archive->checkUnchanged();
+    BulkRipper ripper(archive, std::move(planner), QFile::encodeName(base).toStdString());
     RipProgressDialog progress(&ripper, base, parent);
     QEventLoop loop;
     BulkExport::Summary summary;
@@ -68,11 +70,11 @@ QMimeData *offer(const QList<QUrl> &urls)
 
 } // namespace
 
-QMimeData *DragExporter::entries(const std::shared_ptr<const DirectoryTree> &tree, const std::vector<EntryRef> &entries,
+QMimeData *DragExporter::entries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
                                  QWidget *parent)
 {
     const QString base = dragFolder();
-    if (!rip(tree, [entries] { return BulkPlan(entries); }, base, parent))
+    if (!rip(archive, [entries] { return BulkPlan(entries); }, base, parent))
         return nullptr;
     // Each file where the plan put it; what failed is not there.
     std::map<const DirectoryNode *, std::string> folders;
@@ -94,15 +96,15 @@ QMimeData *DragExporter::entries(const std::shared_ptr<const DirectoryTree> &tre
     return offer(urls);
 }
 
-QMimeData *DragExporter::directory(const std::shared_ptr<const DirectoryTree> &tree, const DirectoryNode &node,
+QMimeData *DragExporter::directory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node,
                                    QWidget *parent)
 {
     // The root's files would lie loose in the drag's folder: they go in a
     // folder named after the archive.
     QString base = dragFolder();
     if (node.isRoot())
-        base += QLatin1Char('/') + QFileInfo(fromLocalPath((tree->archivePath()))).completeBaseName();
-    if (!rip(tree, [&node] { return BulkPlan(node); }, base, parent))
+        base += QLatin1Char('/') + QFileInfo(fromLocalPath(archive->path())).completeBaseName();
+    if (!rip(archive, [&node] { return BulkPlan(node); }, base, parent))
         return nullptr;
     const MirroredFolder mirrored = mirroredFolder(node);
     if (mirrored.unusable)

@@ -1,11 +1,13 @@
 #include "ui/mainwindow.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "export/bulkexport.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 #include "platform/paths.h"
 #include "preview/pngwriter.h"
 #include "preview/previewwindow.h"
@@ -281,7 +283,7 @@ void MainWindow::createControls()
     connect(m_ripDirectoryAction, &QAction::triggered, this,
             [this] { runCommand([this] { ripDirectory(m_menuNode); }); });
     connect(m_ripArchiveAction, &QAction::triggered, this,
-            [this] { runCommand([this] { ripDirectory(m_archive ? &m_archive->root() : nullptr); }); });
+            [this] { runCommand([this] { ripDirectory(m_archive ? &m_archive->tree().root() : nullptr); }); });
     connect(m_ripEntryAction, &QAction::triggered, this, commandSlot(this, &MainWindow::ripSelectedEntry));
     m_savePictureAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePictureAction->setObjectName(QStringLiteral("SavePictureAction"));
@@ -453,10 +455,10 @@ void MainWindow::openArchive(const QString &path)
     }
     // What was read stays on show even when the reading stopped early; it
     // is read from the archive it came from.
-    m_archive = result.tree;
+    m_archive = result.archive;
     m_listedNode = nullptr; // the list keeps the old rows until the tree's selection settles
     m_shownEntry = {};
-    m_treeModel->setTree(m_archive);
+    m_treeModel->setTree(m_archive ? m_archive->sharedTree() : nullptr);
     if (m_find)
         m_find->setArchive(m_archive);
     if (result.status == OpenResult::Status::Damaged)
@@ -556,11 +558,11 @@ void MainWindow::ripSelectedEntry()
     if (selectedRow() < 0 || !node || isRipping())
         return;
     const EntryRecord entry = selectedEntry();
-    const std::string &archivePath = m_archive->archivePath();
-    const ExportTarget target = planExport(*node, entry, archivePath);
+    m_archive->checkUnchanged();
+    const ExportTarget target = planExport(*node, entry, *m_archive);
     setStatusText(QStringLiteral("Exporting to ") + fromLocalPath(target.file));
     BusyCursor busy;
-    exportEntry(entry, archivePath, target);
+    exportEntry(entry, *m_archive, target);
 }
 
 void MainWindow::showPreview()
@@ -575,7 +577,15 @@ void MainWindow::showPreview()
     const QPoint inList = rowRect.topLeft() + QPoint(0, m_list->header()->isVisible() ? m_list->header()->height() : 0);
     const QPoint rightTop = inList + m_list->mapTo(this, QPoint(0, 0)) + pos();
     const EntryRecord entry = selectedEntry();
-    if (m_preview->preview(entry, rightTop, m_archive->archivePath())) {
+    bool shown = false;
+    try {
+        shown = m_preview->preview(entry, rightTop, *m_archive);
+    } catch (const IoError &error) {
+        if (error.code() != FileChanged)
+            throw;
+        setStatusText(QString::fromStdString(error.what()));
+    }
+    if (shown) {
         m_previewed = {entry, ripFolderOf(*selectedNode(), entry)};
         m_savePreviewAction->setEnabled(isDtxTexture(entry));
         m_list->activateWindow();
@@ -609,7 +619,8 @@ void MainWindow::ripEntries(const std::vector<EntryRef> &entries, BulkPlan::Pict
 
 void MainWindow::startRip(BulkRipper::Planner planner, const DirectoryNode &folder)
 {
-    const PathSplit split = splitExistingFile(m_archive->archivePath());
+    m_archive->checkUnchanged();
+    const PathSplit split = splitExistingFile(m_archive->path());
     m_ripFolder = fromLocalPath(joinPath(split.folder, BulkPlan::mirroredFolder(folder)));
     setStatusText(QStringLiteral("Exporting to ") + m_ripFolder);
     m_ripper = new BulkRipper(m_archive, std::move(planner), split.folder, this);
@@ -710,7 +721,7 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
     updateActions();
     if (view == m_list) {
         const EntryRecord *entry = selectedListedEntry();
-        m_soundItems->placeIn(m_listMenu, nullptr, entry && isSound(m_archive->archivePath(), *entry),
+        m_soundItems->placeIn(m_listMenu, nullptr, entry && isSound(*m_archive, *entry),
                               m_player->isPlaying());
     }
     (view == m_tree ? m_treeMenu : m_listMenu)->exec(globalPos);
@@ -744,9 +755,9 @@ std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord
     // Where a rip of the entry would go; beside the archive when the
     // directories' names could not be folders.
     try {
-        return planExport(node, entry, m_archive->archivePath()).folder;
+        return planExport(node, entry, *m_archive).folder;
     } catch (const ExportError &) {
-        return folderOf(m_archive->archivePath()) + "/";
+        return folderOf(m_archive->path()) + "/";
     }
 }
 
@@ -775,7 +786,7 @@ void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder
     BusyCursor busy;
     createFolders(folderOf(path));
     // Row by row from the archive, whatever the texture's size.
-    TextureReader texture = TextureReader::fromArchive(m_archive->archivePath(), entry);
+    TextureReader texture = TextureReader::fromArchive(*m_archive, entry);
     writePng(texture, path);
     setStatusText(QStringLiteral("Saved ") + fromLocalPath(path));
 }
@@ -879,16 +890,16 @@ void MainWindow::playSelectedEntry(bool again)
     const EntryRecord *entry = selectedListedEntry();
     if (!entry)
         return;
-    if (!again && m_player->isPlaying(m_archive->archivePath(), *entry))
+    if (!again && m_player->isPlaying(m_archive.get(), *entry))
         m_player->stop();
     else
-        m_player->play(m_archive->archivePath(), *entry);
+        m_player->play(m_archive, *entry);
 }
 
 void MainWindow::stopUnlessSelectedPlays()
 {
     const EntryRecord *entry = selectedListedEntry();
-    if (m_player->isPlaying() && !(entry && m_player->isPlaying(m_archive->archivePath(), *entry)))
+    if (m_player->isPlaying() && !(entry && m_player->isPlaying(m_archive.get(), *entry)))
         m_player->stop();
 }
 

@@ -24,9 +24,9 @@ namespace quarn {
 class BulkRipper;
 class DirectoryModel;
 class DirectoryNode;
-class DirectoryTree;
 class FileListModel;
 class FindWindow;
+class OpenArchive;
 class PreviewWindow;
 class RipProgressDialog;
 class SoundMenuItems;
@@ -58,7 +58,7 @@ public:
     void openLater(const QString &path);
 
     // The archive on show, or null before the first.
-    const DirectoryTree *archive() const { return m_archive.get(); }
+    const OpenArchive *archive() const { return m_archive.get(); }
     QString statusText() const;
 
     // The selections that the commands work on.
@@ -136,7 +136,7 @@ private:
     bool stopRipToClose();
     std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
 
-    std::shared_ptr<const DirectoryTree> m_archive;
+    std::shared_ptr<const OpenArchive> m_archive;
     bool m_opened = false; // an archive was opened completely at least once
 
     QToolButton *m_openButton;

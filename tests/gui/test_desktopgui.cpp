@@ -1,6 +1,7 @@
 // Saving pictures from the window, and the ways an archive gets opened
 // besides the open dialog: the command line and a drop.
 
+#include "archive/openarchive.h"
 #include "archive/directorytree.h"
 #include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
@@ -94,7 +95,7 @@ protected:
 TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
 {
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
 
     // Not for a sound.
     selectRow(*window, 1);
@@ -123,7 +124,7 @@ TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
 {
     window->activateWindow();
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
     c.list->setFocus();
     ASSERT_TRUE(previewRow(*window, 0));
     ASSERT_TRUE(c.preview->isVisible());
@@ -148,7 +149,7 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
     window->openLater(QStringLiteral("quarn.rez"));
     QDir::setCurrent(before);
     ASSERT_TRUE(waitFor([&] { return window->archive() != nullptr; }));
-    EXPECT_EQ(window->archive()->archivePath(), archive);
+    EXPECT_EQ(window->archive()->path(), archive);
     EXPECT_TRUE(c.ripButton->isEnabled());
 
     const struct {
@@ -165,7 +166,7 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
         ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); })) << t.path;
         EXPECT_EQ(shown.caption, t.caption);
         EXPECT_EQ(shown.text, t.text);
-        EXPECT_EQ(window->archive()->archivePath(), archive);
+        EXPECT_EQ(window->archive()->path(), archive);
     }
 }
 
@@ -179,7 +180,7 @@ TEST_F(WindowTest, DroppingAFileOpensIt)
     QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &drop);
     ASSERT_NE(window->archive(), nullptr);
-    EXPECT_EQ(window->archive()->archivePath(), archive);
+    EXPECT_EQ(window->archive()->path(), archive);
 
     // Two files, or something that is not a file, are not taken.
     QMimeData two;
