@@ -56,6 +56,10 @@ void BulkRipper::stop()
 void BulkRipper::run()
 {
     std::optional<BulkExport> rip;
+    auto takeRipped = [&] {
+        for (std::string &path : rip->takeRipped())
+            m_ripped.push_back(std::move(path));
+    };
     try {
         BulkPlan plan = m_planner();
         m_planner = nullptr; // nothing the planner holds outlives its use
@@ -70,13 +74,17 @@ void BulkRipper::run()
                 break;
             }
             rip->step();
+            takeRipped();
             if (sinceTold.elapsed() >= ProgressIntervalMs) {
                 sinceTold.restart();
                 emit progressed(rip->progress(), QString::fromStdString(rip->currentPath()));
             }
         }
+        takeRipped();
         m_summary = rip->summary();
     } catch (...) {
+        if (rip)
+            takeRipped();
         // What was done before the failure, and the failure as what stopped the run.
         m_summary = rip ? rip->summary() : BulkExport::Summary();
         if (m_summary.stoppedBy.empty())

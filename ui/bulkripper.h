@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarn {
 
@@ -44,6 +45,10 @@ public:
     // The same, and waits until the worker has ended.
     void stop();
 
+    // The internal paths of the files the run wrote whole, in the order
+    // they were finished; complete once ripFinished() has been told.
+    const std::vector<std::string> &ripped() const { return m_ripped; }
+
 signals:
     // From the worker, when it starts ripping and then at most ten times a
     // second: the progress and the internal path of the file in hand.
@@ -60,6 +65,7 @@ private:
     Planner m_planner;
     std::string m_baseFolder;
     BulkExport::Summary m_summary; // written by the worker before it ends
+    std::vector<std::string> m_ripped; // the same
 };
 
 } // namespace quarn

@@ -20,12 +20,14 @@ class OpenArchive;
 // is offered.
 class DragExporter {
 public:
-    // The files `entries` of `archive`, offered one by one. Null when none
-    // could be ripped, or the rip was cancelled.
+    // The files of `entries` that the rip wrote, offered one by one. Null
+    // when none could be ripped, or the rip was cancelled. Throws IoError
+    // (FileChanged for an archive changed on disk) before ripping anything.
     static QMimeData *entries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
                               QWidget *parent);
     // The directory `node` with everything below it, offered as one folder
-    // of its name (the archive's name for its root).
+    // of its name (the archive's name for its root); null when the rip
+    // wrote nothing, or was cancelled.
     static QMimeData *directory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node,
                                 QWidget *parent);
 };

@@ -15,13 +15,13 @@
 #include "preview/texturereader.h"
 #include "sound/sounddecoder.h"
 #include "ui/application.h"
-#include "ui/bulkripper.h"
 #include "ui/directorymodel.h"
 #include "ui/dragexporter.h"
 #include "ui/filelistmodel.h"
 #include "ui/findwindow.h"
 #include "ui/icons.h"
-#include "ui/ripprogressdialog.h"
+#include "ui/picturesaver.h"
+#include "ui/ripsession.h"
 #include "ui/soundmenuitems.h"
 #include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
@@ -131,20 +131,6 @@ QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const Q
 // below it, nodes are expanded.
 constexpr int MaxExpandedDepth = 1000;
 
-// The deepest directory that holds both.
-const DirectoryNode *commonDirectory(const DirectoryNode *a, const DirectoryNode *b)
-{
-    while (a->level() > b->level())
-        a = a->parent();
-    while (b->level() > a->level())
-        b = b->parent();
-    while (a != b) {
-        a = a->parent();
-        b = b->parent();
-    }
-    return a;
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -236,6 +222,13 @@ void MainWindow::createControls()
     m_preview = new PreviewWindow(this);
     m_preview->hide();
 
+    m_rips = new RipSession(this);
+    connect(m_rips, &RipSession::statusChanged, this, &MainWindow::setStatusText);
+    connect(m_rips, &RipSession::runningChanged, this, &MainWindow::updateActions);
+    connect(m_rips, &RipSession::finished, this, &MainWindow::bulkRipFinished);
+    m_pictures = new PictureSaver(this);
+    connect(m_pictures, &PictureSaver::saved, this, &MainWindow::setStatusText);
+
     // A directory is listed once the tree's selection has rested for 200 ms,
     // a texture previewed once the list's has for 250 ms, so that stepping
     // through either with the arrow keys does no work on the way.
@@ -288,12 +281,12 @@ void MainWindow::createControls()
     m_savePictureAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePictureAction->setObjectName(QStringLiteral("SavePictureAction"));
     connect(m_savePictureAction, &QAction::triggered, this, [this] {
-        runCommand([this] { savePicture(selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry())); });
+        runCommand([this] { m_pictures->save(m_archive, selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry())); });
     });
     m_savePreviewAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePreviewAction->setObjectName(QStringLiteral("SavePreviewAction"));
     connect(m_savePreviewAction, &QAction::triggered, this,
-            [this] { runCommand([this] { savePicture(m_previewed.entry, m_previewed.folder); }); });
+            [this] { runCommand([this] { m_pictures->save(m_archive, m_previewed.entry, m_previewed.folder); }); });
     m_preview->contextMenu()->addAction(m_savePreviewAction);
 
     // Ctrl+F where the tree or the list has the focus.
@@ -390,6 +383,11 @@ void MainWindow::updateActions()
     m_findInDirectoryAction->setEnabled(m_opened && m_menuNode);
     if (m_find)
         m_find->setRipping(isRipping());
+}
+
+bool MainWindow::isRipping() const
+{
+    return m_rips->isRunning();
 }
 
 QString MainWindow::statusText() const
@@ -595,39 +593,8 @@ void MainWindow::showPreview()
 
 void MainWindow::ripDirectory(const DirectoryNode *node)
 {
-    if (!node || !m_archive || isRipping())
-        return;
-    m_ripSkipped = -1;
-    startRip([node] { return BulkPlan(*node); }, *node);
-}
-
-void MainWindow::ripEntries(const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures)
-{
-    if (entries.empty() || !m_archive || isRipping())
-        return;
-    // Told to be in the folder that holds them all.
-    const DirectoryNode *common = entries.front().node;
-    for (const EntryRef &entry : entries)
-        if (entry.node != common)
-            common = commonDirectory(common, entry.node);
-    m_ripSkipped = -1;
-    if (pictures == BulkPlan::Pictures::Only)
-        m_ripSkipped = static_cast<int>(std::count_if(entries.begin(), entries.end(),
-                                                      [](const EntryRef &entry) { return !isDtxTexture(entry.entry()); }));
-    startRip([entries, pictures] { return BulkPlan(entries, pictures); }, *common);
-}
-
-void MainWindow::startRip(BulkRipper::Planner planner, const DirectoryNode &folder)
-{
-    m_archive->checkUnchanged();
-    const PathSplit split = splitExistingFile(m_archive->path());
-    m_ripFolder = fromLocalPath(joinPath(split.folder, BulkPlan::mirroredFolder(folder)));
-    setStatusText(QStringLiteral("Exporting to ") + m_ripFolder);
-    m_ripper = new BulkRipper(m_archive, std::move(planner), split.folder, this);
-    connect(m_ripper, &BulkRipper::ripFinished, this, &MainWindow::finishBulkRip);
-    m_ripProgress = new RipProgressDialog(m_ripper, m_ripFolder, this);
-    updateActions();
-    m_ripper->start();
+    if (node)
+        m_rips->ripDirectory(m_archive, *node);
 }
 
 FindWindow *MainWindow::findWindow()
@@ -642,7 +609,7 @@ FindWindow *MainWindow::findWindow()
                 [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
         connect(m_find.get(), &FindWindow::ripRequested, this,
                 [this](const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures) {
-                    runCommand([&] { ripEntries(entries, pictures); });
+                    runCommand([&] { m_rips->ripEntries(m_archive, entries, pictures); });
                 });
     }
     return m_find.get();
@@ -654,64 +621,13 @@ void MainWindow::openFind(const DirectoryNode *scope)
         findWindow()->findIn(scope);
 }
 
-void MainWindow::finishBulkRip(const BulkExport::Summary &summary)
-{
-    m_ripper->deleteLater();
-    m_ripper = nullptr;
-    updateActions();
-    if (m_ripSkipped < 0)
-        setStatusText(RipProgressDialog::rippedText(summary, m_ripFolder));
-    else
-        setStatusText(QStringLiteral("Saved %1 pictures into %2%3")
-                          .arg(summary.ripped)
-                          .arg(m_ripFolder,
-                               m_ripSkipped == 0 ? QString()
-                                                 : QStringLiteral("; %1 files skipped: no DTX textures").arg(m_ripSkipped)));
-    m_ripProgress->showReport(summary);
-    m_ripProgress->deleteLater();
-    m_ripProgress = nullptr;
-    emit bulkRipFinished();
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (isRipping() && !stopRipToClose()) {
+    if (!m_rips->stopToClose()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
-}
-
-bool MainWindow::stopRipToClose()
-{
-    // The question is about the rip: its progress shows at once, beneath
-    // the question, rather than over it once its half second is up.
-    m_ripProgress->show();
-    QMessageBox question(QMessageBox::Question, ApplicationTitle,
-                         QStringLiteral("A rip is running. Stop it and quit?"), QMessageBox::NoButton, this);
-    question.setObjectName(QStringLiteral("StopRipQuestion"));
-    question.setTextFormat(Qt::PlainText);
-    QPushButton *stop = question.addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
-    QPushButton *goOn = question.addButton(QStringLiteral("Go On"), QMessageBox::RejectRole);
-    question.setDefaultButton(goOn);
-    question.exec();
-    if (question.clickedButton() != stop)
-        return false;
-    // The rip may have ended while the question was open.
-    if (isRipping()) {
-        // The core's cancel removes the file in hand. The window goes, so
-        // the run's end is not reported. Both go later: the dialog may be
-        // in the middle of showing progress.
-        m_ripper->disconnect(this);
-        m_ripper->stop();
-        m_ripper->deleteLater();
-        m_ripper = nullptr;
-        m_ripProgress->hide();
-        m_ripProgress->deleteLater();
-        m_ripProgress = nullptr;
-        updateActions();
-    }
-    return true;
 }
 
 void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under)
@@ -759,36 +675,6 @@ std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord
     } catch (const ExportError &) {
         return folderOf(m_archive->path()) + "/";
     }
-}
-
-void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder)
-{
-    if (!m_archive || !isDtxTexture(entry))
-        return;
-    QFileDialog dialog(this, QStringLiteral("Save Picture as PNG"));
-    dialog.setObjectName(QStringLiteral("SavePictureDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    // The rip's folder may not be there yet: the dialog then shows the
-    // nearest folder that is, and the name box the way on from there.
-    const QString name = QString::fromStdString(cp1252ToUtf8(entry.name.view())) + QStringLiteral(".png");
-    QDir existing(fromLocalPath(folder));
-    while (!existing.exists() && existing.cdUp()) {
-    }
-    dialog.setDirectory(existing);
-    dialog.selectFile(existing.relativeFilePath(fromLocalPath(folder) + name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const std::string path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
-    BusyCursor busy;
-    createFolders(folderOf(path));
-    // Row by row from the archive, whatever the texture's size.
-    TextureReader texture = TextureReader::fromArchive(*m_archive, entry);
-    writePng(texture, path);
-    setStatusText(QStringLiteral("Saved ") + fromLocalPath(path));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "archive/entryrecord.h"
-#include "export/bulkexport.h"
 #include "find/entryref.h"
-#include "ui/bulkripper.h"
 
 #include <QMainWindow>
 
@@ -21,14 +19,14 @@ class QTreeView;
 
 namespace quarn {
 
-class BulkRipper;
 class DirectoryModel;
 class DirectoryNode;
 class FileListModel;
 class FindWindow;
 class OpenArchive;
 class PreviewWindow;
-class RipProgressDialog;
+class PictureSaver;
+class RipSession;
 class SoundMenuItems;
 class SoundPlayer;
 class StatusLabel;
@@ -78,16 +76,7 @@ public:
     // shows itself when the rip takes more than half a second. Does nothing
     // while another rip runs. Closing the window meanwhile asks first.
     void ripDirectory(const DirectoryNode *node);
-    bool isRipping() const { return m_ripper != nullptr; }
-
-    // Rips `entries` of the archive on show (with pictures as `pictures`
-    // says) into the folders a rip of their directories would use, as
-    // ripDirectory does.
-    void ripEntries(const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures);
-
-    // Asks where to save the DTX texture `entry` of `folder` (where a rip of
-    // it would go) as a PNG picture, and saves it at its full size.
-    void savePicture(const EntryRecord &entry, const std::string &folder);
+    bool isRipping() const;
 
     // Selects the entry's directory in the tree (its ancestors expanded),
     // then, once the list shows it, the entry's row, as clicks there would;
@@ -129,11 +118,8 @@ private:
     bool selectFirstOnArrow(QTreeView *view, QEvent *event);
     bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
-    void startRip(BulkRipper::Planner planner, const DirectoryNode &folder);
-    void finishBulkRip(const BulkExport::Summary &summary);
     void openFind(const DirectoryNode *scope);
     void selectShownEntry();
-    bool stopRipToClose();
     std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
 
     std::shared_ptr<const OpenArchive> m_archive;
@@ -174,11 +160,8 @@ private:
     const DirectoryNode *m_listedNode = nullptr; // whose entries the list shows
     EntryRef m_shownEntry; // to select once its directory is listed
     std::unique_ptr<FindWindow> m_find;
-
-    BulkRipper *m_ripper = nullptr;
-    RipProgressDialog *m_ripProgress = nullptr;
-    QString m_ripFolder;
-    int m_ripSkipped = -1; // for pictures alone: the files that were no textures
+    RipSession *m_rips;
+    PictureSaver *m_pictures;
 };
 
 } // namespace quarn

@@ -8,6 +8,7 @@
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/picturesaver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -104,12 +106,15 @@ TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
     rightClick(c.list, c.listModel->index(1, 0));
     EXPECT_EQ(shown.disabled, QStringList({"SavePictureAction"}));
 
+    // The picture is written on a worker; its end is told.
+    QSignalSpy saved(window->findChild<PictureSaver *>(), &PictureSaver::saved);
     selectRow(*window, 0);
     QString proposed;
     answerSaveDialog(proposed);
     answerNextMenu(QStringLiteral("SavePictureAction"), shown);
     rightClick(c.list, c.listModel->index(0, 0));
     EXPECT_EQ(proposed.toStdString(), dir.file("textures/sky.png"));
+    ASSERT_TRUE(saved.count() == 1 || saved.wait());
     EXPECT_EQ(rgbOf(dir.file("textures/sky.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
     EXPECT_EQ(window->statusText().toStdString(), "Saved " + dir.file("textures/sky.png"));
 
@@ -117,6 +122,7 @@ TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
     answerSaveDialog(proposed, QString::fromStdString(dir.file("textures/sky.png")));
     answerNextMenu(QStringLiteral("SavePictureAction"), shown);
     rightClick(c.list, c.listModel->index(0, 0));
+    ASSERT_TRUE(saved.count() == 2 || saved.wait());
     EXPECT_EQ(rgbOf(dir.file("textures/sky.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
 }
 
@@ -132,12 +138,14 @@ TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
     answerSaveDialog(proposed, QString::fromStdString(dir.file("chosen.png")));
     ShownMenu shown;
     answerNextMenu(QStringLiteral("SavePreviewAction"), shown);
+    QSignalSpy saved(window->findChild<PictureSaver *>(), &PictureSaver::saved);
     const QPoint at = c.preview->rect().center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, c.preview->mapToGlobal(at));
     QApplication::sendEvent(c.preview, &rightClick);
     EXPECT_EQ(shown.objectName, "PreviewMenu");
     EXPECT_EQ(shown.enabled, QStringList({"SavePreviewAction"}));
     EXPECT_EQ(proposed.toStdString(), dir.file("textures/sky.png"));
+    ASSERT_TRUE(saved.count() == 1 || saved.wait());
     EXPECT_EQ(rgbOf(dir.file("chosen.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/testsupport.h"
 #include "ui/dragexporter.h"
 
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -46,4 +47,33 @@ TEST(DragExporterTest, NamesThatSteerAPathOfferNothingOutsideTheDrag)
     dismissNextMessageBox(refused);
     std::unique_ptr<QMimeData> folder(DragExporter::directory(opened, *root.child(0), nullptr));
     EXPECT_FALSE(folder) << folder->urls()[0].toLocalFile().toStdString();
+}
+
+TEST(DragExporterTest, OffersExactlyTheFilesTheRunWrote)
+{
+    // Two entries of one name (the first wins), a name the rip refuses and
+    // one it takes: the drag offers the files written, in the run's order,
+    // each once.
+    TempDir dir;
+    const DirLayout layout{"",
+                           {{"twin", "DAT", "first twin"},
+                            {"twin", "DAT", "second twin"},
+                            {"bad:name", "DAT", "x"},
+                            {"fine", "DAT", "fine bytes"}},
+                           {}};
+    const std::shared_ptr<const OpenArchive> opened =
+        openArchive(dir.write("quarn.rez", rezwriter::buildArchive(layout))).archive;
+    ASSERT_TRUE(opened);
+    const DirectoryNode &root = opened->tree().root();
+    ShownBox report;
+    dismissNextMessageBox(report);
+    std::unique_ptr<QMimeData> files(
+        DragExporter::entries(opened, {{&root, 0}, {&root, 1}, {&root, 2}, {&root, 3}}, nullptr));
+    ASSERT_TRUE(files);
+    EXPECT_EQ(report.objectName, "RipReport") << "what was not ripped is told";
+    QStringList names;
+    for (const QUrl &url : files->urls())
+        names << QFileInfo(url.toLocalFile()).fileName();
+    EXPECT_EQ(names, QStringList({"twin.DAT", "fine.DAT"}));
+    EXPECT_EQ(readFile(files->urls()[0].toLocalFile().toStdString()), "first twin");
 }
