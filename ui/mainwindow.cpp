@@ -16,8 +16,10 @@
 #include "sound/sounddecoder.h"
 #include "ui/application.h"
 #include "ui/directorymodel.h"
+#include "ui/directoryview.h"
 #include "ui/dragexporter.h"
 #include "ui/filelistmodel.h"
+#include "ui/filelistview.h"
 #include "ui/findwindow.h"
 #include "ui/icons.h"
 #include "ui/picturesaver.h"
@@ -67,47 +69,6 @@ public:
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
-
-// The R key on any keyboard layout. Qt reports the letter the layout puts
-// on a key, so on a non-Latin layout (Cyrillic, Greek, ...) the key that
-// is R on a Latin one comes as another letter. Like Qt's own shortcuts,
-// fall back to the Latin key in the same place then; on Linux every
-// platform reports keys as evdev codes plus 8, which makes R 27.
-bool isRKey(const QKeyEvent *event)
-{
-    constexpr quint32 RKeyCode = 27;
-    if (event->key() == Qt::Key_R)
-        return true;
-    const bool latinLetter = event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
-    return !latinLetter && event->nativeScanCode() == RKeyCode;
-}
-
-bool isNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Report-style controls on the desktop this program comes from hide their
-// selection while they lack the focus; Qt would only grey it.
-void hideSelectionWithoutFocus(QTreeView *view)
-{
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
-    view->setPalette(palette);
-}
 
 // A tool button showing an icon alone: `spoken` is its name for assistive
 // technology, which reads no icon.
@@ -164,57 +125,28 @@ void MainWindow::createControls()
     m_status->setObjectName(QStringLiteral("StatusText"));
 
     m_treeModel = new DirectoryModel(this);
-    m_tree = new QTreeView(this);
-    m_tree->setObjectName(QStringLiteral("ChunkTree"));
-    m_tree->setAccessibleName(QStringLiteral("Directories"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setIndentation(19);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setUniformRowHeights(true);
-    m_tree->setRootIsDecorated(true);
-    m_tree->setIconSize(QSize(16, 16));
-    m_tree->setTextElideMode(Qt::ElideMiddle); // the root is a whole path: keep its file name in sight
-    hideSelectionWithoutFocus(m_tree);
-    m_tree->setModel(m_treeModel);
-    m_tree->installEventFilter(this);
-    m_tree->setDragEnabled(true);
-    m_tree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tree = new DirectoryView(m_treeModel, this);
     m_treeModel->setDragSource([this](const DirectoryNode *node) {
         QMimeData *data = nullptr;
         if (m_archive && !isRipping())
             runCommand([&] { data = DragExporter::directory(m_archive, *node, this); });
         return data;
     });
-
     m_listModel = new FileListModel(this);
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("ListView"));
-    m_list->setAccessibleName(QStringLiteral("Files"));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setIconSize(QSize(16, 16));
-    hideSelectionWithoutFocus(m_list);
-    m_list->setModel(m_listModel);
-    m_list->header()->setSectionsClickable(false); // never sorted: a header click does nothing
-    m_list->header()->setSectionsMovable(false);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->resizeSection(FileListModel::NameColumn, 220);
-    m_list->header()->resizeSection(FileListModel::SizeColumn, 70);
-    m_list->installEventFilter(this);
-    m_list->setDragEnabled(true);
-    m_list->setDragDropMode(QAbstractItemView::DragOnly);
+    m_list = new FileListView(m_listModel, this);
     m_listModel->setDragSource([this](int row) {
         QMimeData *data = nullptr;
         if (m_archive && !isRipping() && m_listedNode && row < m_listedNode->entries().count())
             runCommand([&] { data = DragExporter::entries(m_archive, {{m_listedNode, row}}, this); });
         return data;
     });
+    connect(m_tree, &ArchiveView::menuRequested, this,
+            [this](const QPoint &at, const QModelIndex &under) { showContextMenu(m_tree, at, under); });
+    connect(m_list, &ArchiveView::menuRequested, this,
+            [this](const QPoint &at, const QModelIndex &under) { showContextMenu(m_list, at, under); });
+    connect(m_list, &FileListView::ripRequested, this, commandSlot(this, &MainWindow::ripSelectedEntry));
+    connect(m_list, &FileListView::playRequested, this,
+            [this](bool fromStart) { runCommand([&] { playSelectedEntry(fromStart); }); });
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
@@ -244,13 +176,13 @@ void MainWindow::createControls()
     // One sound at a time, for the list and the Find window; another
     // entry chosen in the list stops it.
     m_player = new SoundPlayer(this);
+    connect(m_list, &FileListView::stopRequested, m_player, &SoundPlayer::stop);
+    connect(m_list, &FileListView::focusLeft, m_preview, &QWidget::hide);
     connect(m_player, &SoundPlayer::playing, m_status, &StatusLabel::setText);
     connect(m_player, &SoundPlayer::stopped, this, &MainWindow::showPlayerStopped);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::stopUnlessSelectedPlays);
     connect(m_listModel, &QAbstractItemModel::modelReset, this, &MainWindow::stopUnlessSelectedPlays);
-    connect(m_list, &QAbstractItemView::doubleClicked, this,
-            [this] { runCommand([this] { playSelectedEntry(true); }); });
 
     connect(m_openButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::chooseArchive));
     connect(m_ripButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::ripSelectedEntry));
@@ -317,8 +249,6 @@ void MainWindow::createControls()
     connect(m_soundItems->play(), &QAction::triggered, this, [this] { runCommand([this] { playSelectedEntry(true); }); });
     connect(m_soundItems->stop(), &QAction::triggered, m_player, &SoundPlayer::stop);
     setAcceptDrops(true);
-    m_tree->viewport()->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
 }
 
 void MainWindow::createLayout()
@@ -644,28 +574,6 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
     m_menuNode = nullptr;
 }
 
-bool MainWindow::filterContextMenu(QTreeView *view, QEvent *event)
-{
-    if (event->type() == QEvent::ContextMenu) {
-        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-        if (menuEvent->reason() == QContextMenuEvent::Mouse) {
-            // On what lies under the pointer.
-            const QPoint inViewport = view->viewport()->mapFromGlobal(menuEvent->globalPos());
-            showContextMenu(view, menuEvent->globalPos(), view->indexAt(inViewport));
-            return true;
-        }
-    } else if (event->type() != QEvent::KeyPress
-               || !opensContextMenu(static_cast<QKeyEvent *>(event))) {
-        return false;
-    }
-    // From the keyboard: on the selected item, below it.
-    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-    const QModelIndex current = selected.isEmpty() ? QModelIndex() : selected.first();
-    const QRect place = current.isValid() ? view->visualRect(current) : QRect(QPoint(0, 0), QSize(0, 0));
-    showContextMenu(view, view->viewport()->mapToGlobal(place.bottomLeft()), current);
-    return true;
-}
-
 std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const
 {
     // Where a rip of the entry would go; beside the archive when the
@@ -695,72 +603,6 @@ void MainWindow::dropEvent(QDropEvent *event)
     runCommand([&] { openArchive(urls.first().toLocalFile()); });
 }
 
-bool MainWindow::selectFirstOnArrow(QTreeView *view, QEvent *event)
-{
-    // A view that gets the focus with nothing selected makes its first row
-    // current without selecting it, so the first arrow key would move past
-    // it (or, on a lone root, select nothing). Select the first row instead.
-    if (event->type() != QEvent::KeyPress || !view->isEnabled())
-        return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (!isNavigationKey(key->key()) || key->modifiers() != Qt::NoModifier
-        || view->selectionModel()->hasSelection() || view->model()->rowCount() == 0)
-        return false;
-    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    return true;
-}
-
-bool MainWindow::filterListKey(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Ctrl+R acts on its release; its press must not start a keyboard
-        // search in the list.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        return (isRKey(key) && (key->modifiers() & Qt::ControlModifier)) || filterPlayKey(key);
-    }
-    case QEvent::KeyRelease: {
-        // Holding a key repeats its release too; only the real one counts.
-        // Shift and Alt may be held as well.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && isRKey(key) && (key->modifiers() & Qt::ControlModifier))
-            runCommand([this] { ripSelectedEntry(); });
-        return false;
-    }
-    case QEvent::FocusOut: {
-        // Only when the focus goes to another control of this window.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_preview->hide();
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
-bool MainWindow::filterPlayKey(const QKeyEvent *key)
-{
-    // Space, Enter or Return plays the selected entry, and stops it when it
-    // plays; with no row selected Space selects the current one, as before.
-    const bool keypad = key->key() == Qt::Key_Enter && key->modifiers() == Qt::KeypadModifier;
-    const bool plain = key->modifiers() == Qt::NoModifier;
-    if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && (plain || keypad)) {
-        if (!selectedListedEntry())
-            return false;
-        if (!key->isAutoRepeat())
-            runCommand([this] { playSelectedEntry(false); });
-        return true;
-    }
-    if (key->key() == Qt::Key_Escape && plain && m_player->isPlaying()) {
-        m_player->stop();
-        return true;
-    }
-    return false;
-}
-
 const EntryRecord *MainWindow::selectedListedEntry() const
 {
     // The row's entry among those the list shows, whatever the tree's
@@ -787,19 +629,6 @@ void MainWindow::stopUnlessSelectedPlays()
     const EntryRecord *entry = selectedListedEntry();
     if (m_player->isPlaying() && !(entry && m_player->isPlaying(m_archive.get(), *entry)))
         m_player->stop();
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == m_tree || watched == m_tree->viewport()) && filterContextMenu(m_tree, event))
-        return true;
-    if ((watched == m_list || watched == m_list->viewport()) && filterContextMenu(m_list, event))
-        return true;
-    if (watched == m_tree && selectFirstOnArrow(m_tree, event))
-        return true;
-    if (watched == m_list && (selectFirstOnArrow(m_list, event) || filterListKey(event)))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace quarn

@@ -10,7 +10,6 @@
 #include <vector>
 
 class QAction;
-class QKeyEvent;
 class QMenu;
 class QTimer;
 class QSplitter;
@@ -20,8 +19,10 @@ class QTreeView;
 namespace quarn {
 
 class DirectoryModel;
+class DirectoryView;
 class DirectoryNode;
 class FileListModel;
+class FileListView;
 class FindWindow;
 class OpenArchive;
 class PreviewWindow;
@@ -91,7 +92,6 @@ signals:
     void bulkRipFinished();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -109,14 +109,10 @@ private:
     void createLayout();
     void updateActions();
     void setStatusText(const QString &text);
-    bool filterListKey(QEvent *event);
-    bool filterPlayKey(const QKeyEvent *key);
     const EntryRecord *selectedListedEntry() const;
     void playSelectedEntry(bool again);
     void stopUnlessSelectedPlays();
     void showPlayerStopped(const QString &problem);
-    bool selectFirstOnArrow(QTreeView *view, QEvent *event);
-    bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
     void openFind(const DirectoryNode *scope);
     void selectShownEntry();
@@ -128,8 +124,8 @@ private:
     QToolButton *m_openButton;
     QToolButton *m_ripButton;
     QToolButton *m_expandButton;
-    QTreeView *m_tree;
-    QTreeView *m_list;
+    DirectoryView *m_tree;
+    FileListView *m_list;
     QSplitter *m_splitter;
     StatusLabel *m_status;
     DirectoryModel *m_treeModel;

@@ -176,7 +176,7 @@ TEST_F(RipTest, CommandsCatchWhatTheyThrowAndShowTheErrorReport)
         {"Ctrl+R in the list",
          [&] {
              QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, 27, 0, 0);
-             asObject->eventFilter(c.list, &release);
+             static_cast<QObject *>(c.list)->event(&release);
          },
          changed},
         {"an archive dropped on the window",
