@@ -424,15 +424,10 @@ const EntryRecord *FindWindow::currentEntry() const
     return m_archive && m_model->fileIndex() && at.isValid() ? &m_model->entryAt(at.row()).entry() : nullptr;
 }
 
-void FindWindow::playCurrent(bool again)
+void FindWindow::playCurrent(bool fromStart)
 {
-    const EntryRecord *entry = currentEntry();
-    if (!m_player || !entry)
-        return;
-    if (!again && m_player->isPlaying(m_archive.get(), *entry))
-        m_player->stop();
-    else
-        m_player->play(m_archive, *entry);
+    if (const EntryRecord *entry = currentEntry(); m_player && entry)
+        m_player->toggle(m_archive, *entry, fromStart);
 }
 
 void FindWindow::showMenu(const QPoint &globalPos)

@@ -87,7 +87,7 @@ private:
     void ripSelected(BulkPlan::Pictures pictures);
     std::vector<EntryRef> selectedEntries() const;
     const EntryRecord *currentEntry() const;
-    void playCurrent(bool again);
+    void playCurrent(bool fromStart);
     QAbstractItemView *shownView() const;
     bool filterQueryKey(QEvent *event);
     bool filterResultsKey(QAbstractItemView *view, QEvent *event);

@@ -613,15 +613,10 @@ const EntryRecord *MainWindow::selectedListedEntry() const
                : nullptr;
 }
 
-void MainWindow::playSelectedEntry(bool again)
+void MainWindow::playSelectedEntry(bool fromStart)
 {
-    const EntryRecord *entry = selectedListedEntry();
-    if (!entry)
-        return;
-    if (!again && m_player->isPlaying(m_archive.get(), *entry))
-        m_player->stop();
-    else
-        m_player->play(m_archive, *entry);
+    if (const EntryRecord *entry = selectedListedEntry())
+        m_player->toggle(m_archive, *entry, fromStart);
 }
 
 void MainWindow::stopUnlessSelectedPlays()

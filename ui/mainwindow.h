@@ -110,7 +110,7 @@ private:
     void updateActions();
     void setStatusText(const QString &text);
     const EntryRecord *selectedListedEntry() const;
-    void playSelectedEntry(bool again);
+    void playSelectedEntry(bool fromStart);
     void stopUnlessSelectedPlays();
     void showPlayerStopped(const QString &problem);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);

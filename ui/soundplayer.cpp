@@ -3,7 +3,7 @@
 #include "archive/openarchive.h"
 #include "sound/sounddecoder.h"
 #include "sound/soundstream.h"
-#include "ui/filelistmodel.h"
+#include "ui/uitext.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -149,7 +149,7 @@ void SoundPlayer::play(std::shared_ptr<const OpenArchive> archive, const EntryRe
         Qt::QueuedConnection);
     m_archive = std::move(archive);
     m_entry = entry;
-    m_name = FileListModel::captionOf(entry);
+    m_name = entryCaption(entry);
     m_piece.clear();
     m_pieceTaken = 0;
     m_bytesWritten = 0;
@@ -168,9 +168,15 @@ void SoundPlayer::stop()
 
 bool SoundPlayer::isPlaying(const OpenArchive *archive, const EntryRecord &entry) const
 {
-    return isPlaying() && archive == m_archive.get() && entry.kind == m_entry.kind
-           && entry.position == m_entry.position && entry.size == m_entry.size && entry.name == m_entry.name
-           && entry.typeTag == m_entry.typeTag;
+    return isPlaying() && archive == m_archive.get() && entry == m_entry;
+}
+
+void SoundPlayer::toggle(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, bool fromStart)
+{
+    if (!fromStart && isPlaying(archive.get(), entry))
+        stop();
+    else
+        play(std::move(archive), entry);
 }
 
 void SoundPlayer::feed()

@@ -34,6 +34,9 @@ public:
     // program cannot play, an archive that cannot be read (changed on disk,
     // ...), or no sound output ends at once in stopped() with the reason.
     void play(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry);
+    // Stops `entry` of `archive` when it plays, unless `fromStart`; plays
+    // it from its start otherwise.
+    void toggle(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, bool fromStart);
     // Ends playing at once with stopped(); nothing when nothing plays.
     void stop();
 
