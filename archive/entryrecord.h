@@ -52,6 +52,7 @@ struct EntryRecord {
     FixedText<rez::NameCapacity> name;
 
     bool isFile() const { return kind == rez::FileKind; }
+    friend bool operator==(const EntryRecord &, const EntryRecord &) = default;
 };
 
 // The failure of an entry-list lookup by a position outside the list.

@@ -1,6 +1,7 @@
 #include "preview/previewwindow.h"
 
 #include "archive/entryrecord.h"
+#include "archive/openarchive.h"
 #include "platform/binaryfile.h"
 #include "platform/codepage.h"
 #include "preview/fitting.h"
@@ -53,28 +54,26 @@ bool PreviewWindow::qualifies(const EntryRecord &entry)
     return entry.isFile() && !tag.empty() && std::string_view("DTX ").find(tag) != std::string_view::npos;
 }
 
-bool PreviewWindow::preview(const EntryRecord &entry, QPoint rightTop, const std::string &archivePath)
+bool PreviewWindow::preview(const EntryRecord &entry, QPoint rightTop, const OpenArchive &archive)
 {
     if (isVisible())
         hide();
     if (!qualifies(entry))
         return false;
     if (entry.typeTag.view() == "DTX") {
-        decode(archivePath, entry.position);
+        decode(archive, entry.position);
     } else {
-        // The other qualifying tags still open the archive and move to the
-        // data, so a vanished archive is told all the same; the window then
-        // shows the picture before.
-        BinaryFile archive = BinaryFile::openRead(archivePath);
-        archive.seek(entry.position);
-        archive.close();
+        // The other qualifying tags still move to the data, so a changed
+        // archive is told all the same; the window then shows the picture
+        // before.
+        archive.reader().seek(entry.position);
     }
     setWindowTitle(literalWindowTitle(QString::fromStdString(cp1252ToUtf8(entry.name.view()))));
     placeAndShow(rightTop);
     return true;
 }
 
-void PreviewWindow::decode(const std::string &archivePath, std::int64_t position)
+void PreviewWindow::decode(const OpenArchive &archive, std::int64_t position)
 {
     Picture &picture = *m_picture;
     const std::int32_t oldWidth = picture.width;
@@ -84,7 +83,7 @@ void PreviewWindow::decode(const std::string &archivePath, std::int64_t position
     // negative size here tells that the read never got so far.
     picture.width = picture.height = -1;
     try {
-        readTexture(archivePath, position, picture);
+        readTexture(archive, position, picture);
     } catch (...) {
         if (picture.width < 0) {
             picture.width = oldWidth;

@@ -5,12 +5,12 @@
 #include <QWidget>
 
 #include <memory>
-#include <string>
 
 class QMenu;
 
 namespace quarn {
 
+class OpenArchive;
 struct EntryRecord;
 
 // The texture preview: a small tool window that stays above the main window
@@ -30,12 +30,13 @@ public:
     // "DTX" itself is decoded; the others show the picture before.
     static bool qualifies(const EntryRecord &entry);
 
-    // Hides the window; for a qualifying entry reopens the archive at its
+    // Hides the window; for a qualifying entry reads the archive at its
     // data (decoding only a "DTX" tag), names the window after it and shows
     // it with its right edge at `rightTop.x()` and its top at
     // `rightTop.y()`, fitted to the screen. Returns whether it was shown.
-    // Read failures throw IoError with the window left hidden.
-    bool preview(const EntryRecord &entry, QPoint rightTop, const std::string &archivePath);
+    // Read failures throw IoError with the window left hidden (FileChanged
+    // when the archive is no longer the one read).
+    bool preview(const EntryRecord &entry, QPoint rightTop, const OpenArchive &archive);
 
     // Sets the client area's size; the user cannot change it.
     void setClientSize(int width, int height);
@@ -49,7 +50,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void decode(const std::string &archivePath, std::int64_t position);
+    void decode(const OpenArchive &archive, std::int64_t position);
     void placeAndShow(QPoint rightTop);
 
     std::unique_ptr<Picture> m_picture;

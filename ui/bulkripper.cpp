@@ -1,6 +1,6 @@
 #include "ui/bulkripper.h"
 
-#include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "ui/application.h"
 
 #include <QElapsedTimer>
@@ -17,23 +17,23 @@ constexpr qint64 ProgressIntervalMs = 100;
 
 } // namespace
 
-BulkRipper::BulkRipper(std::shared_ptr<const DirectoryTree> tree, const DirectoryNode &node, std::string baseFolder,
+BulkRipper::BulkRipper(std::shared_ptr<const OpenArchive> archive, const DirectoryNode &node, std::string baseFolder,
                        QObject *parent)
-    : BulkRipper(std::move(tree), Planner([&node] { return BulkPlan(node); }), std::move(baseFolder), parent)
+    : BulkRipper(std::move(archive), Planner([&node] { return BulkPlan(node); }), std::move(baseFolder), parent)
 {
 }
 
-BulkRipper::BulkRipper(std::shared_ptr<const DirectoryTree> tree, BulkPlan plan, std::string baseFolder,
+BulkRipper::BulkRipper(std::shared_ptr<const OpenArchive> archive, BulkPlan plan, std::string baseFolder,
                        QObject *parent)
-    : BulkRipper(std::move(tree), Planner([plan = std::move(plan)]() mutable { return std::move(plan); }),
+    : BulkRipper(std::move(archive), Planner([plan = std::move(plan)]() mutable { return std::move(plan); }),
                  std::move(baseFolder), parent)
 {
 }
 
-BulkRipper::BulkRipper(std::shared_ptr<const DirectoryTree> tree, Planner planner, std::string baseFolder,
+BulkRipper::BulkRipper(std::shared_ptr<const OpenArchive> archive, Planner planner, std::string baseFolder,
                        QObject *parent)
     : QThread(parent)
-    , m_tree(std::move(tree))
+    , m_archive(std::move(archive))
     , m_planner(std::move(planner))
     , m_baseFolder(std::move(baseFolder))
 {
@@ -56,10 +56,14 @@ void BulkRipper::stop()
 void BulkRipper::run()
 {
     std::optional<BulkExport> rip;
+    auto takeRipped = [&] {
+        for (std::string &path : rip->takeRipped())
+            m_ripped.push_back(std::move(path));
+    };
     try {
         BulkPlan plan = m_planner();
         m_planner = nullptr; // nothing the planner holds outlives its use
-        rip.emplace(std::move(plan), m_tree->archivePath(), m_baseFolder);
+        rip.emplace(std::move(plan), m_archive, m_baseFolder);
         rip->start();
         emit progressed(rip->progress(), {});
         QElapsedTimer sinceTold;
@@ -70,13 +74,17 @@ void BulkRipper::run()
                 break;
             }
             rip->step();
+            takeRipped();
             if (sinceTold.elapsed() >= ProgressIntervalMs) {
                 sinceTold.restart();
                 emit progressed(rip->progress(), QString::fromStdString(rip->currentPath()));
             }
         }
+        takeRipped();
         m_summary = rip->summary();
     } catch (...) {
+        if (rip)
+            takeRipped();
         // What was done before the failure, and the failure as what stopped the run.
         m_summary = rip ? rip->summary() : BulkExport::Summary();
         if (m_summary.stoppedBy.empty())

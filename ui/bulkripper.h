@@ -7,11 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarn {
 
 class DirectoryNode;
-class DirectoryTree;
+class OpenArchive;
 
 // A bulk rip on a thread of its own, so that the window goes on painting.
 // The worker makes the plan, drives a BulkExport step by step and tells how
@@ -26,14 +27,14 @@ public:
     // enough to be felt.
     using Planner = std::function<BulkPlan()>;
 
-    // Rips `node` of `tree` and everything below it into `baseFolder`.
-    BulkRipper(std::shared_ptr<const DirectoryTree> tree, const DirectoryNode &node, std::string baseFolder,
+    // Rips `node` of `archive` and everything below it into `baseFolder`.
+    BulkRipper(std::shared_ptr<const OpenArchive> archive, const DirectoryNode &node, std::string baseFolder,
                QObject *parent = nullptr);
-    // Rips the items of `plan`, made from `tree`, into `baseFolder`.
-    BulkRipper(std::shared_ptr<const DirectoryTree> tree, BulkPlan plan, std::string baseFolder,
+    // Rips the items of `plan`, made from `archive`'s tree, into `baseFolder`.
+    BulkRipper(std::shared_ptr<const OpenArchive> archive, BulkPlan plan, std::string baseFolder,
                QObject *parent = nullptr);
-    // Rips what `planner` plans from `tree` into `baseFolder`.
-    BulkRipper(std::shared_ptr<const DirectoryTree> tree, Planner planner, std::string baseFolder,
+    // Rips what `planner` plans from `archive`'s tree into `baseFolder`.
+    BulkRipper(std::shared_ptr<const OpenArchive> archive, Planner planner, std::string baseFolder,
                QObject *parent = nullptr);
     // Stops the run and waits for the worker.
     ~BulkRipper() override;
@@ -43,6 +44,10 @@ public:
     void cancel() { requestInterruption(); }
     // The same, and waits until the worker has ended.
     void stop();
+
+    // The internal paths of the files the run wrote whole, in the order
+    // they were finished; complete once ripFinished() has been told.
+    const std::vector<std::string> &ripped() const { return m_ripped; }
 
 signals:
     // From the worker, when it starts ripping and then at most ten times a
@@ -56,10 +61,11 @@ protected:
     void run() override;
 
 private:
-    std::shared_ptr<const DirectoryTree> m_tree; // kept alive while the worker reads it
+    std::shared_ptr<const OpenArchive> m_archive; // kept alive while the worker reads it
     Planner m_planner;
     std::string m_baseFolder;
     BulkExport::Summary m_summary; // written by the worker before it ends
+    std::vector<std::string> m_ripped; // the same
 };
 
 } // namespace quarn

@@ -1,21 +1,16 @@
 #include "ui/dragexporter.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "export/bulkplan.h"
-#include "export/exportentry.h"
-#include "ui/bulkripper.h"
-#include "ui/ripprogressdialog.h"
+#include "ui/ripsession.h"
 #include "ui/uitext.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <map>
-#include <set>
 
 namespace quarn {
 
@@ -32,26 +27,8 @@ QString dragFolder()
     return folder;
 }
 
-// Rips what `planner` plans into `base`; false when the rip was cancelled.
-bool rip(const std::shared_ptr<const DirectoryTree> &tree, BulkRipper::Planner planner, const QString &base,
-         QWidget *parent)
-{
-    BulkRipper ripper(tree, std::move(planner), QFile::encodeName(base).toStdString());
-    RipProgressDialog progress(&ripper, base, parent);
-    QEventLoop loop;
-    BulkExport::Summary summary;
-    QObject::connect(&ripper, &BulkRipper::ripFinished, &loop, [&](const BulkExport::Summary &done) {
-        summary = done;
-        loop.quit();
-    });
-    ripper.start();
-    loop.exec();
-    progress.showReport(summary);
-    return !summary.cancelled;
-}
-
-// Whether `path` lies inside `base`: names that steer a path are refused
-// by the rip, and must not be offered either.
+// Whether `path` lies inside `base`: a rip never writes outside its base,
+// and nothing outside it is ever offered.
 bool inside(const QString &path, const QString &base)
 {
     return QDir::cleanPath(path).startsWith(QDir::cleanPath(base) + QLatin1Char('/'));
@@ -68,49 +45,35 @@ QMimeData *offer(const QList<QUrl> &urls)
 
 } // namespace
 
-QMimeData *DragExporter::entries(const std::shared_ptr<const DirectoryTree> &tree, const std::vector<EntryRef> &entries,
+QMimeData *DragExporter::entries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
                                  QWidget *parent)
 {
     const QString base = dragFolder();
-    if (!rip(tree, [entries] { return BulkPlan(entries); }, base, parent))
+    RipSession session(parent);
+    const std::optional<QStringList> written = session.ripAndWait(archive, [entries] { return BulkPlan(entries); }, base);
+    if (!written)
         return nullptr;
-    // Each file where the plan put it; what failed is not there.
-    std::map<const DirectoryNode *, std::string> folders;
-    std::set<QString> seen;
     QList<QUrl> urls;
-    for (const EntryRef &entry : entries) {
-        auto [folder, added] = folders.try_emplace(entry.node);
-        if (added) {
-            const MirroredFolder mirrored = mirroredFolder(*entry.node);
-            folder->second = mirrored.unusable ? std::string() : mirrored.path;
-        }
-        if ((folder->second.empty() && !entry.node->isRoot()) || !entryProblem(entry.entry()).empty())
-            continue; // refused by the rip: nothing of it is there
-        const QString path =
-            base + QLatin1Char('/') + fromLocalPath((folder->second + ripFileName(entry.entry())));
-        if (inside(path, base) && QFileInfo(path).isFile() && seen.insert(path).second)
-            urls << QUrl::fromLocalFile(path);
-    }
+    for (const QString &path : *written)
+        if (inside(path, base))
+            urls << QUrl::fromLocalFile(QDir::cleanPath(path));
     return offer(urls);
 }
 
-QMimeData *DragExporter::directory(const std::shared_ptr<const DirectoryTree> &tree, const DirectoryNode &node,
+QMimeData *DragExporter::directory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node,
                                    QWidget *parent)
 {
     // The root's files would lie loose in the drag's folder: they go in a
     // folder named after the archive.
     QString base = dragFolder();
     if (node.isRoot())
-        base += QLatin1Char('/') + QFileInfo(fromLocalPath((tree->archivePath()))).completeBaseName();
-    if (!rip(tree, [&node] { return BulkPlan(node); }, base, parent))
-        return nullptr;
-    const MirroredFolder mirrored = mirroredFolder(node);
-    if (mirrored.unusable)
-        return nullptr; // refused by the rip: nothing of it is there
-    const QString folder = base + QLatin1Char('/') + fromLocalPath(mirrored.path);
-    return (node.isRoot() || inside(folder, base)) && QFileInfo(folder).isDir()
-               ? offer({QUrl::fromLocalFile(QDir::cleanPath(folder))})
-               : nullptr;
+        base += QLatin1Char('/') + QFileInfo(fromLocalPath(archive->path())).completeBaseName();
+    RipSession session(parent);
+    const std::optional<QStringList> written = session.ripAndWait(archive, [&node] { return BulkPlan(node); }, base);
+    if (!written || written->isEmpty())
+        return nullptr; // cancelled, or nothing of it is there
+    const QString folder = QDir::cleanPath(base + QLatin1Char('/') + fromLocalPath(BulkPlan::mirroredFolder(node)));
+    return node.isRoot() || inside(folder, base) ? offer({QUrl::fromLocalFile(folder)}) : nullptr;
 }
 
 } // namespace quarn

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace quarn {
 
-class DirectoryTree;
+class OpenArchive;
 
 // What is dragged out of the program to a file manager or the desktop is
 // ripped first into a private temporary folder (one for the whole run,
@@ -20,13 +20,15 @@ class DirectoryTree;
 // is offered.
 class DragExporter {
 public:
-    // The files `entries` of `tree`, offered one by one. Null when none
-    // could be ripped, or the rip was cancelled.
-    static QMimeData *entries(const std::shared_ptr<const DirectoryTree> &tree, const std::vector<EntryRef> &entries,
+    // The files of `entries` that the rip wrote, offered one by one. Null
+    // when none could be ripped, or the rip was cancelled. Throws IoError
+    // (FileChanged for an archive changed on disk) before ripping anything.
+    static QMimeData *entries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
                               QWidget *parent);
     // The directory `node` with everything below it, offered as one folder
-    // of its name (the archive's name for its root).
-    static QMimeData *directory(const std::shared_ptr<const DirectoryTree> &tree, const DirectoryNode &node,
+    // of its name (the archive's name for its root); null when the rip
+    // wrote nothing, or was cancelled.
+    static QMimeData *directory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node,
                                 QWidget *parent);
 };
 

@@ -1,5 +1,7 @@
 #include "ui/filelistmodel.h"
 
+#include "ui/uitext.h"
+
 #include "platform/codepage.h"
 
 namespace quarn {
@@ -17,16 +19,6 @@ Icon FileListModel::iconFor(const EntryRecord &record)
     if (tag == "DAT")
         return Icon::Globe;
     return Icon::Page;
-}
-
-QString FileListModel::captionOf(const EntryRecord &record)
-{
-    std::string caption(record.name.view());
-    if (!record.typeTag.empty()) {
-        caption += '.';
-        caption += record.typeTag.view();
-    }
-    return QString::fromStdString(cp1252ToUtf8(caption));
 }
 
 FileListModel::FileListModel(QObject *parent)
@@ -58,7 +50,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     const EntryRecord &record = (*m_entries)[index.row()];
     if (index.column() == NameColumn) {
         if (role == Qt::DisplayRole)
-            return captionOf(record);
+            return entryCaption(record);
         if (role == Qt::DecorationRole)
             return icon(iconFor(record));
     } else if (index.column() == SizeColumn) {

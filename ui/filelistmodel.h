@@ -21,8 +21,6 @@ public:
 
     // The picture of a row, by its whole, case-sensitive type tag.
     static Icon iconFor(const EntryRecord &record);
-    // Name, then "." and the tag when there is one.
-    static QString captionOf(const EntryRecord &record);
 
     explicit FileListModel(QObject *parent = nullptr);
 

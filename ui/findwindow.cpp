@@ -1,6 +1,7 @@
 #include "ui/findwindow.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "export/exportentry.h"
 #include "preview/textureimage.h"
 #include "sound/sounddecoder.h"
@@ -215,6 +216,7 @@ void FindWindow::createControls()
     connect(m_query, &QLineEdit::textChanged, this, &FindWindow::runQuery);
     connect(m_model, &FindResultsModel::sortRequested, this, &FindWindow::sortBy);
     connect(m_worker, &FindWorker::found, this, &FindWindow::showFound);
+    connect(m_thumbnails, &ThumbnailCache::failed, m_status, &StatusLabel::setText);
 }
 
 void FindWindow::createLayout()
@@ -258,14 +260,14 @@ void FindWindow::updateActions()
     m_thumbnailsAction->setEnabled(open);
 }
 
-void FindWindow::setArchive(std::shared_ptr<const DirectoryTree> tree)
+void FindWindow::setArchive(std::shared_ptr<const OpenArchive> archive)
 {
-    m_archive = std::move(tree);
+    m_archive = std::move(archive);
     m_index.reset();
     m_scope = nullptr;
     m_ticket = m_shownTicket = 0; // a find still running on the last archive is not shown
     m_model->setResults(nullptr, nullptr);
-    m_thumbnails->setArchive(m_archive ? m_archive->archivePath() : std::string());
+    m_thumbnails->setArchive(m_archive);
     updateActions();
     showStatus();
     if (isVisible())
@@ -311,7 +313,7 @@ void FindWindow::runQuery()
     if (!m_archive)
         return;
     if (!m_index)
-        m_index = std::make_shared<const FileIndex>(m_archive);
+        m_index = std::make_shared<const FileIndex>(m_archive->sharedTree());
     m_ticket = m_worker->find({m_index, m_query->text().toStdString(), m_scope, m_order});
 }
 
@@ -422,22 +424,17 @@ const EntryRecord *FindWindow::currentEntry() const
     return m_archive && m_model->fileIndex() && at.isValid() ? &m_model->entryAt(at.row()).entry() : nullptr;
 }
 
-void FindWindow::playCurrent(bool again)
+void FindWindow::playCurrent(bool fromStart)
 {
-    const EntryRecord *entry = currentEntry();
-    if (!m_player || !entry)
-        return;
-    if (!again && m_player->isPlaying(m_archive->archivePath(), *entry))
-        m_player->stop();
-    else
-        m_player->play(m_archive->archivePath(), *entry);
+    if (const EntryRecord *entry = currentEntry(); m_player && entry)
+        m_player->toggle(m_archive, *entry, fromStart);
 }
 
 void FindWindow::showMenu(const QPoint &globalPos)
 {
     updateActions();
     const EntryRecord *entry = currentEntry();
-    m_soundItems->placeIn(m_menu, m_viewSeparator, m_player && entry && isSound(m_archive->archivePath(), *entry),
+    m_soundItems->placeIn(m_menu, m_viewSeparator, m_player && entry && isSound(*m_archive, *entry),
                           m_player && m_player->isPlaying());
     m_menu->popup(globalPos);
 }

@@ -21,9 +21,9 @@ class QTableView;
 
 namespace quarn {
 
-class DirectoryTree;
 class FindResultsModel;
 class FindWorker;
+class OpenArchive;
 class SoundMenuItems;
 class SoundPlayer;
 class StatusLabel;
@@ -46,7 +46,7 @@ public:
     // The archive to find in, from now on: the results are emptied, and the
     // query runs again on it once the window is on show. Null disables the
     // window.
-    void setArchive(std::shared_ptr<const DirectoryTree> tree);
+    void setArchive(std::shared_ptr<const OpenArchive> archive);
     // Shows and raises the window with its query text selected, finding in
     // `scope` and what lies below it (null: the whole archive).
     void findIn(const DirectoryNode *scope);
@@ -87,13 +87,13 @@ private:
     void ripSelected(BulkPlan::Pictures pictures);
     std::vector<EntryRef> selectedEntries() const;
     const EntryRecord *currentEntry() const;
-    void playCurrent(bool again);
+    void playCurrent(bool fromStart);
     QAbstractItemView *shownView() const;
     bool filterQueryKey(QEvent *event);
     bool filterResultsKey(QAbstractItemView *view, QEvent *event);
     void showMenu(const QPoint &globalPos);
 
-    std::shared_ptr<const DirectoryTree> m_archive;
+    std::shared_ptr<const OpenArchive> m_archive;
     std::shared_ptr<const FileIndex> m_index; // made once per archive, when first needed
     const DirectoryNode *m_scope = nullptr;
     FileIndex::Order m_order;

@@ -1,11 +1,13 @@
 #include "ui/mainwindow.h"
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "export/bulkexport.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 #include "platform/paths.h"
 #include "preview/pngwriter.h"
 #include "preview/previewwindow.h"
@@ -13,13 +15,15 @@
 #include "preview/texturereader.h"
 #include "sound/sounddecoder.h"
 #include "ui/application.h"
-#include "ui/bulkripper.h"
 #include "ui/directorymodel.h"
+#include "ui/directoryview.h"
 #include "ui/dragexporter.h"
 #include "ui/filelistmodel.h"
+#include "ui/filelistview.h"
 #include "ui/findwindow.h"
 #include "ui/icons.h"
-#include "ui/ripprogressdialog.h"
+#include "ui/picturesaver.h"
+#include "ui/ripsession.h"
 #include "ui/soundmenuitems.h"
 #include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
@@ -66,47 +70,6 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// The R key on any keyboard layout. Qt reports the letter the layout puts
-// on a key, so on a non-Latin layout (Cyrillic, Greek, ...) the key that
-// is R on a Latin one comes as another letter. Like Qt's own shortcuts,
-// fall back to the Latin key in the same place then; on Linux every
-// platform reports keys as evdev codes plus 8, which makes R 27.
-bool isRKey(const QKeyEvent *event)
-{
-    constexpr quint32 RKeyCode = 27;
-    if (event->key() == Qt::Key_R)
-        return true;
-    const bool latinLetter = event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
-    return !latinLetter && event->nativeScanCode() == RKeyCode;
-}
-
-bool isNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Report-style controls on the desktop this program comes from hide their
-// selection while they lack the focus; Qt would only grey it.
-void hideSelectionWithoutFocus(QTreeView *view)
-{
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
-    view->setPalette(palette);
-}
-
 // A tool button showing an icon alone: `spoken` is its name for assistive
 // technology, which reads no icon.
 QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const QString &tip, const QString &spoken)
@@ -128,20 +91,6 @@ QToolButton *toolButton(QWidget *parent, const char *name, Icon picture, const Q
 // overflow the stack once expanded. No real archive comes near this depth;
 // below it, nodes are expanded.
 constexpr int MaxExpandedDepth = 1000;
-
-// The deepest directory that holds both.
-const DirectoryNode *commonDirectory(const DirectoryNode *a, const DirectoryNode *b)
-{
-    while (a->level() > b->level())
-        a = a->parent();
-    while (b->level() > a->level())
-        b = b->parent();
-    while (a != b) {
-        a = a->parent();
-        b = b->parent();
-    }
-    return a;
-}
 
 } // namespace
 
@@ -176,63 +125,41 @@ void MainWindow::createControls()
     m_status->setObjectName(QStringLiteral("StatusText"));
 
     m_treeModel = new DirectoryModel(this);
-    m_tree = new QTreeView(this);
-    m_tree->setObjectName(QStringLiteral("ChunkTree"));
-    m_tree->setAccessibleName(QStringLiteral("Directories"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setIndentation(19);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setUniformRowHeights(true);
-    m_tree->setRootIsDecorated(true);
-    m_tree->setIconSize(QSize(16, 16));
-    m_tree->setTextElideMode(Qt::ElideMiddle); // the root is a whole path: keep its file name in sight
-    hideSelectionWithoutFocus(m_tree);
-    m_tree->setModel(m_treeModel);
-    m_tree->installEventFilter(this);
-    m_tree->setDragEnabled(true);
-    m_tree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tree = new DirectoryView(m_treeModel, this);
     m_treeModel->setDragSource([this](const DirectoryNode *node) {
         QMimeData *data = nullptr;
         if (m_archive && !isRipping())
             runCommand([&] { data = DragExporter::directory(m_archive, *node, this); });
         return data;
     });
-
     m_listModel = new FileListModel(this);
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("ListView"));
-    m_list->setAccessibleName(QStringLiteral("Files"));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setIconSize(QSize(16, 16));
-    hideSelectionWithoutFocus(m_list);
-    m_list->setModel(m_listModel);
-    m_list->header()->setSectionsClickable(false); // never sorted: a header click does nothing
-    m_list->header()->setSectionsMovable(false);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->resizeSection(FileListModel::NameColumn, 220);
-    m_list->header()->resizeSection(FileListModel::SizeColumn, 70);
-    m_list->installEventFilter(this);
-    m_list->setDragEnabled(true);
-    m_list->setDragDropMode(QAbstractItemView::DragOnly);
+    m_list = new FileListView(m_listModel, this);
     m_listModel->setDragSource([this](int row) {
         QMimeData *data = nullptr;
         if (m_archive && !isRipping() && m_listedNode && row < m_listedNode->entries().count())
             runCommand([&] { data = DragExporter::entries(m_archive, {{m_listedNode, row}}, this); });
         return data;
     });
+    connect(m_tree, &ArchiveView::menuRequested, this,
+            [this](const QPoint &at, const QModelIndex &under) { showContextMenu(m_tree, at, under); });
+    connect(m_list, &ArchiveView::menuRequested, this,
+            [this](const QPoint &at, const QModelIndex &under) { showContextMenu(m_list, at, under); });
+    connect(m_list, &FileListView::ripRequested, this, commandSlot(this, &MainWindow::ripSelectedEntry));
+    connect(m_list, &FileListView::playRequested, this,
+            [this](bool fromStart) { runCommand([&] { playSelectedEntry(fromStart); }); });
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
 
     m_preview = new PreviewWindow(this);
     m_preview->hide();
+
+    m_rips = new RipSession(this);
+    connect(m_rips, &RipSession::statusChanged, this, &MainWindow::setStatusText);
+    connect(m_rips, &RipSession::runningChanged, this, &MainWindow::updateActions);
+    connect(m_rips, &RipSession::finished, this, &MainWindow::bulkRipFinished);
+    m_pictures = new PictureSaver(this);
+    connect(m_pictures, &PictureSaver::saved, this, &MainWindow::setStatusText);
 
     // A directory is listed once the tree's selection has rested for 200 ms,
     // a texture previewed once the list's has for 250 ms, so that stepping
@@ -249,13 +176,13 @@ void MainWindow::createControls()
     // One sound at a time, for the list and the Find window; another
     // entry chosen in the list stops it.
     m_player = new SoundPlayer(this);
+    connect(m_list, &FileListView::stopRequested, m_player, &SoundPlayer::stop);
+    connect(m_list, &FileListView::focusLeft, m_preview, &QWidget::hide);
     connect(m_player, &SoundPlayer::playing, m_status, &StatusLabel::setText);
     connect(m_player, &SoundPlayer::stopped, this, &MainWindow::showPlayerStopped);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::stopUnlessSelectedPlays);
     connect(m_listModel, &QAbstractItemModel::modelReset, this, &MainWindow::stopUnlessSelectedPlays);
-    connect(m_list, &QAbstractItemView::doubleClicked, this,
-            [this] { runCommand([this] { playSelectedEntry(true); }); });
 
     connect(m_openButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::chooseArchive));
     connect(m_ripButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::ripSelectedEntry));
@@ -281,17 +208,17 @@ void MainWindow::createControls()
     connect(m_ripDirectoryAction, &QAction::triggered, this,
             [this] { runCommand([this] { ripDirectory(m_menuNode); }); });
     connect(m_ripArchiveAction, &QAction::triggered, this,
-            [this] { runCommand([this] { ripDirectory(m_archive ? &m_archive->root() : nullptr); }); });
+            [this] { runCommand([this] { ripDirectory(m_archive ? &m_archive->tree().root() : nullptr); }); });
     connect(m_ripEntryAction, &QAction::triggered, this, commandSlot(this, &MainWindow::ripSelectedEntry));
     m_savePictureAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePictureAction->setObjectName(QStringLiteral("SavePictureAction"));
     connect(m_savePictureAction, &QAction::triggered, this, [this] {
-        runCommand([this] { savePicture(selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry())); });
+        runCommand([this] { m_pictures->save(m_archive, selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry())); });
     });
     m_savePreviewAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePreviewAction->setObjectName(QStringLiteral("SavePreviewAction"));
     connect(m_savePreviewAction, &QAction::triggered, this,
-            [this] { runCommand([this] { savePicture(m_previewed.entry, m_previewed.folder); }); });
+            [this] { runCommand([this] { m_pictures->save(m_archive, m_previewed.entry, m_previewed.folder); }); });
     m_preview->contextMenu()->addAction(m_savePreviewAction);
 
     // Ctrl+F where the tree or the list has the focus.
@@ -322,8 +249,6 @@ void MainWindow::createControls()
     connect(m_soundItems->play(), &QAction::triggered, this, [this] { runCommand([this] { playSelectedEntry(true); }); });
     connect(m_soundItems->stop(), &QAction::triggered, m_player, &SoundPlayer::stop);
     setAcceptDrops(true);
-    m_tree->viewport()->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
 }
 
 void MainWindow::createLayout()
@@ -390,6 +315,11 @@ void MainWindow::updateActions()
         m_find->setRipping(isRipping());
 }
 
+bool MainWindow::isRipping() const
+{
+    return m_rips->isRunning();
+}
+
 QString MainWindow::statusText() const
 {
     return m_status->text();
@@ -453,10 +383,10 @@ void MainWindow::openArchive(const QString &path)
     }
     // What was read stays on show even when the reading stopped early; it
     // is read from the archive it came from.
-    m_archive = result.tree;
+    m_archive = result.archive;
     m_listedNode = nullptr; // the list keeps the old rows until the tree's selection settles
     m_shownEntry = {};
-    m_treeModel->setTree(m_archive);
+    m_treeModel->setTree(m_archive ? m_archive->sharedTree() : nullptr);
     if (m_find)
         m_find->setArchive(m_archive);
     if (result.status == OpenResult::Status::Damaged)
@@ -556,11 +486,11 @@ void MainWindow::ripSelectedEntry()
     if (selectedRow() < 0 || !node || isRipping())
         return;
     const EntryRecord entry = selectedEntry();
-    const std::string &archivePath = m_archive->archivePath();
-    const ExportTarget target = planExport(*node, entry, archivePath);
+    m_archive->checkUnchanged();
+    const ExportTarget target = planExport(*node, entry, *m_archive);
     setStatusText(QStringLiteral("Exporting to ") + fromLocalPath(target.file));
     BusyCursor busy;
-    exportEntry(entry, archivePath, target);
+    exportEntry(entry, *m_archive, target);
 }
 
 void MainWindow::showPreview()
@@ -575,7 +505,15 @@ void MainWindow::showPreview()
     const QPoint inList = rowRect.topLeft() + QPoint(0, m_list->header()->isVisible() ? m_list->header()->height() : 0);
     const QPoint rightTop = inList + m_list->mapTo(this, QPoint(0, 0)) + pos();
     const EntryRecord entry = selectedEntry();
-    if (m_preview->preview(entry, rightTop, m_archive->archivePath())) {
+    bool shown = false;
+    try {
+        shown = m_preview->preview(entry, rightTop, *m_archive);
+    } catch (const IoError &error) {
+        if (error.code() != FileChanged)
+            throw;
+        setStatusText(QString::fromStdString(error.what()));
+    }
+    if (shown) {
         m_previewed = {entry, ripFolderOf(*selectedNode(), entry)};
         m_savePreviewAction->setEnabled(isDtxTexture(entry));
         m_list->activateWindow();
@@ -585,38 +523,8 @@ void MainWindow::showPreview()
 
 void MainWindow::ripDirectory(const DirectoryNode *node)
 {
-    if (!node || !m_archive || isRipping())
-        return;
-    m_ripSkipped = -1;
-    startRip([node] { return BulkPlan(*node); }, *node);
-}
-
-void MainWindow::ripEntries(const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures)
-{
-    if (entries.empty() || !m_archive || isRipping())
-        return;
-    // Told to be in the folder that holds them all.
-    const DirectoryNode *common = entries.front().node;
-    for (const EntryRef &entry : entries)
-        if (entry.node != common)
-            common = commonDirectory(common, entry.node);
-    m_ripSkipped = -1;
-    if (pictures == BulkPlan::Pictures::Only)
-        m_ripSkipped = static_cast<int>(std::count_if(entries.begin(), entries.end(),
-                                                      [](const EntryRef &entry) { return !isDtxTexture(entry.entry()); }));
-    startRip([entries, pictures] { return BulkPlan(entries, pictures); }, *common);
-}
-
-void MainWindow::startRip(BulkRipper::Planner planner, const DirectoryNode &folder)
-{
-    const PathSplit split = splitExistingFile(m_archive->archivePath());
-    m_ripFolder = fromLocalPath(joinPath(split.folder, BulkPlan::mirroredFolder(folder)));
-    setStatusText(QStringLiteral("Exporting to ") + m_ripFolder);
-    m_ripper = new BulkRipper(m_archive, std::move(planner), split.folder, this);
-    connect(m_ripper, &BulkRipper::ripFinished, this, &MainWindow::finishBulkRip);
-    m_ripProgress = new RipProgressDialog(m_ripper, m_ripFolder, this);
-    updateActions();
-    m_ripper->start();
+    if (node)
+        m_rips->ripDirectory(m_archive, *node);
 }
 
 FindWindow *MainWindow::findWindow()
@@ -631,7 +539,7 @@ FindWindow *MainWindow::findWindow()
                 [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
         connect(m_find.get(), &FindWindow::ripRequested, this,
                 [this](const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures) {
-                    runCommand([&] { ripEntries(entries, pictures); });
+                    runCommand([&] { m_rips->ripEntries(m_archive, entries, pictures); });
                 });
     }
     return m_find.get();
@@ -643,64 +551,13 @@ void MainWindow::openFind(const DirectoryNode *scope)
         findWindow()->findIn(scope);
 }
 
-void MainWindow::finishBulkRip(const BulkExport::Summary &summary)
-{
-    m_ripper->deleteLater();
-    m_ripper = nullptr;
-    updateActions();
-    if (m_ripSkipped < 0)
-        setStatusText(RipProgressDialog::rippedText(summary, m_ripFolder));
-    else
-        setStatusText(QStringLiteral("Saved %1 pictures into %2%3")
-                          .arg(summary.ripped)
-                          .arg(m_ripFolder,
-                               m_ripSkipped == 0 ? QString()
-                                                 : QStringLiteral("; %1 files skipped: no DTX textures").arg(m_ripSkipped)));
-    m_ripProgress->showReport(summary);
-    m_ripProgress->deleteLater();
-    m_ripProgress = nullptr;
-    emit bulkRipFinished();
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (isRipping() && !stopRipToClose()) {
+    if (!m_rips->stopToClose()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
-}
-
-bool MainWindow::stopRipToClose()
-{
-    // The question is about the rip: its progress shows at once, beneath
-    // the question, rather than over it once its half second is up.
-    m_ripProgress->show();
-    QMessageBox question(QMessageBox::Question, ApplicationTitle,
-                         QStringLiteral("A rip is running. Stop it and quit?"), QMessageBox::NoButton, this);
-    question.setObjectName(QStringLiteral("StopRipQuestion"));
-    question.setTextFormat(Qt::PlainText);
-    QPushButton *stop = question.addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
-    QPushButton *goOn = question.addButton(QStringLiteral("Go On"), QMessageBox::RejectRole);
-    question.setDefaultButton(goOn);
-    question.exec();
-    if (question.clickedButton() != stop)
-        return false;
-    // The rip may have ended while the question was open.
-    if (isRipping()) {
-        // The core's cancel removes the file in hand. The window goes, so
-        // the run's end is not reported. Both go later: the dialog may be
-        // in the middle of showing progress.
-        m_ripper->disconnect(this);
-        m_ripper->stop();
-        m_ripper->deleteLater();
-        m_ripper = nullptr;
-        m_ripProgress->hide();
-        m_ripProgress->deleteLater();
-        m_ripProgress = nullptr;
-        updateActions();
-    }
-    return true;
 }
 
 void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under)
@@ -710,33 +567,11 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
     updateActions();
     if (view == m_list) {
         const EntryRecord *entry = selectedListedEntry();
-        m_soundItems->placeIn(m_listMenu, nullptr, entry && isSound(m_archive->archivePath(), *entry),
+        m_soundItems->placeIn(m_listMenu, nullptr, entry && isSound(*m_archive, *entry),
                               m_player->isPlaying());
     }
     (view == m_tree ? m_treeMenu : m_listMenu)->exec(globalPos);
     m_menuNode = nullptr;
-}
-
-bool MainWindow::filterContextMenu(QTreeView *view, QEvent *event)
-{
-    if (event->type() == QEvent::ContextMenu) {
-        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-        if (menuEvent->reason() == QContextMenuEvent::Mouse) {
-            // On what lies under the pointer.
-            const QPoint inViewport = view->viewport()->mapFromGlobal(menuEvent->globalPos());
-            showContextMenu(view, menuEvent->globalPos(), view->indexAt(inViewport));
-            return true;
-        }
-    } else if (event->type() != QEvent::KeyPress
-               || !opensContextMenu(static_cast<QKeyEvent *>(event))) {
-        return false;
-    }
-    // From the keyboard: on the selected item, below it.
-    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-    const QModelIndex current = selected.isEmpty() ? QModelIndex() : selected.first();
-    const QRect place = current.isValid() ? view->visualRect(current) : QRect(QPoint(0, 0), QSize(0, 0));
-    showContextMenu(view, view->viewport()->mapToGlobal(place.bottomLeft()), current);
-    return true;
 }
 
 std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const
@@ -744,40 +579,10 @@ std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord
     // Where a rip of the entry would go; beside the archive when the
     // directories' names could not be folders.
     try {
-        return planExport(node, entry, m_archive->archivePath()).folder;
+        return planExport(node, entry, *m_archive).folder;
     } catch (const ExportError &) {
-        return folderOf(m_archive->archivePath()) + "/";
+        return folderOf(m_archive->path()) + "/";
     }
-}
-
-void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder)
-{
-    if (!m_archive || !isDtxTexture(entry))
-        return;
-    QFileDialog dialog(this, QStringLiteral("Save Picture as PNG"));
-    dialog.setObjectName(QStringLiteral("SavePictureDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    // The rip's folder may not be there yet: the dialog then shows the
-    // nearest folder that is, and the name box the way on from there.
-    const QString name = QString::fromStdString(cp1252ToUtf8(entry.name.view())) + QStringLiteral(".png");
-    QDir existing(fromLocalPath(folder));
-    while (!existing.exists() && existing.cdUp()) {
-    }
-    dialog.setDirectory(existing);
-    dialog.selectFile(existing.relativeFilePath(fromLocalPath(folder) + name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const std::string path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
-    BusyCursor busy;
-    createFolders(folderOf(path));
-    // Row by row from the archive, whatever the texture's size.
-    TextureReader texture = TextureReader::fromArchive(m_archive->archivePath(), entry);
-    writePng(texture, path);
-    setStatusText(QStringLiteral("Saved ") + fromLocalPath(path));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -798,72 +603,6 @@ void MainWindow::dropEvent(QDropEvent *event)
     runCommand([&] { openArchive(urls.first().toLocalFile()); });
 }
 
-bool MainWindow::selectFirstOnArrow(QTreeView *view, QEvent *event)
-{
-    // A view that gets the focus with nothing selected makes its first row
-    // current without selecting it, so the first arrow key would move past
-    // it (or, on a lone root, select nothing). Select the first row instead.
-    if (event->type() != QEvent::KeyPress || !view->isEnabled())
-        return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (!isNavigationKey(key->key()) || key->modifiers() != Qt::NoModifier
-        || view->selectionModel()->hasSelection() || view->model()->rowCount() == 0)
-        return false;
-    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    return true;
-}
-
-bool MainWindow::filterListKey(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Ctrl+R acts on its release; its press must not start a keyboard
-        // search in the list.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        return (isRKey(key) && (key->modifiers() & Qt::ControlModifier)) || filterPlayKey(key);
-    }
-    case QEvent::KeyRelease: {
-        // Holding a key repeats its release too; only the real one counts.
-        // Shift and Alt may be held as well.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && isRKey(key) && (key->modifiers() & Qt::ControlModifier))
-            runCommand([this] { ripSelectedEntry(); });
-        return false;
-    }
-    case QEvent::FocusOut: {
-        // Only when the focus goes to another control of this window.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_preview->hide();
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
-bool MainWindow::filterPlayKey(const QKeyEvent *key)
-{
-    // Space, Enter or Return plays the selected entry, and stops it when it
-    // plays; with no row selected Space selects the current one, as before.
-    const bool keypad = key->key() == Qt::Key_Enter && key->modifiers() == Qt::KeypadModifier;
-    const bool plain = key->modifiers() == Qt::NoModifier;
-    if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && (plain || keypad)) {
-        if (!selectedListedEntry())
-            return false;
-        if (!key->isAutoRepeat())
-            runCommand([this] { playSelectedEntry(false); });
-        return true;
-    }
-    if (key->key() == Qt::Key_Escape && plain && m_player->isPlaying()) {
-        m_player->stop();
-        return true;
-    }
-    return false;
-}
-
 const EntryRecord *MainWindow::selectedListedEntry() const
 {
     // The row's entry among those the list shows, whatever the tree's
@@ -874,35 +613,17 @@ const EntryRecord *MainWindow::selectedListedEntry() const
                : nullptr;
 }
 
-void MainWindow::playSelectedEntry(bool again)
+void MainWindow::playSelectedEntry(bool fromStart)
 {
-    const EntryRecord *entry = selectedListedEntry();
-    if (!entry)
-        return;
-    if (!again && m_player->isPlaying(m_archive->archivePath(), *entry))
-        m_player->stop();
-    else
-        m_player->play(m_archive->archivePath(), *entry);
+    if (const EntryRecord *entry = selectedListedEntry())
+        m_player->toggle(m_archive, *entry, fromStart);
 }
 
 void MainWindow::stopUnlessSelectedPlays()
 {
     const EntryRecord *entry = selectedListedEntry();
-    if (m_player->isPlaying() && !(entry && m_player->isPlaying(m_archive->archivePath(), *entry)))
+    if (m_player->isPlaying() && !(entry && m_player->isPlaying(m_archive.get(), *entry)))
         m_player->stop();
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == m_tree || watched == m_tree->viewport()) && filterContextMenu(m_tree, event))
-        return true;
-    if ((watched == m_list || watched == m_list->viewport()) && filterContextMenu(m_list, event))
-        return true;
-    if (watched == m_tree && selectFirstOnArrow(m_tree, event))
-        return true;
-    if (watched == m_list && (selectFirstOnArrow(m_list, event) || filterListKey(event)))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace quarn

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "archive/entryrecord.h"
-#include "export/bulkexport.h"
 #include "find/entryref.h"
-#include "ui/bulkripper.h"
 
 #include <QMainWindow>
 
@@ -12,7 +10,6 @@
 #include <vector>
 
 class QAction;
-class QKeyEvent;
 class QMenu;
 class QTimer;
 class QSplitter;
@@ -21,14 +18,16 @@ class QTreeView;
 
 namespace quarn {
 
-class BulkRipper;
 class DirectoryModel;
+class DirectoryView;
 class DirectoryNode;
-class DirectoryTree;
 class FileListModel;
+class FileListView;
 class FindWindow;
+class OpenArchive;
 class PreviewWindow;
-class RipProgressDialog;
+class PictureSaver;
+class RipSession;
 class SoundMenuItems;
 class SoundPlayer;
 class StatusLabel;
@@ -58,7 +57,7 @@ public:
     void openLater(const QString &path);
 
     // The archive on show, or null before the first.
-    const DirectoryTree *archive() const { return m_archive.get(); }
+    const OpenArchive *archive() const { return m_archive.get(); }
     QString statusText() const;
 
     // The selections that the commands work on.
@@ -78,16 +77,7 @@ public:
     // shows itself when the rip takes more than half a second. Does nothing
     // while another rip runs. Closing the window meanwhile asks first.
     void ripDirectory(const DirectoryNode *node);
-    bool isRipping() const { return m_ripper != nullptr; }
-
-    // Rips `entries` of the archive on show (with pictures as `pictures`
-    // says) into the folders a rip of their directories would use, as
-    // ripDirectory does.
-    void ripEntries(const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures);
-
-    // Asks where to save the DTX texture `entry` of `folder` (where a rip of
-    // it would go) as a PNG picture, and saves it at its full size.
-    void savePicture(const EntryRecord &entry, const std::string &folder);
+    bool isRipping() const;
 
     // Selects the entry's directory in the tree (its ancestors expanded),
     // then, once the list shows it, the entry's row, as clicks there would;
@@ -102,7 +92,6 @@ signals:
     void bulkRipFinished();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -120,30 +109,23 @@ private:
     void createLayout();
     void updateActions();
     void setStatusText(const QString &text);
-    bool filterListKey(QEvent *event);
-    bool filterPlayKey(const QKeyEvent *key);
     const EntryRecord *selectedListedEntry() const;
-    void playSelectedEntry(bool again);
+    void playSelectedEntry(bool fromStart);
     void stopUnlessSelectedPlays();
     void showPlayerStopped(const QString &problem);
-    bool selectFirstOnArrow(QTreeView *view, QEvent *event);
-    bool filterContextMenu(QTreeView *view, QEvent *event);
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
-    void startRip(BulkRipper::Planner planner, const DirectoryNode &folder);
-    void finishBulkRip(const BulkExport::Summary &summary);
     void openFind(const DirectoryNode *scope);
     void selectShownEntry();
-    bool stopRipToClose();
     std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
 
-    std::shared_ptr<const DirectoryTree> m_archive;
+    std::shared_ptr<const OpenArchive> m_archive;
     bool m_opened = false; // an archive was opened completely at least once
 
     QToolButton *m_openButton;
     QToolButton *m_ripButton;
     QToolButton *m_expandButton;
-    QTreeView *m_tree;
-    QTreeView *m_list;
+    DirectoryView *m_tree;
+    FileListView *m_list;
     QSplitter *m_splitter;
     StatusLabel *m_status;
     DirectoryModel *m_treeModel;
@@ -174,11 +156,8 @@ private:
     const DirectoryNode *m_listedNode = nullptr; // whose entries the list shows
     EntryRef m_shownEntry; // to select once its directory is listed
     std::unique_ptr<FindWindow> m_find;
-
-    BulkRipper *m_ripper = nullptr;
-    RipProgressDialog *m_ripProgress = nullptr;
-    QString m_ripFolder;
-    int m_ripSkipped = -1; // for pictures alone: the files that were no textures
+    RipSession *m_rips;
+    PictureSaver *m_pictures;
 };
 
 } // namespace quarn

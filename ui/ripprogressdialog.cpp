@@ -59,8 +59,12 @@ void RipProgressDialog::showReport(const BulkExport::Summary &summary)
     QString text;
     if (summary.cancelled)
         text = QStringLiteral("The rip was cancelled. ");
-    else if (!summary.stoppedBy.empty())
-        text = QStringLiteral("The rip stopped: %1. ").arg(QString::fromStdString(summary.stoppedBy));
+    else if (!summary.stoppedBy.empty()) {
+        QString reason = QString::fromStdString(summary.stoppedBy);
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1); // a message that is a sentence of its own
+        text = QStringLiteral("The rip stopped: %1. ").arg(reason);
+    }
     text += rippedText(summary, m_folder) + QLatin1Char('.');
     if (summary.cancelled)
         text += QStringLiteral("\n%1 files were not ripped because of the cancel.").arg(summary.cancelledFiles);

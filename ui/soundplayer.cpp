@@ -1,8 +1,9 @@
 #include "ui/soundplayer.h"
 
+#include "archive/openarchive.h"
 #include "sound/sounddecoder.h"
 #include "sound/soundstream.h"
-#include "ui/filelistmodel.h"
+#include "ui/uitext.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -106,15 +107,18 @@ QString SoundPlayer::playingText(const QString &name, qint64 positionMs, qint64 
            + QStringLiteral(" / ") + clockText(durationMs);
 }
 
-void SoundPlayer::play(const std::string &archivePath, const EntryRecord &entry)
+void SoundPlayer::play(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry)
 {
     stop();
     // The sound first: that it cannot be played is told whatever the output.
     std::optional<SoundDecoder> decoder;
     try {
-        decoder.emplace(SoundDecoder::fromArchive(archivePath, entry));
+        decoder.emplace(SoundDecoder::fromArchive(*archive, entry));
     } catch (const SoundError &error) {
         emit stopped(NotSoundText + QString::fromStdString(error.what()));
+        return;
+    } catch (const std::exception &error) {
+        emit stopped(QString::fromStdString(error.what()));
         return;
     }
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -143,9 +147,9 @@ void SoundPlayer::play(const std::string &archivePath, const EntryRecord &entry)
                 finish(NoOutputText);
         },
         Qt::QueuedConnection);
-    m_archivePath = archivePath;
+    m_archive = std::move(archive);
     m_entry = entry;
-    m_name = FileListModel::captionOf(entry);
+    m_name = entryCaption(entry);
     m_piece.clear();
     m_pieceTaken = 0;
     m_bytesWritten = 0;
@@ -162,11 +166,17 @@ void SoundPlayer::stop()
     finish({});
 }
 
-bool SoundPlayer::isPlaying(const std::string &archivePath, const EntryRecord &entry) const
+bool SoundPlayer::isPlaying(const OpenArchive *archive, const EntryRecord &entry) const
 {
-    return isPlaying() && archivePath == m_archivePath && entry.kind == m_entry.kind
-           && entry.position == m_entry.position && entry.size == m_entry.size && entry.name == m_entry.name
-           && entry.typeTag == m_entry.typeTag;
+    return isPlaying() && archive == m_archive.get() && entry == m_entry;
+}
+
+void SoundPlayer::toggle(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, bool fromStart)
+{
+    if (!fromStart && isPlaying(archive.get(), entry))
+        stop();
+    else
+        play(std::move(archive), entry);
 }
 
 void SoundPlayer::feed()
@@ -249,6 +259,7 @@ void SoundPlayer::finish(const QString &problem)
     m_sink = nullptr;
     m_output = nullptr;
     m_stream.reset();
+    m_archive.reset();
     m_piece.clear();
     m_statusText.clear();
     if (sink) {

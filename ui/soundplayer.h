@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 class QAudioSink;
@@ -16,6 +15,7 @@ class QTimer;
 
 namespace quarn {
 
+class OpenArchive;
 class SoundStream;
 
 // Plays one sound of an archive at a time on the default sound output. The
@@ -30,17 +30,19 @@ public:
     explicit SoundPlayer(QObject *parent = nullptr);
     ~SoundPlayer() override;
 
-    // Stops what plays, then starts `entry` of the archive at `archivePath`.
-    // A sound the program cannot play, or no sound output, ends at once in
-    // stopped() with the reason. Throws IoError when the archive cannot be
-    // read.
-    void play(const std::string &archivePath, const EntryRecord &entry);
+    // Stops what plays, then starts `entry` of `archive`. A sound the
+    // program cannot play, an archive that cannot be read (changed on disk,
+    // ...), or no sound output ends at once in stopped() with the reason.
+    void play(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry);
+    // Stops `entry` of `archive` when it plays, unless `fromStart`; plays
+    // it from its start otherwise.
+    void toggle(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, bool fromStart);
     // Ends playing at once with stopped(); nothing when nothing plays.
     void stop();
 
     bool isPlaying() const { return m_sink != nullptr; }
-    // Whether it is `entry` of `archivePath` that plays.
-    bool isPlaying(const std::string &archivePath, const EntryRecord &entry) const;
+    // Whether it is `entry` of `archive` that plays.
+    bool isPlaying(const OpenArchive *archive, const EntryRecord &entry) const;
     // "Playing NAME 0:01.2 / 0:02.5": position and duration in minutes,
     // seconds and whole tenths; the position never past the duration.
     static QString playingText(const QString &name, qint64 positionMs, qint64 durationMs);
@@ -70,7 +72,7 @@ private:
     // Started once the whole sound has gone to the output.
     QElapsedTimer m_endReached;
 
-    std::string m_archivePath;
+    std::shared_ptr<const OpenArchive> m_archive;
     EntryRecord m_entry;
     QString m_name;
     QString m_statusText;

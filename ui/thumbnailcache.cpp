@@ -1,7 +1,10 @@
 #include "ui/thumbnailcache.h"
 
+#include "archive/openarchive.h"
+#include "platform/ioerror.h"
 #include "preview/picturescaler.h"
 #include "preview/texturereader.h"
+#include "ui/application.h"
 
 #include <algorithm>
 
@@ -35,10 +38,10 @@ ThumbnailCache::~ThumbnailCache()
     m_thread.join();
 }
 
-void ThumbnailCache::setArchive(const std::string &archivePath)
+void ThumbnailCache::setArchive(std::shared_ptr<const OpenArchive> archive)
 {
     std::lock_guard lock(m_lock);
-    m_archivePath = archivePath;
+    m_archive = std::move(archive);
     ++m_generation;
     m_queue.clear();
     m_making.clear();
@@ -68,7 +71,7 @@ void ThumbnailCache::work()
 {
     for (;;) {
         Job job;
-        std::string archivePath;
+        std::shared_ptr<const OpenArchive> archive;
         std::uint64_t generation = 0;
         {
             std::unique_lock lock(m_lock);
@@ -78,26 +81,36 @@ void ThumbnailCache::work()
             job = m_queue.front();
             m_queue.pop_front();
             m_making.insert(job.key);
-            archivePath = m_archivePath;
+            archive = m_archive;
             generation = m_generation;
         }
         QImage image;
+        QString problem;
         try {
-            TextureReader rows = TextureReader::fromArchive(archivePath, job.entry);
+            if (!archive)
+                continue;
+            TextureReader rows = TextureReader::fromArchive(*archive, job.entry);
             const RgbImage small = scaledToFit(rows, Size);
             image = QImage(small.width, small.height, QImage::Format_RGB888);
             for (int y = 0; y < small.height; ++y)
                 std::copy_n(small.pixels.data() + std::size_t(y) * small.width * 3, std::size_t(small.width) * 3,
                             image.scanLine(y));
-        } catch (const std::exception &) {
+        } catch (const TextureError &) {
             // No picture to be had: the grid shows the type's icon instead.
+        } catch (const IoError &error) {
+            if (error.code() == FileChanged)
+                problem = QString::fromStdString(error.what());
+            // Otherwise the texture's data is not all there: no picture either.
+        } catch (...) {
+            problem = errorMessage(std::current_exception());
         }
-        QMetaObject::invokeMethod(this, [this, generation, key = job.key, image] { store(generation, key, image); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation, key = job.key, image, problem] { store(generation, key, image, problem); },
+            Qt::QueuedConnection);
     }
 }
 
-void ThumbnailCache::store(std::uint64_t generation, std::uint32_t key, const QImage &image)
+void ThumbnailCache::store(std::uint64_t generation, std::uint32_t key, const QImage &image, const QString &problem)
 {
     {
         std::lock_guard lock(m_lock);
@@ -107,6 +120,8 @@ void ThumbnailCache::store(std::uint64_t generation, std::uint32_t key, const QI
     }
     m_images.insert(key, new QImage(image), std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024)));
     emit ready(key);
+    if (!problem.isEmpty())
+        emit failed(problem);
 }
 
 } // namespace quarn

@@ -7,14 +7,16 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <unordered_set>
-#include <string>
 #include <thread>
 
 namespace quarn {
+
+class OpenArchive;
 
 // Thumbnails of an archive's DTX textures, at most Size x Size pixels with
 // their aspect kept, decoded on a thread of their own and kept for the
@@ -31,8 +33,8 @@ public:
     ~ThumbnailCache() override;
 
     // Forgets every thumbnail and everything queued: the textures are those
-    // of the archive at `archivePath` from now on.
-    void setArchive(const std::string &archivePath);
+    // of `archive` from now on.
+    void setArchive(std::shared_ptr<const OpenArchive> archive);
 
     // The thumbnail of `entry`, known by `key`; a null image while it is
     // being made (ready() follows) or when the texture cannot be one.
@@ -40,6 +42,9 @@ public:
 
 signals:
     void ready(std::uint32_t key);
+    // A thumbnail could not be made for a reason other than its texture's
+    // (the archive changed on disk, ...): the status line's text.
+    void failed(const QString &problem);
 
 private:
     struct Job {
@@ -47,14 +52,14 @@ private:
         EntryRecord entry;
     };
     void work();
-    void store(std::uint64_t generation, std::uint32_t key, const QImage &image);
+    void store(std::uint64_t generation, std::uint32_t key, const QImage &image, const QString &problem);
 
     QCache<std::uint32_t, QImage> m_images; // a null image: tried, and it is none
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Job> m_queue; // the next first
     std::unordered_set<std::uint32_t> m_making; // in the worker's hands, or made and on their way
-    std::string m_archivePath;
+    std::shared_ptr<const OpenArchive> m_archive;
     std::uint64_t m_generation = 0; // of the archive; results of an earlier one are dropped
     bool m_closing = false;
     std::thread m_thread;

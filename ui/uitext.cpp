@@ -1,9 +1,22 @@
 #include "ui/uitext.h"
 
+#include "archive/entryrecord.h"
+#include "platform/codepage.h"
+
 #include <QFile>
 #include <QKeyEvent>
 
 namespace quarn {
+
+QString entryCaption(const EntryRecord &entry)
+{
+    std::string caption(entry.name.view());
+    if (!entry.typeTag.empty()) {
+        caption += '.';
+        caption += entry.typeTag.view();
+    }
+    return QString::fromStdString(cp1252ToUtf8(caption));
+}
 
 QString fromLocalPath(const std::string &path)
 {

@@ -8,6 +8,14 @@
 class QKeyEvent;
 
 namespace quarn {
+struct EntryRecord;
+}
+
+namespace quarn {
+
+// "NAME.TAG" (the dot only with a tag): an entry as the file list and the
+// status line name it.
+QString entryCaption(const EntryRecord &entry);
 
 // A path of this system (bytes in the locale's encoding) for showing.
 QString fromLocalPath(const std::string &path);

@@ -6,6 +6,7 @@
 // With QUARN_BULK naming a large archive, a whole-archive rip of it is
 // started, its progress dialog shot and the rip cancelled.
 
+#include "archive/openarchive.h"
 #include "archive/directorytree.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
@@ -48,7 +49,7 @@ TEST(Screenshots, SampleArchive)
     shoot("1-start");
     openThroughDialog(window, sample);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
-    const DirectoryNode &root = window.archive()->root();
+    const DirectoryNode &root = window.archive()->tree().root();
     auto walk = [&](const DirectoryNode *node, const QString &name) {
         listDirectory(window, node);
         shoot("2-" + name);
@@ -104,7 +105,7 @@ TEST(Screenshots, SampleArchive)
             shoot("9-close-question");
             clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Go On"), question);
         });
-        window.ripDirectory(&window.archive()->root());
+        window.ripDirectory(&window.archive()->tree().root());
         window.close();
         dismissNextMessageBox(report);
         if (auto *progress = window.findChild<QProgressDialog *>())
@@ -129,7 +130,7 @@ TEST(Screenshots, SampleArchive)
                 QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
         });
         QSignalSpy finished(&window, &MainWindow::bulkRipFinished);
-        window.ripDirectory(&window.archive()->root());
+        window.ripDirectory(&window.archive()->tree().root());
         finished.wait(60000);
     }
 }

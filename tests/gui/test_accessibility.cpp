@@ -3,6 +3,7 @@
 // however often it is shown. Read through QAccessible, as a screen reader
 // reads it over the accessibility bus.
 
+#include "archive/openarchive.h"
 #include "archive/directorytree.h"
 #include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
@@ -43,7 +44,7 @@ protected:
         ASSERT_NE(window->archive(), nullptr);
     }
 
-    const DirectoryNode *textures() const { return window->archive()->root().child(0); }
+    const DirectoryNode *textures() const { return window->archive()->tree().root().child(0); }
 
     TempDir dir;
     std::string archive;

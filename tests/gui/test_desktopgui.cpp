@@ -1,12 +1,14 @@
 // Saving pictures from the window, and the ways an archive gets opened
 // besides the open dialog: the command line and a drop.
 
+#include "archive/openarchive.h"
 #include "archive/directorytree.h"
 #include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/picturesaver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -94,7 +97,7 @@ protected:
 TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
 {
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
 
     // Not for a sound.
     selectRow(*window, 1);
@@ -103,12 +106,15 @@ TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
     rightClick(c.list, c.listModel->index(1, 0));
     EXPECT_EQ(shown.disabled, QStringList({"SavePictureAction"}));
 
+    // The picture is written on a worker; its end is told.
+    QSignalSpy saved(window->findChild<PictureSaver *>(), &PictureSaver::saved);
     selectRow(*window, 0);
     QString proposed;
     answerSaveDialog(proposed);
     answerNextMenu(QStringLiteral("SavePictureAction"), shown);
     rightClick(c.list, c.listModel->index(0, 0));
     EXPECT_EQ(proposed.toStdString(), dir.file("textures/sky.png"));
+    ASSERT_TRUE(saved.count() == 1 || saved.wait());
     EXPECT_EQ(rgbOf(dir.file("textures/sky.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
     EXPECT_EQ(window->statusText().toStdString(), "Saved " + dir.file("textures/sky.png"));
 
@@ -116,6 +122,7 @@ TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
     answerSaveDialog(proposed, QString::fromStdString(dir.file("textures/sky.png")));
     answerNextMenu(QStringLiteral("SavePictureAction"), shown);
     rightClick(c.list, c.listModel->index(0, 0));
+    ASSERT_TRUE(saved.count() == 2 || saved.wait());
     EXPECT_EQ(rgbOf(dir.file("textures/sky.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
 }
 
@@ -123,7 +130,7 @@ TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
 {
     window->activateWindow();
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
     c.list->setFocus();
     ASSERT_TRUE(previewRow(*window, 0));
     ASSERT_TRUE(c.preview->isVisible());
@@ -131,12 +138,14 @@ TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
     answerSaveDialog(proposed, QString::fromStdString(dir.file("chosen.png")));
     ShownMenu shown;
     answerNextMenu(QStringLiteral("SavePreviewAction"), shown);
+    QSignalSpy saved(window->findChild<PictureSaver *>(), &PictureSaver::saved);
     const QPoint at = c.preview->rect().center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, c.preview->mapToGlobal(at));
     QApplication::sendEvent(c.preview, &rightClick);
     EXPECT_EQ(shown.objectName, "PreviewMenu");
     EXPECT_EQ(shown.enabled, QStringList({"SavePreviewAction"}));
     EXPECT_EQ(proposed.toStdString(), dir.file("textures/sky.png"));
+    ASSERT_TRUE(saved.count() == 1 || saved.wait());
     EXPECT_EQ(rgbOf(dir.file("chosen.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
 }
 
@@ -148,7 +157,7 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
     window->openLater(QStringLiteral("quarn.rez"));
     QDir::setCurrent(before);
     ASSERT_TRUE(waitFor([&] { return window->archive() != nullptr; }));
-    EXPECT_EQ(window->archive()->archivePath(), archive);
+    EXPECT_EQ(window->archive()->path(), archive);
     EXPECT_TRUE(c.ripButton->isEnabled());
 
     const struct {
@@ -165,7 +174,7 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
         ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); })) << t.path;
         EXPECT_EQ(shown.caption, t.caption);
         EXPECT_EQ(shown.text, t.text);
-        EXPECT_EQ(window->archive()->archivePath(), archive);
+        EXPECT_EQ(window->archive()->path(), archive);
     }
 }
 
@@ -179,7 +188,7 @@ TEST_F(WindowTest, DroppingAFileOpensIt)
     QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &drop);
     ASSERT_NE(window->archive(), nullptr);
-    EXPECT_EQ(window->archive()->archivePath(), archive);
+    EXPECT_EQ(window->archive()->path(), archive);
 
     // Two files, or something that is not a file, are not taken.
     QMimeData two;

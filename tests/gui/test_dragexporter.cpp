@@ -2,11 +2,13 @@
 // drag's own folder, whatever the archive's names say.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/dragexporter.h"
 
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -25,15 +27,15 @@ TEST(DragExporterTest, NamesThatSteerAPathOfferNothingOutsideTheDrag)
                            {{"fine", "DAT", "fine bytes"}, {"../../../../../../../../usr/bin/", "/sh", "x"}},
                            {DirLayout{"../../../../../../../../etc", {{"passwd", "", "x"}}, {}}}};
     const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(layout));
-    const std::shared_ptr<DirectoryTree> tree = openArchive(archive).tree;
-    ASSERT_TRUE(tree);
-    const DirectoryNode &root = tree->root();
+    const std::shared_ptr<const OpenArchive> opened = openArchive(archive).archive;
+    ASSERT_TRUE(opened);
+    const DirectoryNode &root = opened->tree().root();
 
     // The refused entry is told in the rip's report and not offered; the
     // good one is.
     ShownBox report;
     dismissNextMessageBox(report);
-    std::unique_ptr<QMimeData> files(DragExporter::entries(tree, {{&root, 0}, {&root, 1}}, nullptr));
+    std::unique_ptr<QMimeData> files(DragExporter::entries(opened, {{&root, 0}, {&root, 1}}, nullptr));
     ASSERT_TRUE(files);
     ASSERT_EQ(files->urls().size(), 1);
     EXPECT_TRUE(files->urls()[0].toLocalFile().endsWith("/fine.DAT"));
@@ -43,6 +45,35 @@ TEST(DragExporterTest, NamesThatSteerAPathOfferNothingOutsideTheDrag)
     // A directory whose name would leave the drag's folder: nothing at all.
     ShownBox refused;
     dismissNextMessageBox(refused);
-    std::unique_ptr<QMimeData> folder(DragExporter::directory(tree, *root.child(0), nullptr));
+    std::unique_ptr<QMimeData> folder(DragExporter::directory(opened, *root.child(0), nullptr));
     EXPECT_FALSE(folder) << folder->urls()[0].toLocalFile().toStdString();
+}
+
+TEST(DragExporterTest, OffersExactlyTheFilesTheRunWrote)
+{
+    // Two entries of one name (the first wins), a name the rip refuses and
+    // one it takes: the drag offers the files written, in the run's order,
+    // each once.
+    TempDir dir;
+    const DirLayout layout{"",
+                           {{"twin", "DAT", "first twin"},
+                            {"twin", "DAT", "second twin"},
+                            {"bad:name", "DAT", "x"},
+                            {"fine", "DAT", "fine bytes"}},
+                           {}};
+    const std::shared_ptr<const OpenArchive> opened =
+        openArchive(dir.write("quarn.rez", rezwriter::buildArchive(layout))).archive;
+    ASSERT_TRUE(opened);
+    const DirectoryNode &root = opened->tree().root();
+    ShownBox report;
+    dismissNextMessageBox(report);
+    std::unique_ptr<QMimeData> files(
+        DragExporter::entries(opened, {{&root, 0}, {&root, 1}, {&root, 2}, {&root, 3}}, nullptr));
+    ASSERT_TRUE(files);
+    EXPECT_EQ(report.objectName, "RipReport") << "what was not ripped is told";
+    QStringList names;
+    for (const QUrl &url : files->urls())
+        names << QFileInfo(url.toLocalFile()).fileName();
+    EXPECT_EQ(names, QStringList({"twin.DAT", "fine.DAT"}));
+    EXPECT_EQ(readFile(files->urls()[0].toLocalFile().toStdString()), "first twin");
 }

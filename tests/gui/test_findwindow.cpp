@@ -1,4 +1,5 @@
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "preview/previewwindow.h"
@@ -68,9 +69,10 @@ class FindWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tree = open(sample(), "quarn.rez");
+        archive = open(sample(), "quarn.rez");
+        tree = archive->sharedTree();
         window = std::make_unique<FindWindow>();
-        window->setArchive(tree);
+        window->setArchive(archive);
         window->findIn(nullptr);
         ASSERT_TRUE(showActive(window.get()));
         query = window->findChild<QLineEdit *>(QStringLiteral("FindQuery"));
@@ -82,10 +84,10 @@ protected:
         ASSERT_EQ(model->rowCount(), 8);
     }
 
-    std::shared_ptr<const DirectoryTree> open(const DirLayout &layout, const std::string &name)
+    std::shared_ptr<const OpenArchive> open(const DirLayout &layout, const std::string &name)
     {
         const std::string path = dir.write(name, rezwriter::buildArchive(layout));
-        return openAndDump(path).tree;
+        return openAndDump(path).archive;
     }
 
     // The rows' paths, one a line, as the Folder and Name columns show them.
@@ -121,6 +123,7 @@ protected:
     }
 
     TempDir dir;
+    std::shared_ptr<const OpenArchive> archive;
     std::shared_ptr<const DirectoryTree> tree;
     std::unique_ptr<FindWindow> window;
     QLineEdit *query = nullptr;
@@ -458,7 +461,7 @@ protected:
 
     const DirectoryNode *node(std::initializer_list<int> rows) const
     {
-        const DirectoryNode *at = &window->archive()->root();
+        const DirectoryNode *at = &window->archive()->tree().root();
         for (const int row : rows)
             at = at->child(row);
         return at;

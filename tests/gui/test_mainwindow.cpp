@@ -1,3 +1,4 @@
+#include "archive/openarchive.h"
 #include "archive/directorytree.h"
 #include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
@@ -54,7 +55,7 @@ protected:
         c = controlsOf(*window);
     }
 
-    const DirectoryNode *root() const { return &window->archive()->root(); }
+    const DirectoryNode *root() const { return &window->archive()->tree().root(); }
     const DirectoryNode *node(int child) const { return root()->child(child); }
     int listRows() const { return c.listModel->rowCount(); }
     QString listCaption(int row) const { return c.listModel->index(row, 0).data().toString(); }
@@ -208,7 +209,7 @@ TEST_F(MainWindowTest, OpeningAnArchiveFillsTheTreeAndEnablesTheCommands)
 {
     openThroughDialog(*window, archive);
     ASSERT_NE(window->archive(), nullptr);
-    EXPECT_EQ(window->archive()->archivePath(), archive);
+    EXPECT_EQ(window->archive()->path(), archive);
     ASSERT_EQ(c.tree->model()->rowCount(), 1);
     EXPECT_EQ(c.tree->model()->index(0, 0).data().toString(), QString::fromStdString(archive));
     EXPECT_TRUE(c.ripButton->isEnabled());
@@ -230,7 +231,7 @@ TEST_F(MainWindowTest, RefusedFileChangesNothing)
     EXPECT_EQ(shown.text, "That is not a Quarn Rez file!");
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_EQ(shown.buttons, QMessageBox::Cancel);
-    EXPECT_EQ(window->archive()->archivePath(), archive);
+    EXPECT_EQ(window->archive()->path(), archive);
     EXPECT_EQ(listRows(), 8);
     EXPECT_TRUE(c.ripButton->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -250,11 +251,11 @@ TEST_F(MainWindowTest, ReadErrorDuringOpenGoesToTheErrorReport)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(c.ripButton->isEnabled());
     // What was read of the damaged archive is on show, and is read from it.
-    EXPECT_EQ(window->archive()->archivePath(), dir.file("damaged.rez"));
+    EXPECT_EQ(window->archive()->path(), dir.file("damaged.rez"));
 
     // An archive that cannot be opened at all leaves the tree as it was.
     EXPECT_EQ(errorOf([&] { window->openArchive(QString::fromStdString(dir.file("gone.rez"))); }), "File not found");
-    EXPECT_EQ(window->archive()->archivePath(), dir.file("damaged.rez"));
+    EXPECT_EQ(window->archive()->path(), dir.file("damaged.rez"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -276,7 +277,7 @@ TEST_F(MainWindowTest, SecondOpenReplacesTheTreeWhileTheListKeepsItsRows)
     ASSERT_TRUE(listDirectory(*window, node(0)));
     ASSERT_EQ(listRows(), 8);
     openThroughDialog(*window, other);
-    EXPECT_EQ(window->archive()->archivePath(), other);
+    EXPECT_EQ(window->archive()->path(), other);
     // Replacing the tree clears its selection without reporting a change,
     // so no rebuild is pending: the old rows stay, and still read correctly.
     EXPECT_FALSE(c.listTimer->isActive());
@@ -514,7 +515,7 @@ TEST_F(MainWindowTest, DeepTreeOpensAndExpandsWithoutCrashing)
 {
     constexpr int Depth = 100000;
     openThroughDialog(*window, dir.write("deep.rez", rezwriter::deepChainArchive(Depth)));
-    ASSERT_EQ(window->archive()->nodeCount(), Depth + 2);
+    ASSERT_EQ(window->archive()->tree().nodeCount(), Depth + 2);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
     c.tree->scrollToBottom();
     QApplication::processEvents();

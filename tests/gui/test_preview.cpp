@@ -1,4 +1,6 @@
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
+#include "archive/rezreader.h"
 #include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
@@ -55,7 +57,7 @@ protected:
         ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
-        ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+        ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
         c.list->setFocus();
         info = c.preview;
     }
@@ -172,16 +174,12 @@ TEST_F(PreviewTest, CloseButtonAndLeavingTheListHideIt)
     EXPECT_TRUE(waitFor([&] { return !info->isVisible(); }));
 }
 
-TEST_F(PreviewTest, ArchiveGoneGivesTheErrorReportWithTheWindowHidden)
+TEST_F(PreviewTest, ArchiveGoneIsToldInTheStatusLineWithTheWindowHidden)
 {
     ASSERT_TRUE(previewRow(*window, Sky));
     std::filesystem::remove(archive);
-    ShownBox shown;
-    dismissNextMessageBox(shown);
     ASSERT_TRUE(previewRow(*window, Grass));
-    ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); }));
-    EXPECT_EQ(shown.caption, "Wendrik's Quarn Ripper");
-    EXPECT_EQ(shown.text, "File not found.");
+    EXPECT_EQ(window->statusText(), "The archive has changed on disk since it was opened. Open it again.");
     EXPECT_FALSE(info->isVisible());
     EXPECT_EQ(info->windowTitle(), "sky");
     EXPECT_EQ(info->size(), QSize(64, 32));
@@ -198,18 +196,21 @@ TEST(PreviewWindowTest, TextureEndingInItsPaletteSizesTheWindowAndFails)
     rezwriter::RezImage image;
     const std::size_t at = image.appendBytes(texture);
     const std::string path = dir.write("cut.rez", image.bytes());
+    const std::shared_ptr<const OpenArchive> opened = openArchive(path).archive;
+    ASSERT_TRUE(opened);
 
     QWidget owner;
     PreviewWindow info(&owner);
-    EXPECT_EQ(errorOf([&] { info.preview(makeEntry("cut", "DTX", static_cast<std::int32_t>(at), 600), {500, 300}, path); }),
+    EXPECT_EQ(errorOf([&] { info.preview(makeEntry("cut", "DTX", static_cast<std::int32_t>(at), 600), {500, 300}, *opened); }),
               "Read beyond end of file");
     EXPECT_FALSE(info.isVisible());
     EXPECT_EQ(info.size(), QSize(16, 12));
     EXPECT_EQ(info.windowTitle(), "InfoWin");
 
-    // A file that cannot be opened leaves the size as it was.
-    EXPECT_EQ(errorOf([&] { info.preview(makeEntry("gone", "DTX", 0, 600), {500, 300}, dir.file("gone.rez")); }),
-              "File not found");
+    // An archive that is gone leaves the size as it was.
+    std::filesystem::remove(path);
+    EXPECT_EQ(errorOf([&] { info.preview(makeEntry("gone", "DTX", 0, 600), {500, 300}, *opened); }),
+              "The archive has changed on disk since it was opened. Open it again.");
     EXPECT_EQ(info.size(), QSize(16, 12));
 }
 

@@ -1,4 +1,5 @@
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/bulkripper.h"
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
-        ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)->child(0)));
+        ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)->child(0)));
     }
 
     // A key released in the list, as the window system reports it.
@@ -141,7 +142,7 @@ TEST_F(RipTest, ErrorsReachTheErrorReport)
     dismissNextMessageBox(shown);
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
     EXPECT_EQ(shown.caption, "Wendrik's Quarn Ripper");
-    EXPECT_EQ(shown.text, "File not found.");
+    EXPECT_EQ(shown.text, "The archive has changed on disk since it was opened. Open it again.");
     EXPECT_FALSE(fs::exists(dir.file("textures")));
     EXPECT_EQ(window->statusText(), "Wendrik's Quarn Ripper. Ripping into `99 !!!");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -161,31 +162,36 @@ TEST_F(RipTest, CommandsCatchWhatTheyThrowAndShowTheErrorReport)
     QObject *asObject = window.get(); // handlers are public there
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QString::fromStdString(archive))});
+    const QString changed = QStringLiteral("The archive has changed on disk since it was opened. Open it again.");
     const struct {
         const char *command;
         std::function<void()> start;
+        QString text;
     } commands[] = {
-        {"Rip It! button", [&] { c.ripButton->click(); }},
-        {"Rip It! in the list's menu", [&] { window->findChild<QAction *>(QStringLiteral("RipEntryAction"))->trigger(); }},
+        {"Rip It! button", [&] { c.ripButton->click(); }, changed},
+        {"Rip It! in the list's menu", [&] { window->findChild<QAction *>(QStringLiteral("RipEntryAction"))->trigger(); },
+         changed},
         {"Rip Whole Archive in the tree's menu",
-         [&] { window->findChild<QAction *>(QStringLiteral("RipArchiveAction"))->trigger(); }},
+         [&] { window->findChild<QAction *>(QStringLiteral("RipArchiveAction"))->trigger(); }, changed},
         {"Ctrl+R in the list",
          [&] {
              QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, 27, 0, 0);
-             asObject->eventFilter(c.list, &release);
-         }},
+             static_cast<QObject *>(c.list)->event(&release);
+         },
+         changed},
         {"an archive dropped on the window",
          [&] {
              QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
              asObject->event(&drop);
-         }},
+         },
+         QStringLiteral("File not found.")},
     };
     for (const auto &command : commands) {
         ShownBox shown;
         dismissNextMessageBox(shown);
         EXPECT_NO_THROW(command.start()) << command.command;
         EXPECT_EQ(shown.objectName, "ErrorReport") << command.command;
-        EXPECT_EQ(shown.text, "File not found.") << command.command;
+        EXPECT_EQ(shown.text, command.text) << command.command;
         EXPECT_EQ(shown.caption, "Wendrik's Quarn Ripper") << command.command;
     }
     EXPECT_FALSE(fs::exists(dir.file("textures")));
@@ -197,7 +203,8 @@ TEST(BulkRipperTest, WhateverTheWorkerThrowsReachesItsSummary)
 {
     TempDir dir;
     const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "a"}}, {}}));
-    const std::shared_ptr<DirectoryTree> tree = openArchive(archive).tree;
+    const std::shared_ptr<const OpenArchive> opened = openArchive(archive).archive;
+    const DirectoryTree *tree = &opened->tree();
     const std::string aFile = dir.write("file", "not a folder");
     const struct {
         const char *what;
@@ -209,10 +216,10 @@ TEST(BulkRipperTest, WhateverTheWorkerThrowsReachesItsSummary)
          "the plan grew too long"},
         {"planning, with no std::exception", [] () -> BulkPlan { throw 42; }, dir.path(), "Unknown error"},
         {"starting: the base folder cannot be made", [&] { return BulkPlan(tree->root()); }, aFile + "/out",
-         errorOf([&] { BulkExport(BulkPlan(tree->root()), archive, aFile + "/out").start(); })},
+         errorOf([&] { BulkExport(BulkPlan(tree->root()), opened, aFile + "/out").start(); })},
     };
     for (const auto &c : cases) {
-        BulkRipper ripper(tree, c.planner, c.baseFolder);
+        BulkRipper ripper(opened, c.planner, c.baseFolder);
         std::optional<BulkExport::Summary> summary;
         QObject::connect(&ripper, &BulkRipper::ripFinished, [&](const BulkExport::Summary &s) { summary = s; });
         ripper.start();
@@ -228,11 +235,12 @@ TEST(BulkRipperTest, RipsAPreparedPlanAndTellsHowFarItCame)
     TempDir dir;
     const DirLayout layout{"", {{"readme", "", "hello"}}, {DirLayout{"sounds", {{"door", "WAV", "door"}, {"bell", "WAV", "ding"}}, {}}}};
     const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(layout));
-    const std::shared_ptr<DirectoryTree> tree = openArchive(archive).tree;
+    const std::shared_ptr<const OpenArchive> opened = openArchive(archive).archive;
+    const DirectoryTree *tree = &opened->tree();
     // A hand-picked set, as a search would choose.
     BulkPlan plan(tree->root());
     plan.select({"sounds/door.WAV", "readme."});
-    BulkRipper ripper(tree, std::move(plan), dir.file("out"));
+    BulkRipper ripper(opened, std::move(plan), dir.file("out"));
     std::vector<BulkExport::Progress> told;
     std::optional<BulkExport::Summary> summary;
     QObject::connect(&ripper, &BulkRipper::progressed,
@@ -343,7 +351,7 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
 
     // The whole archive, from the keyboard on the selected directory.
     window->activateWindow();
-    selectNode(*window, window->archive()->root().child(1));
+    selectNode(*window, window->archive()->tree().root().child(1));
     c.tree->setFocus();
     answerNextMenu(QStringLiteral("RipArchiveAction"), shown);
     QTest::keyClick(c.tree, Qt::Key_F10, Qt::ShiftModifier);
@@ -356,7 +364,7 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
 TEST_F(BulkRipTest, ListMenuRipsTheSelectedRow)
 {
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(1)));
+    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(1)));
     ShownMenu shown;
     answerNextMenu(QStringLiteral("RipEntryAction"), shown);
     QTest::keyClick(c.list, Qt::Key_Menu); // nothing selected: nothing to rip
@@ -382,7 +390,7 @@ TEST_F(BulkRipTest, WhatIsNotRippedIsListedWithItsReason)
     ShownBox report;
     dismissNextMessageBox(report);
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(&window->archive()->root());
+    window->ripDirectory(&window->archive()->tree().root());
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(report.objectName, "RipReport");
     EXPECT_EQ(report.textFormat, Qt::PlainText);
@@ -398,7 +406,7 @@ TEST_F(BulkRipTest, CancelStopsALongRipAndLeavesNoHalfFile)
 {
     openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(manyFiles(""))));
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(&window->archive()->root());
+    window->ripDirectory(&window->archive()->tree().root());
     QPointer<QProgressDialog> progress = window->findChild<QProgressDialog *>(QStringLiteral("RipProgress"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), "Ripping");
@@ -422,10 +430,10 @@ TEST_F(BulkRipTest, NothingElseStartsWhileARipRuns)
 {
     const DirLayout layout{"", {}, {manyFiles("many"), DirLayout{"other", {{"x", "DAT", "x"}}, {}}}};
     openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(layout)));
-    ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(1)));
+    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(1)));
     selectRow(*window, 0);
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(window->archive()->root().child(0));
+    window->ripDirectory(window->archive()->tree().root().child(0));
     ASSERT_TRUE(window->isRipping());
     const QString status = window->statusText();
 
@@ -443,7 +451,7 @@ TEST_F(BulkRipTest, NothingElseStartsWhileARipRuns)
 
     // Another rip (of the directory, of the whole archive, of the selected
     // file) or an open, by every way there is to ask for one.
-    window->ripDirectory(&window->archive()->root());
+    window->ripDirectory(&window->archive()->tree().root());
     window->findChild<QAction *>(QStringLiteral("RipArchiveAction"))->trigger();
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
     QTest::mouseClick(c.openButton, Qt::LeftButton);
@@ -460,7 +468,7 @@ TEST_F(BulkRipTest, NothingElseStartsWhileARipRuns)
     EXPECT_EQ(window->statusText(), status);
     EXPECT_EQ(window->findChildren<BulkRipper *>().size(), 1);
     EXPECT_EQ(window->findChildren<QProgressDialog *>().size(), 1);
-    EXPECT_EQ(window->archive()->archivePath(), dir.file("many.rez"));
+    EXPECT_EQ(window->archive()->path(), dir.file("many.rez"));
 
     QTest::mouseClick(window->findChild<QProgressDialog *>()->findChild<QPushButton *>(), Qt::LeftButton);
     ShownBox report;
@@ -477,7 +485,7 @@ TEST_F(BulkRipTest, ClosingWhileRippingAsksFirst)
 {
     openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(manyFiles(""))));
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(&window->archive()->root());
+    window->ripDirectory(&window->archive()->tree().root());
 
     // Go On: the rip and the window stay.
     ShownBox question;

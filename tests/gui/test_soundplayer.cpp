@@ -7,6 +7,7 @@
 // heard. A test without a server skips with the reason.
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "sound/sounddecoder.h"
 #include "sound/soundsource.h"
 #include "sound/wavheader.h"
@@ -55,14 +56,15 @@ constexpr int RecordRate = 44100; // the null sink's own
 struct SoundArchive {
     std::string path;
     std::map<std::string, EntryRecord> entries;
+    std::shared_ptr<const OpenArchive> opened;
 };
 
 SoundArchive soundArchive(const TempDir &dir, const std::vector<rezwriter::FileLayout> &files)
 {
     SoundArchive archive{dir.write("sounds.rez", rezwriter::buildArchive(DirLayout{"", {}, {{"sounds", files, {}}}})),
                          {}};
-    const OpenResult opened = openArchive(archive.path);
-    for (const EntryRecord &entry : opened.tree->root().child(0)->entries())
+    archive.opened = openArchive(archive.path).archive;
+    for (const EntryRecord &entry : archive.opened->tree().root().child(0)->entries())
         archive.entries[std::string(entry.name.view())] = entry;
     return archive;
 }
@@ -267,10 +269,10 @@ void playsTone(const ToneCase &c)
     QStringList texts;
     QObject::connect(&player, &SoundPlayer::playing, [&](const QString &text) { texts << text; });
     QSignalSpy stopped(&player, &SoundPlayer::stopped);
-    player.play(archive.path, archive.entries["step"]);
+    player.play(archive.opened, archive.entries["step"]);
     ASSERT_TRUE(player.isPlaying()) << stopped.value(0).value(0).toString().toStdString();
-    EXPECT_TRUE(player.isPlaying(archive.path, archive.entries["step"]));
-    EXPECT_FALSE(player.isPlaying(archive.path, archive.entries["other"]));
+    EXPECT_TRUE(player.isPlaying(archive.opened.get(), archive.entries["step"]));
+    EXPECT_FALSE(player.isPlaying(archive.opened.get(), archive.entries["other"]));
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first().toStdString(), std::string("Playing step.WAV 0:00.0 / ") + c.shownLength);
 
@@ -316,7 +318,7 @@ void badBlockMidway()
     SoundArchive archive = soundArchive(dir, {{"step", "WAV", sound}});
     SoundPlayer player;
     QSignalSpy stopped(&player, &SoundPlayer::stopped);
-    player.play(archive.path, archive.entries["step"]);
+    player.play(archive.opened, archive.entries["step"]);
     EXPECT_TRUE(player.isPlaying()) << "the first blocks are good";
     ASSERT_TRUE(stopped.wait(15000));
     const std::string reason = errorOf([&] {
@@ -335,7 +337,7 @@ void noOutput()
     SoundArchive archive = soundArchive(dir, {{"step", "WAV", soxSound(dir, "-r 8000 -c 1", "0.2 sine 440")}});
     SoundPlayer player;
     QSignalSpy stopped(&player, &SoundPlayer::stopped);
-    player.play(archive.path, archive.entries["step"]);
+    player.play(archive.opened, archive.entries["step"]);
     EXPECT_FALSE(player.isPlaying());
     ASSERT_EQ(stopped.count(), 1);
     EXPECT_EQ(stopped.first().first().toString().toStdString(), "No sound output is available");
@@ -360,7 +362,7 @@ void longSoundNeverStalls()
     });
     sinceTick.start();
     ticker.start();
-    QTimer::singleShot(20, &player, [&] { player.play(archive.path, archive.entries["rain"]); });
+    QTimer::singleShot(20, &player, [&] { player.play(archive.opened, archive.entries["rain"]); });
     const bool advanced = QTest::qWaitFor([&] { return text.section(u' ', 2, 2) >= QStringLiteral("0:01.0"); }, 15000);
     ticker.stop();
     ASSERT_TRUE(advanced) << text.toStdString();
@@ -398,7 +400,7 @@ struct SoundWindow {
         ASSERT_NE(window->archive(), nullptr);
         // (The offscreen platform leaves no window active once the dialog goes.)
         ASSERT_TRUE(showActive(window.get()));
-        ASSERT_TRUE(listDirectory(*window, window->archive()->root().child(0)));
+        ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
         player = window->findChild<SoundPlayer *>();
         ASSERT_NE(player, nullptr);
         c.list->setFocus();
@@ -720,7 +722,7 @@ TEST(SoundPlayer, NotASoundIsToldWithItsReason)
         SCOPED_TRACE(c.name);
         SoundPlayer player;
         QSignalSpy stopped(&player, &SoundPlayer::stopped);
-        player.play(archive.path, archive.entries[c.name]);
+        player.play(archive.opened, archive.entries[c.name]);
         EXPECT_FALSE(player.isPlaying());
         ASSERT_EQ(stopped.count(), 1);
         EXPECT_EQ(stopped.first().first().toString().toStdString(),

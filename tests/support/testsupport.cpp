@@ -1,4 +1,5 @@
 #include "tests/support/testsupport.h"
+#include "archive/openarchive.h"
 
 #include "platform/ioerror.h"
 #include "tools/treedump.h"

@@ -1,0 +1,92 @@
+// The main window's views own their input: a key press or a menu asked for
+// becomes the signal that says what the user wants.
+
+#include "archive/directorytree.h"
+#include "archive/entryrecord.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/testsupport.h"
+#include "ui/directorymodel.h"
+#include "ui/directoryview.h"
+#include "ui/filelistmodel.h"
+#include "ui/filelistview.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quarn;
+using namespace quarn::test;
+
+TEST(FileListViewTest, KeysBecomeWhatTheUserAsked)
+{
+    auto entries = std::make_shared<EntryList>();
+    entries->append(makeEntry("door", "WAV"));
+    entries->append(makeEntry("bell", "WAV"));
+    QWidget window;
+    FileListModel model;
+    model.setEntries(entries);
+    auto *view = new FileListView(&model, &window);
+    QSignalSpy rip(view, &FileListView::ripRequested);
+    QSignalSpy play(view, &FileListView::playRequested);
+    QSignalSpy stop(view, &FileListView::stopRequested);
+    QSignalSpy menu(view, &ArchiveView::menuRequested);
+    auto press = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool repeat = false) {
+        QKeyEvent event(type, key, modifiers, QString(), repeat);
+        static_cast<QObject *>(view)->event(&event);
+    };
+
+    // The first arrow selects the first row rather than moving past it.
+    press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(view->selectionModel()->selectedRows().value(0).row(), 0);
+
+    const struct {
+        const char *what;
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat;
+        QSignalSpy *told; // null: nothing is told
+    } cases[] = {
+        {"Space", QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, false, &play},
+        {"Space held", QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true, nullptr},
+        {"keypad Enter", QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, false, &play},
+        {"Shift+Space", QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, false, nullptr},
+        {"Ctrl+R pressed", QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, false, nullptr},
+        {"Ctrl+R released while held", QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, true, nullptr},
+        {"Ctrl+R released", QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, false, &rip},
+        {"Escape", QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, false, &stop},
+        {"menu key", QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier, false, &menu},
+        {"Shift+F10", QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier, false, &menu},
+    };
+    for (const auto &c : cases) {
+        for (QSignalSpy *spy : {&rip, &play, &stop, &menu})
+            spy->clear();
+        press(c.type, c.key, c.modifiers, c.repeat);
+        for (QSignalSpy *spy : {&rip, &play, &stop, &menu})
+            EXPECT_EQ(spy->count(), spy == c.told ? 1 : 0) << c.what;
+    }
+    // A toggle from the keys; from the start for a double-click.
+    EXPECT_EQ(menu.first().at(1).value<QModelIndex>(), view->selectionModel()->selectedIndexes().value(0))
+        << "on the selected row";
+    play.clear();
+    emit view->doubleClicked(model.index(1, 0));
+    ASSERT_EQ(play.count(), 1);
+    EXPECT_TRUE(play.first().first().toBool());
+}
+
+TEST(DirectoryViewTest, ArrowSelectsTheRootAndTheMenuKeyAsksOnIt)
+{
+    auto shared = std::make_shared<DirectoryTree>("quarn.rez");
+    dirWith(*shared, shared->root(), "textures", {});
+    QWidget window;
+    DirectoryModel model;
+    model.setTree(shared);
+    auto *view = new DirectoryView(&model, &window);
+    QSignalSpy menu(view, &ArchiveView::menuRequested);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(DirectoryModel::nodeOf(view->selectionModel()->selectedIndexes().value(0)), &shared->root());
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(DirectoryModel::nodeOf(menu.first().at(1).value<QModelIndex>()), &shared->root());
+}

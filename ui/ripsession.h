@@ -1,0 +1,81 @@
+#pragma once
+
+#include "export/bulkplan.h"
+#include "find/entryref.h"
+#include "ui/bulkripper.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace quarn {
+
+class OpenArchive;
+class RipProgressDialog;
+
+// One bulk rip at a time, of any kind (a directory, the whole archive,
+// entries picked in the Find window, their pictures alone, a drag's files),
+// from its start to its report: the worker, its progress dialog over
+// `window`, the report of what was not ripped and the status line's texts.
+// Whoever asked learns which files the run wrote.
+class RipSession : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RipSession(QWidget *window);
+    ~RipSession() override;
+
+    bool isRunning() const { return m_ripper != nullptr; }
+
+    // Rips `node` of `archive` and every directory below it into the
+    // mirrored folders beside the archive, behind a progress dialog that
+    // shows itself when the rip takes more than half a second. Nothing
+    // while another rip runs. Throws IoError (FileChanged for an archive
+    // changed on disk) before anything is ripped.
+    void ripDirectory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node);
+    // Rips `entries` of `archive` (with pictures as `pictures` says) into
+    // the folders a rip of their directories would use, as ripDirectory()
+    // does.
+    void ripEntries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
+                    BulkPlan::Pictures pictures);
+    // Rips what `planner` plans into `baseFolder` and returns once the run
+    // is over and its report closed, the window's events going on
+    // meanwhile: for a drag, which must have its files before it starts.
+    // The full paths of the files written, or nothing when the rip was
+    // cancelled. Throws as ripDirectory() does.
+    std::optional<QStringList> ripAndWait(const std::shared_ptr<const OpenArchive> &archive,
+                                          BulkRipper::Planner planner, const QString &baseFolder);
+
+    // Asks whether to stop the run so that the window can close; true when
+    // no rip runs any more. The run's end is then not reported.
+    bool stopToClose();
+
+signals:
+    // The status line's text: where a run rips to as it starts, what it did
+    // once it is over (not for ripAndWait()).
+    void statusChanged(const QString &text);
+    void runningChanged(bool running);
+    // A run is over and its outcome shown: the full paths of the files it
+    // wrote whole, in the order they were finished.
+    void finished(const QStringList &written, bool cancelled);
+
+private:
+    void start(const std::shared_ptr<const OpenArchive> &archive, BulkRipper::Planner planner,
+               const std::string &baseFolder, const QString &folderText);
+    void finish(const BulkExport::Summary &summary);
+
+    QWidget *m_window;
+    BulkRipper *m_ripper = nullptr;
+    RipProgressDialog *m_progress = nullptr;
+    QString m_baseFolder; // where the run's internal paths start
+    QString m_folder;     // where the run rips to, as the status line tells it
+    bool m_waited = false; // started by ripAndWait(): the status line is left alone
+    int m_skipped = -1;    // for pictures alone: the files that were no textures
+};
+
+} // namespace quarn
