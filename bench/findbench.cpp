@@ -48,14 +48,14 @@ using namespace quarn;
 
 namespace {
 
-std::shared_ptr<const DirectoryTree> openTree(const char *path)
+std::shared_ptr<const OpenArchive> openWhole(const char *path)
 {
     OpenResult opened = openArchive(path);
     if (opened.status != OpenResult::Status::Opened) {
         std::fprintf(stderr, "findbench: %s: cannot be read whole\n", path);
         std::exit(1);
     }
-    return opened.archive->sharedTree();
+    return opened.archive;
 }
 
 void settle(FindWindow &window)
@@ -68,7 +68,7 @@ int keys(const char *archive)
 {
     FindWindow window;
     window.resize(900, 600);
-    window.setArchive(openTree(archive));
+    window.setArchive(openWhole(archive));
     window.findIn(nullptr);
     settle(window);
     auto *query = window.findChild<QLineEdit *>(QStringLiteral("FindQuery"));
@@ -132,7 +132,7 @@ int gallery(const char *archive)
         writeGallery(archive);
     FindWindow window;
     window.resize(1100, 800);
-    window.setArchive(openTree(archive));
+    window.setArchive(openWhole(archive));
     window.findIn(nullptr);
     auto *query = window.findChild<QLineEdit *>(QStringLiteral("FindQuery"));
     auto *grid = window.findChild<QListView *>(QStringLiteral("FindThumbnails"));

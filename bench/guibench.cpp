@@ -6,6 +6,7 @@
 //  - decoding a 513 x 513 texture from an archive file, and painting it.
 // Usage: guibench BIG.rez [benchmark flags]; writes its other inputs itself.
 
+#include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "platform/binaryfile.h"
 #include "preview/dtxdecoder.h"
@@ -44,7 +45,7 @@ void BM_ListHalfMillionEntries(benchmark::State &state)
 {
     MainWindow window;
     window.openArchive(QString::fromStdString(wideArchive));
-    const DirectoryNode *node = &window.archive()->root();
+    const DirectoryNode *node = &window.archive()->tree().root();
     auto *tree = window.findChild<QTreeView *>(QStringLiteral("ChunkTree"));
     auto *list = window.findChild<QTreeView *>(QStringLiteral("ListView"));
     tree->setCurrentIndex(tree->model()->index(0, 0));
@@ -76,7 +77,8 @@ void BM_Paint513(benchmark::State &state)
     EntryRecord texture;
     texture.typeTag = "DTX";
     texture.position = static_cast<std::int32_t>(rezwriter::RezImage::HeaderSize);
-    window.preview(texture, QPoint(600, 0), textureArchive);
+    const auto archive = openArchive(textureArchive).archive;
+    window.preview(texture, QPoint(600, 0), *archive);
     QImage target(513, 513, QImage::Format_RGB32);
     for (auto _ : state)
         window.render(&target);

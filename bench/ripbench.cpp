@@ -6,6 +6,7 @@
 //   longest_gap_ms MS
 
 #include "archive/directorytree.h"
+#include "archive/openarchive.h"
 #include "ui/application.h"
 #include "ui/mainwindow.h"
 
@@ -57,7 +58,7 @@ int main(int argc, char **argv)
         clock.start();
         sinceTick.start();
         ticks.start();
-        window.ripDirectory(&window.archive()->root());
+        window.ripDirectory(&window.archive()->tree().root());
         loop.exec();
         const double took = clock.nsecsElapsed() / 1e9;
         ticks.stop();

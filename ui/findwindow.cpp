@@ -216,6 +216,10 @@ void FindWindow::createControls()
     connect(m_query, &QLineEdit::textChanged, this, &FindWindow::runQuery);
     connect(m_model, &FindResultsModel::sortRequested, this, &FindWindow::sortBy);
     connect(m_worker, &FindWorker::found, this, &FindWindow::showFound);
+    connect(m_worker, &FindWorker::failed, this, [this](std::uint64_t ticket, const QString &message) {
+        if (ticket == m_ticket)
+            m_status->setText(QStringLiteral("The find failed: ") + message);
+    });
     connect(m_thumbnails, &ThumbnailCache::failed, m_status, &StatusLabel::setText);
 }
 

@@ -56,9 +56,17 @@ void FindWorker::work()
         const bool narrows = lastFound && last.index == request.index && last.scope == request.scope
                              && last.order.key == request.order.key && last.order.descending == request.order.descending
                              && PathPattern::queryNarrows(last.query, request.query);
-        std::optional<std::vector<std::uint32_t>> numbers =
-            request.index->find(PathPattern::fromQuery(request.query), request.scope, request.order, &m_cancel,
-                                narrows ? lastFound.get() : nullptr);
+        std::optional<std::vector<std::uint32_t>> numbers;
+        try {
+            numbers = request.index->find(PathPattern::fromQuery(request.query), request.scope, request.order,
+                                          &m_cancel, narrows ? lastFound.get() : nullptr);
+        } catch (const std::exception &error) {
+            // This find ends; the next keystroke tries again.
+            QMetaObject::invokeMethod(
+                this, [this, ticket, message = QString::fromLocal8Bit(error.what())] { emit failed(ticket, message); },
+                Qt::QueuedConnection);
+            continue;
+        }
         if (!numbers)
             continue;
         last = request;

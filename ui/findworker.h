@@ -41,6 +41,8 @@ signals:
     // In the worker's owner's thread.
     void found(std::uint64_t ticket, std::shared_ptr<const quarn::FileIndex> index,
                std::shared_ptr<const std::vector<std::uint32_t>> numbers);
+    // The find of `ticket` failed with `message`.
+    void failed(std::uint64_t ticket, const QString &message);
 
 private:
     void work();
