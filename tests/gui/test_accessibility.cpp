@@ -4,11 +4,11 @@
 // reads it over the accessibility bus.
 
 #include "archive/directorytree.h"
-#include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // besides the open dialog: the command line and a drop.
 
 #include "archive/directorytree.h"
-#include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "archive/directorytree.h"
-#include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
