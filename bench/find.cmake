@@ -3,5 +3,5 @@
 if(QUARN_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Test) # typing and clicking as a user would
   add_executable(findbench ${CMAKE_CURRENT_SOURCE_DIR}/findbench.cpp)
-  target_link_libraries(findbench PRIVATE ui rezwriter Qt6::Test)
+  target_link_libraries(findbench PRIVATE ui fixtures Qt6::Test)
 endif()

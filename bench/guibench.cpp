@@ -10,11 +10,11 @@
 #include "archive/rezreader.h"
 #include "platform/binaryfile.h"
 #include "preview/dtxdecoder.h"
-#include "preview/previewwindow.h"
 #include "tools/rezwriter.h"
 #include "ui/application.h"
 #include "ui/mainwindow.h"
 #include "archive/directorytree.h"
+#include "ui/previewwindow.h"
 
 #include <QImage>
 #include <QTreeView>

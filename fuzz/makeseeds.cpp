@@ -2,8 +2,8 @@
 // writers: FOLDER/archive/* for the reader, FOLDER/texture/* for the texture
 // decoder, FOLDER/sound/* for the sound decoder.
 
-#include "tests/sound/wavbuilder.h"
 #include "tools/rezwriter.h"
+#include "tools/wavbuilder.h"
 
 #include <filesystem>
 

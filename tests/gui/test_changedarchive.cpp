@@ -4,7 +4,7 @@
 
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
-#include "preview/previewwindow.h"
+#include "ui/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"

@@ -3,12 +3,12 @@
 
 #include "archive/openarchive.h"
 #include "archive/directorytree.h"
-#include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/picturesaver.h"
+#include "ui/previewwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

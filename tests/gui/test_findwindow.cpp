@@ -2,12 +2,12 @@
 #include "archive/openarchive.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
-#include "preview/previewwindow.h"
 #include "ui/directorymodel.h"
 #include "ui/filelistmodel.h"
 #include "ui/findresultsmodel.h"
 #include "ui/findwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 #include "ui/thumbnaildelegate.h"
 
 #include <QAccessible>

@@ -1,11 +1,11 @@
 #include "archive/openarchive.h"
 #include "archive/directorytree.h"
-#include "preview/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/application.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 #include "ui/statuslabel.h"
 
 #include <QAccessible>

@@ -1,7 +1,11 @@
+#include "find/fileindex.h"
+#include "find/pathpattern.h"
 #include "tests/support/testsupport.h"
 #include "ui/directorymodel.h"
 #include "ui/filelistmodel.h"
+#include "ui/findresultsmodel.h"
 #include "ui/icons.h"
+#include "ui/thumbnailcache.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -91,4 +95,82 @@ TEST(DirectoryModelTest, ShowsEachTreeSwappedIn)
     model.setTree(openAndDump(second).tree);
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(model.rowCount(model.index(0, 0)), 1);
+}
+
+TEST(FindResultsModelTest, ShowsEachFindInTheOrderAskedFor)
+{
+    using rezwriter::DirLayout;
+    TempDir dir;
+    const DirLayout root{"", {{"readme", "", "hello"}},
+                         {DirLayout{"textures", {{"sky", "DTX", "xx"}, {"brick", "PCX", "yyy"}},
+                                    {DirLayout{"caf\xE9", {{"cup", "DTX", "z"}}, {}}}},
+                          DirLayout{"sounds", {{"door", "WAV", "dddd"}}, {}}}};
+    const std::string path = dir.write("quarn.rez", rezwriter::buildArchive(root));
+    const Opened opened = openAndDump(path);
+    const auto index = std::make_shared<const FileIndex>(opened.tree);
+    const auto found = [&](std::string_view query, FileIndex::Order order = {}) {
+        return std::make_shared<const std::vector<std::uint32_t>>(
+            index->find(PathPattern::fromQuery(query), nullptr, order).value());
+    };
+
+    ThumbnailCache thumbnails;
+    thumbnails.setArchive(opened.archive);
+    FindResultsModel model(&thumbnails);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    std::vector<FileIndex::Order> asked;
+    QObject::connect(&model, &FindResultsModel::sortRequested, [&](FileIndex::Order order) { asked.push_back(order); });
+    EXPECT_EQ(model.rowCount(), 0);
+
+    // "folder name size" per row.
+    const auto shown = [&] {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList columns;
+            for (const int column : {FindResultsModel::FolderColumn, FindResultsModel::NameColumn,
+                                     FindResultsModel::SizeColumn})
+                columns << model.data(model.index(row, column)).toString();
+            rows << columns.join(' ');
+        }
+        return rows.join(", ");
+    };
+
+    model.setResults(index, found(""));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.columnCount(), FindResultsModel::ColumnCount);
+    EXPECT_EQ(shown(), QString::fromUtf8("/ readme. 5, textures sky.DTX 2, textures brick.PCX 3, "
+                                         "textures/caf\xC3\xA9 cup.DTX 1, sounds door.WAV 4"));
+
+    model.setResults(index, found("dtx"));
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(shown(), QString::fromUtf8("textures sky.DTX 2, textures/caf\xC3\xA9 cup.DTX 1"));
+
+    // A header asks for an order; the rows come back in it from the next
+    // find.
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        FileIndex::SortKey key;
+        const char *rows;
+    } cases[] = {
+        {FindResultsModel::SizeColumn, Qt::DescendingOrder, FileIndex::SortKey::Size,
+         "/ readme. 5, sounds door.WAV 4, textures brick.PCX 3, textures sky.DTX 2, textures/caf\xC3\xA9 cup.DTX 1"},
+        {FindResultsModel::NameColumn, Qt::AscendingOrder, FileIndex::SortKey::Name,
+         "textures brick.PCX 3, textures/caf\xC3\xA9 cup.DTX 1, sounds door.WAV 4, / readme. 5, textures sky.DTX 2"},
+        {-1, Qt::AscendingOrder, FileIndex::SortKey::Archive,
+         "/ readme. 5, textures sky.DTX 2, textures brick.PCX 3, textures/caf\xC3\xA9 cup.DTX 1, sounds door.WAV 4"},
+    };
+    for (const auto &c : cases) {
+        asked.clear();
+        model.sort(c.column, c.order);
+        ASSERT_EQ(asked.size(), 1u) << c.column;
+        EXPECT_EQ(asked[0].key, c.key) << c.column;
+        EXPECT_EQ(asked[0].descending, c.order == Qt::DescendingOrder) << c.column;
+        model.setResults(index, found("", asked[0]));
+        EXPECT_EQ(shown(), QString::fromUtf8(c.rows)) << c.column;
+    }
+
+    // A new archive empties the rows until its first find.
+    model.setResults(nullptr, nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
 }

@@ -1,11 +1,12 @@
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
-#include "preview/previewwindow.h"
+#include "ui/previewwindow.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // sox; its refusals; an interrupt that leaves nothing behind.
 
 #include "tests/sound/soundsupport.h"
-#include "tests/sound/wavbuilder.h"
+#include "tools/wavbuilder.h"
 
 #include <gtest/gtest.h>
 

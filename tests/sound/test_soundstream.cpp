@@ -3,7 +3,7 @@
 
 #include "sound/soundstream.h"
 #include "tests/sound/soundsupport.h"
-#include "tests/sound/wavbuilder.h"
+#include "tools/wavbuilder.h"
 
 #include <gtest/gtest.h>
 

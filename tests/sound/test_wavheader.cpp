@@ -5,7 +5,7 @@
 #include "platform/endian.h"
 #include "sound/sounddecoder.h"
 #include "tests/sound/soundsupport.h"
-#include "tests/sound/wavbuilder.h"
+#include "tools/wavbuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "tests/support/guisupport.h"
 
 #include "archive/directorytree.h"
-#include "preview/previewwindow.h"
 #include "ui/directorymodel.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

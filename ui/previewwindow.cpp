@@ -1,4 +1,4 @@
-#include "preview/previewwindow.h"
+#include "ui/previewwindow.h"
 
 #include "archive/entryrecord.h"
 #include "archive/openarchive.h"
