@@ -293,6 +293,14 @@ TEST_F(MountTest, AnArchiveChangedWhileMountedFailsEveryReadAfter)
              ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
              ::close(fd);
          }},
+        {"rewritten in place, its time put back",
+         [&](const std::string &archive) {
+             const int fd = ::open(archive.c_str(), O_WRONLY);
+             ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+             const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+             ASSERT_EQ(::futimens(fd, times), 0);
+             ::close(fd);
+         }},
         {"replaced",
          [&](const std::string &archive) {
              rezwriter::writeFile(archive + ".new", other);
