@@ -22,14 +22,14 @@ namespace {
 constexpr std::size_t RecentPictures = 8;
 constexpr std::int64_t RecentBytes = 64 << 20;
 
-// A picture of more pixels than this (8192 x 8192, up to about 200 MB as
-// PNG, seconds to render) is refused: the sizes come from the archive, and a
+// A picture of more pixels than this (8192 x 8192: some 64 MB as PNG, and
+// seconds to render) is refused: the sizes come from the archive, and a
 // hostile one could ask for gigabytes.
 constexpr std::int64_t MaxPixels = std::int64_t(8192) * 8192;
 
-// Pictures render side by side, one a processor, so that one huge picture
-// never holds up every other: two at least, and no more than four, for each
-// render is a processor's work for seconds.
+// Pictures render side by side, one a processor: two at least, so that one
+// huge picture never holds up every other, and four at most, for a render
+// is a processor's work for seconds and more would only crowd the machine.
 std::size_t workerCount()
 {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
