@@ -54,8 +54,10 @@ bool ArchiveFile::unchanged(bool thorough)
                                                                                       : OpenArchive::Look::File;
     if (look == OpenArchive::Look::FileAndPath)
         m_pathSeenAt = now;
-    m_changed = !m_archive->unchanged(look);
-    return !m_changed;
+    if (m_archive->unchanged(look))
+        return true;
+    m_changed = true;
+    return false;
 }
 
 ssize_t ArchiveFile::read(std::int64_t position, std::int64_t size, std::int64_t offset, char *buffer,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -14,7 +15,7 @@ class OpenArchive;
 // The archive under a mount: the descriptor the tree was read through, held
 // open for every read. Once the archive is truncated, rewritten, replaced or
 // removed, every read fails: nobody is given the bytes of another archive
-// for an entry of this one.
+// for an entry of this one. Any thread may read and look.
 class ArchiveFile {
 public:
     explicit ArchiveFile(std::shared_ptr<const OpenArchive> archive);
@@ -41,8 +42,8 @@ public:
 
 private:
     std::shared_ptr<const OpenArchive> m_archive;
-    bool m_changed = false;
-    std::int64_t m_pathSeenAt = 0; // monotonic nanoseconds
+    std::atomic<bool> m_changed = false;
+    std::atomic<std::int64_t> m_pathSeenAt = 0; // monotonic nanoseconds
 };
 
 } // namespace quarn

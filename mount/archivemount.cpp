@@ -2,6 +2,8 @@
 
 #include "mount/archivemount.h"
 
+#include "mount/picturefile.h"
+
 #include <fuse_lowlevel.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -71,12 +74,19 @@ struct FuseOperations {
         entry.entry_timeout = NameTimeout;
         const std::uint32_t node = mount.m_tree.lookup(folder, name);
         if (node != MountTree::NoNode) {
-            if (!mount.attributes(node, entry.attr)) {
+            // The kernel holds the folder through a lookup (libfuse 3.14
+            // cannot ask for parallel lookups): one that waited for a render
+            // would stall every other name of the folder. A picture not
+            // rendered yet is named at once, with attributes that hold for
+            // no time and a size of 0, so that a stat, or a read, asks for
+            // them again first; that getattr waits for the render.
+            const std::optional<std::int64_t> size = knownSize(mount, node);
+            if (!mount.attributes(node, entry.attr, size.value_or(0))) {
                 fuse_reply_err(request, EIO);
                 return;
             }
             entry.ino = node + 1;
-            entry.attr_timeout = mount.attributeTimeout(node);
+            entry.attr_timeout = size ? mount.attributeTimeout(node) : 0;
         }
         // An entry of inode 0 tells the kernel to remember that the name is not there.
         fuse_reply_entry(request, &entry);
@@ -86,13 +96,43 @@ struct FuseOperations {
     {
         ArchiveMount &mount = mountOf(request);
         std::uint32_t node;
-        struct stat st {};
-        if (!mount.nodeOf(ino, node))
+        if (!mount.nodeOf(ino, node)) {
             fuse_reply_err(request, ENOENT);
-        else if (!mount.attributes(node, st))
-            fuse_reply_err(request, EIO);
-        else
-            fuse_reply_attr(request, &st, mount.attributeTimeout(node));
+            return;
+        }
+        auto answer = [&mount, request, node](std::int64_t pictureSize) {
+            struct stat st {};
+            if (mount.attributes(node, st, pictureSize))
+                fuse_reply_attr(request, &st, mount.attributeTimeout(node));
+            else
+                fuse_reply_err(request, EIO);
+        };
+        if (const std::optional<std::int64_t> size = knownSize(mount, node)) {
+            answer(*size);
+            return;
+        }
+        // Answered from the thread that renders the picture, while this one
+        // goes on answering others.
+        const MountTree &tree = mount.m_tree;
+        mount.m_pictures.picture(tree.position(node), tree.size(node),
+                                 [&mount, request, node, answer](const PictureCache::Outcome &outcome) {
+                                     if (outcome.stopped) {
+                                         fuse_reply_err(request, EIO);
+                                         return;
+                                     }
+                                     mount.tell(node, outcome.failure);
+                                     answer(outcome.picture ? outcome.picture->size() : 0);
+                                 });
+    }
+
+    // The size of the picture `node` when known without rendering it; for
+    // any other node, 0.
+    static std::optional<std::int64_t> knownSize(const ArchiveMount &mount, std::uint32_t node)
+    {
+        const MountTree &tree = mount.m_tree;
+        if (tree.kind(node) != MountTree::Kind::Picture)
+            return 0;
+        return mount.m_pictures.knownSize(tree.position(node), tree.size(node));
     }
 
     static void open(fuse_req_t request, fuse_ino_t ino, fuse_file_info *info)
@@ -113,24 +153,35 @@ struct FuseOperations {
             return;
         }
         if (tree.kind(node) == MountTree::Kind::Picture) {
-            std::string failure;
-            PictureCache::Picture picture = mount.m_pictures.picture(node, tree.position(node), tree.size(node), failure);
-            mount.tell(node, failure);
-            if (!picture) {
-                fuse_reply_err(request, EIO);
-                return;
-            }
-            info->fh = reinterpret_cast<std::uint64_t>(new PictureCache::Picture(std::move(picture)));
-            info->keep_cache = 1;
-        } else if (mount.m_archive->holds(tree.position(node), tree.size(node))) {
+            // Answered once the picture is there, maybe from the thread that
+            // renders it; `info` is gone by then.
+            auto answer = [&mount, request, node, opened = *info](const PictureCache::Outcome &outcome) mutable {
+                mount.tell(node, outcome.failure);
+                if (!outcome.picture) {
+                    fuse_reply_err(request, EIO);
+                    return;
+                }
+                opened.fh = reinterpret_cast<std::uint64_t>(new PictureCache::Picture(outcome.picture));
+                opened.keep_cache = 1;
+                reply(request, opened);
+            };
+            mount.m_pictures.picture(tree.position(node), tree.size(node), std::move(answer));
+            return;
+        }
+        if (mount.m_archive->holds(tree.position(node), tree.size(node))) {
             info->keep_cache = 1;
         } else {
             // Past the archive's end the reads fail; through the page cache
             // the kernel would take the first short read for the file's end.
             info->direct_io = 1;
         }
-        if (fuse_reply_open(request, info) != 0)
-            delete reinterpret_cast<PictureCache::Picture *>(info->fh); // the open was given up meanwhile
+        reply(request, *info);
+    }
+
+    static void reply(fuse_req_t request, const fuse_file_info &info)
+    {
+        if (fuse_reply_open(request, &info) != 0)
+            delete reinterpret_cast<PictureCache::Picture *>(info.fh); // the open was given up meanwhile
     }
 
     static void read(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info *info)
@@ -141,18 +192,14 @@ struct FuseOperations {
             fuse_reply_err(request, ENOENT);
             return;
         }
-        if (info->fh) {
-            const auto &bytes = **reinterpret_cast<const PictureCache::Picture *>(info->fh);
-            const auto from = std::min(static_cast<std::size_t>(offset), bytes.size());
-            fuse_reply_buf(request, reinterpret_cast<const char *>(bytes.data()) + from,
-                           std::min(size, bytes.size() - from));
-            return;
-        }
         std::vector<char> &buffer = mount.m_reply;
         if (buffer.size() < size)
             buffer.resize(size);
-        const ssize_t got = mount.m_archive->read(mount.m_tree.position(node), mount.m_tree.size(node), offset,
-                                                  buffer.data(), size);
+        const auto *picture = reinterpret_cast<const PictureCache::Picture *>(info->fh);
+        const MountTree &tree = mount.m_tree;
+        const ssize_t got = picture ? (*picture)->read(offset, buffer.data(), size)
+                                    : mount.m_archive->read(tree.position(node), tree.size(node), offset, buffer.data(),
+                                                            size);
         if (got < 0)
             fuse_reply_err(request, static_cast<int>(-got));
         else
@@ -247,6 +294,8 @@ ArchiveMount::ArchiveMount(MountTree tree, std::unique_ptr<ArchiveFile> archive,
 
 ArchiveMount::~ArchiveMount()
 {
+    // Those waiting for a picture answer through the session.
+    m_pictures.stop();
     if (m_session) {
         if (m_mounted)
             fuse_session_unmount(m_session);
@@ -303,6 +352,7 @@ int ArchiveMount::serve(bool foreground)
         return -ECHILD;
     }
     const int result = loop();
+    m_pictures.stop();
     fuse_remove_signal_handlers(m_session);
     fuse_session_unmount(m_session);
     m_mounted = false;
@@ -310,13 +360,14 @@ int ArchiveMount::serve(bool foreground)
     return std::min(result, 0);
 }
 
-// One thread: the kernel asks one thing at a time of a walk or a cat, and
-// on a busy machine more threads made a first cat slower. After an answer
-// the thread keeps looking for the next request for 100 microseconds
-// before it sleeps: a walk asks again within tens of them, and waking a
-// sleeping processor for each of its round trips costs more than the
-// asking, most of all on a virtual machine, where a wake-up is an interrupt
-// through the host. find over a million files took 3.5 s, now 1.4 s.
+// One thread answers (pictures render on threads of their own): the kernel
+// asks one thing at a time of a walk or a cat, and on a busy machine more
+// threads made a first cat slower. After an answer the thread keeps looking
+// for the next request for 100 microseconds before it sleeps: a walk asks
+// again within tens of them, and waking a sleeping processor for each of its
+// round trips costs more than the asking, most of all on a virtual machine,
+// where a wake-up is an interrupt through the host. find over a million
+// files took 3.5 s, now 1.4 s.
 int ArchiveMount::loop()
 {
     using Clock = std::chrono::steady_clock;
@@ -359,7 +410,7 @@ bool ArchiveMount::nodeOf(unsigned long ino, std::uint32_t &node) const
     return true;
 }
 
-bool ArchiveMount::attributes(std::uint32_t node, struct stat &st)
+bool ArchiveMount::attributes(std::uint32_t node, struct stat &st, std::int64_t pictureSize)
 {
     st = {};
     st.st_ino = node + 1;
@@ -374,12 +425,9 @@ bool ArchiveMount::attributes(std::uint32_t node, struct stat &st)
     case MountTree::Kind::File:
         st.st_size = m_tree.size(node);
         break;
-    case MountTree::Kind::Picture: {
-        std::string failure;
-        st.st_size = m_pictures.pictureSize(node, m_tree.position(node), m_tree.size(node), failure);
-        tell(node, failure);
+    case MountTree::Kind::Picture:
+        st.st_size = pictureSize;
         break;
-    }
     }
     st.st_mode = S_IFREG | 0444;
     st.st_nlink = 1;

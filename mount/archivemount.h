@@ -24,8 +24,9 @@ public:
 // An archive served as a read-only FUSE file system: the tree laid out at
 // mount, each file's bytes read from the archive when asked for (the kernel
 // caches them as it caches any file's), each picture rendered when first
-// wanted. Folders are 0555 and files 0444, owned by the user who mounts,
-// with the archive's modification time.
+// wanted, beside the thread that answers the rest. Folders are 0555 and
+// files 0444, owned by the user who mounts, with the archive's modification
+// time.
 class ArchiveMount {
 public:
     // Where a picture that cannot be rendered is told: its path and why.
@@ -51,8 +52,9 @@ private:
 
     int loop();
     bool nodeOf(unsigned long ino, std::uint32_t &node) const;
-    // Fills the attributes of `node`; false when they cannot be had.
-    bool attributes(std::uint32_t node, struct stat &st);
+    // Fills the attributes of `node`, a picture's with its picture's size;
+    // false when they cannot be had.
+    bool attributes(std::uint32_t node, struct stat &st, std::int64_t pictureSize = 0);
     double attributeTimeout(std::uint32_t node) const;
     void tell(std::uint32_t node, const std::string &failure) const;
 
@@ -63,7 +65,7 @@ private:
     uid_t m_owner;
     gid_t m_group;
     bool m_noOpendir = false; // the kernel takes no answer to opendir as yes
-    std::vector<char> m_reply; // what a read or a folder's listing sends back
+    std::vector<char> m_reply; // what a read or a listing sends back, on the serving thread alone
     fuse_session *m_session = nullptr;
     bool m_mounted = false;
 };

@@ -38,7 +38,8 @@ mounted, 2 when the file is not an archive.
   -f, --foreground     stay in the foreground, telling each file left out;
                        Ctrl+C, SIGTERM or a hang-up unmounts
       --png            also show NAME.png beside each NAME.DTX texture: its
-                       picture, made when first looked at
+                       picture, made when first looked at and kept while
+                       open in a file with no name in $TMPDIR (or /tmp)
   -h, --help           show this help
 )";
 

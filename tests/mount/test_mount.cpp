@@ -1,6 +1,7 @@
 // rez mount on real FUSE mounts: the tree and bytes against what rez extract
-// writes, attributes, pictures, an archive that ends early or changes while
-// mounted, refusals, and a foreground mount ended by a signal.
+// writes, attributes, pictures (rendered once per texture, beside a mount that
+// goes on answering, kept out of its memory), an archive that ends early or
+// changes while mounted, refusals, and a foreground mount ended by a signal.
 
 #include "tests/support/testsupport.h"
 
@@ -8,13 +9,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,6 +105,76 @@ std::array<std::uint32_t, 256> twoColours()
     return palette;
 }
 
+// A texture that hardly compresses, so that its picture is about as large as
+// its pixels: the worst case for whatever holds pictures.
+std::string noiseTexture(std::uint16_t width, std::uint16_t height)
+{
+    std::array<std::uint32_t, 256> palette{};
+    for (std::uint32_t i = 0; i < 256; ++i)
+        palette[i] = i * 0x010305;
+    std::string indices(std::size_t(width) * height, '\0');
+    std::uint32_t seed = 1;
+    for (char &index : indices) {
+        seed = seed * 1103515245 + 12345;
+        index = static_cast<char>(seed >> 24);
+    }
+    return rezwriter::makeDtx(width, height, palette, indices);
+}
+
+// An archive of "plain.DAT" and of textures named "NAME.DTX" that all start
+// at one texture's bytes, each `longer` bytes longer than the texture: the
+// same length is the same bytes, another length a texture of its own with
+// the same pixels.
+struct TextureName {
+    std::string name;
+    int longer;
+};
+std::string texturesArchive(const std::string &texture, const std::vector<TextureName> &names)
+{
+    rezwriter::RezImage image;
+    const auto plain = static_cast<std::int32_t>(image.appendBytes("plain bytes"));
+    int longest = 0;
+    for (const TextureName &name : names)
+        longest = std::max(longest, name.longer);
+    const auto data = static_cast<std::int32_t>(image.appendBytes(texture + std::string(longest, '\0')));
+    const std::int32_t directory = image.size();
+    image.appendFileEntry(plain, 11, rezwriter::tagBytes("DAT"), "plain");
+    for (const TextureName &name : names)
+        image.appendFileEntry(data, static_cast<std::int32_t>(texture.size()) + name.longer, rezwriter::tagBytes("DTX"),
+                              name.name);
+    image.setRoot(directory, image.size() - directory);
+    return image.bytes();
+}
+
+// The processor time a process has used, all its threads together, in clock ticks.
+long processorTicks(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(file, line);
+    // After the name in parentheses: the state (field 3) ... user (14) and system time (15).
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14)
+            user = std::stol(field);
+        if (number == 15)
+            system = std::stol(field);
+    }
+    return user + system;
+}
+
+// A figure in kilobytes from a process's status: "VmRSS", "VmHWM".
+long statusKilobytes(pid_t pid, const std::string &name)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(file, line);)
+        if (line.starts_with(name + ":"))
+            return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
 class MountTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,6 +188,9 @@ protected:
         // Lazily, so that nothing a failed test left open keeps a mount behind.
         for (const std::string &point : m_mountPoints)
             runTool(dir, "fusermount3 -u -z " + shellQuoted(point) + " 2>/dev/null");
+        // Unmounted, a foreground mount ends by itself.
+        for (const pid_t pid : m_foreground)
+            waitFor([&] { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
     }
 
     ToolRun rez(const std::string &arguments) { return runTool(dir, shellQuoted(REZ_PATH) + " " + arguments); }
@@ -137,11 +214,50 @@ protected:
         return point;
     }
 
+    // Mounts `archive` on `point` in the foreground, as from a terminal,
+    // standard error into foreground.err; returns rez's process id once
+    // mounted, or 0.
+    pid_t mountInForeground(const std::string &archive, const std::string &point,
+                            const std::vector<std::string> &options = {})
+    {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, dir.file("foreground.err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // None of the signals that end it ignored.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&signals, s);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        std::vector<std::string> words{REZ_PATH, "mount", "-f"};
+        words.insert(words.end(), options.begin(), options.end());
+        words.insert(words.end(), {archive, point});
+        std::vector<char *> arguments;
+        for (std::string &word : words)
+            arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, REZ_PATH, &files, &attributes, arguments.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0)
+            return 0;
+        m_foreground.push_back(pid);
+        return waitFor([&] { return isMounted(point); }) ? pid : 0;
+    }
+
     TempDir dir;
     ToolRun last{};
 
 private:
     std::vector<std::string> m_mountPoints;
+    std::vector<pid_t> m_foreground;
 };
 
 // An archive of every kind of name and place a rip meets.
@@ -255,6 +371,117 @@ TEST_F(MountTest, TexturesShowAsPicturesBesideThem)
     EXPECT_EQ(readThrough(mounted + "/nothing.png").error, EIO);
 }
 
+TEST_F(MountTest, PicturesOfOneTexturesBytesRenderOnceWhileTheMountAnswersOthers)
+{
+    constexpr int Same = 40, Listings = 4;
+    std::vector<TextureName> names;
+    for (int i = 0; i < Same; ++i)
+        names.push_back({"same" + std::to_string(10 + i), 0});
+    names.push_back({"other", 1}); // the same pixels in bytes of its own: one render more
+    // Large enough that a render takes far longer than reading a plain file.
+    dir.write("pictures.rez", texturesArchive(noiseTexture(8192, 4096), names));
+    const std::string point = mountPoint();
+    const pid_t pid = mountInForeground(dir.file("pictures.rez"), point, {"--png"});
+    ASSERT_NE(pid, 0);
+    auto picture = [&](int i) { return point + "/" + names[i].name + ".png"; };
+
+    // Listings at once, each from another name on.
+    const long before = processorTicks(pid);
+    std::atomic<int> statted{0};
+    std::atomic<bool> giveUp{false};
+    std::array<std::array<off_t, Same>, Listings> sizes{};
+    std::vector<std::thread> listings;
+    for (int k = 0; k < Listings; ++k)
+        listings.emplace_back([&, k] {
+            for (int i = 0; i < Same && !giveUp; ++i) {
+                const int n = (k * 10 + i) % Same;
+                struct stat st {};
+                sizes[k][n] = ::stat(picture(n).c_str(), &st) == 0 ? st.st_size : -1;
+                ++statted;
+            }
+        });
+    // Once the mount is busy rendering, a plain file reads before any picture is done.
+    EXPECT_TRUE(waitFor([&] { return processorTicks(pid) - before >= 3; }));
+    EXPECT_EQ(readFile(point + "/plain.DAT"), "plain bytes");
+    const int doneBeforeRead = statted;
+    EXPECT_EQ(doneBeforeRead, 0) << "reading a plain file waited for a picture to be rendered";
+    giveUp = doneBeforeRead != 0;
+    for (std::thread &listing : listings)
+        listing.join();
+    if (giveUp)
+        return;
+    const long listed = processorTicks(pid) - before;
+
+    const off_t size = sizes[0][0];
+    EXPECT_GT(size, 0);
+    for (const auto &listing : sizes)
+        EXPECT_EQ(std::count(listing.begin(), listing.end(), size), Same);
+    EXPECT_EQ(static_cast<off_t>(readFile(picture(17)).size()), size);
+    // The bytes of every picture listed were rendered once: the listings
+    // cost less than two renders.
+    const long otherBefore = processorTicks(pid);
+    struct stat other {};
+    ASSERT_EQ(::stat(picture(Same).c_str(), &other), 0);
+    const long oneRender = processorTicks(pid) - otherBefore;
+    EXPECT_EQ(other.st_size, size);
+    EXPECT_LT(listed, 2 * oneRender) << Listings << " listings of " << Same << " pictures took " << listed
+                                     << " ticks of the mount's processor time, one render " << oneRender;
+}
+
+TEST_F(MountTest, OpenPicturesStayOutOfTheMountsMemory)
+{
+    // Twenty pictures of their own, over 9 MB each, for no compression
+    // shrinks them: some 190 MB, were the mount to hold them.
+    constexpr int Pictures = 20;
+    constexpr long BoundKilobytes = 100 << 10;
+    std::vector<TextureName> names;
+    for (int i = 0; i < Pictures; ++i)
+        names.push_back({"open" + std::to_string(10 + i), i});
+    dir.write("pictures.rez", texturesArchive(noiseTexture(3072, 3072), names));
+    ASSERT_EQ(rez("picture -o expected.png pictures.rez open10.DTX").status, 0);
+    const std::string expected = readFile(dir.file("expected.png"));
+    const std::string point = mountPoint();
+    const pid_t pid = mountInForeground(dir.file("pictures.rez"), point, {"--png"});
+    ASSERT_NE(pid, 0);
+
+    // All held open at once, opened two at a time.
+    std::vector<int> fds(Pictures, -1), errors(Pictures, 0);
+    {
+        std::vector<std::thread> openers;
+        for (int k = 0; k < 2; ++k)
+            openers.emplace_back([&, k] {
+                for (int i = k; i < Pictures; i += 2) {
+                    fds[i] = ::open((point + "/" + names[i].name + ".png").c_str(), O_RDONLY);
+                    errors[i] = fds[i] < 0 ? errno : 0;
+                }
+            });
+        for (std::thread &opener : openers)
+            opener.join();
+    }
+    for (int i = 0; i < Pictures; ++i)
+        ASSERT_GE(fds[i], 0) << names[i].name << ": " << std::strerror(errors[i]);
+    EXPECT_LT(statusKilobytes(pid, "VmRSS"), BoundKilobytes);
+
+    // Each is the picture rez picture writes.
+    for (int i = 0; i < Pictures; ++i) {
+        struct stat st {};
+        ASSERT_EQ(::fstat(fds[i], &st), 0);
+        EXPECT_EQ(st.st_size, static_cast<off_t>(expected.size())) << names[i].name;
+    }
+    for (const int i : {0, Pictures - 1}) {
+        std::string bytes;
+        char block[1 << 16];
+        for (ssize_t n; (n = ::pread(fds[i], block, sizeof block, static_cast<off_t>(bytes.size()))) > 0;)
+            bytes.append(block, static_cast<std::size_t>(n));
+        EXPECT_TRUE(bytes == expected) << names[i].name << ".png: " << bytes.size() << " bytes, rez picture wrote "
+                                       << expected.size();
+    }
+    EXPECT_LT(statusKilobytes(pid, "VmRSS"), BoundKilobytes);
+    EXPECT_LT(statusKilobytes(pid, "VmHWM"), BoundKilobytes);
+    for (const int fd : fds)
+        ::close(fd);
+}
+
 TEST_F(MountTest, AnEntryPastTheArchivesEndReadsWhatIsThereThenFails)
 {
     rezwriter::RezImage image;
@@ -291,6 +518,14 @@ TEST_F(MountTest, AnArchiveChangedWhileMountedFailsEveryReadAfter)
          [&](const std::string &archive) {
              const int fd = ::open(archive.c_str(), O_WRONLY);
              ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+             ::close(fd);
+         }},
+        {"rewritten in place, its time put back",
+         [&](const std::string &archive) {
+             const int fd = ::open(archive.c_str(), O_WRONLY);
+             ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+             const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+             ASSERT_EQ(::futimens(fd, times), 0);
              ::close(fd);
          }},
         {"replaced",
@@ -410,29 +645,8 @@ TEST_F(MountTest, ForegroundTellsWhatIsLeftOutAndUnmountsOnASignal)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         const std::string point = mountPoint();
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, dir.file("foreground.err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // As from a terminal: none of the three ignored.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t signals;
-        sigemptyset(&signals);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&signals, s);
-        posix_spawnattr_setsigdefault(&attributes, &signals);
-        sigemptyset(&signals);
-        posix_spawnattr_setsigmask(&attributes, &signals);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        std::string rezPath = REZ_PATH, command = "mount", flag = "-f", archive = dir.file("quarn.rez");
-        char *arguments[] = {rezPath.data(), command.data(), flag.data(), archive.data(), const_cast<char *>(point.c_str()), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, REZ_PATH, &files, &attributes, arguments, environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        posix_spawnattr_destroy(&attributes);
-
-        EXPECT_TRUE(waitFor([&] { return isMounted(point); }));
+        const pid_t pid = mountInForeground(dir.file("quarn.rez"), point);
+        ASSERT_NE(pid, 0);
         EXPECT_EQ(readFile(point + "/sounds/door.WAV"), "door bytes");
         ::kill(pid, signal);
         int status = -1;
