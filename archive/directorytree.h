@@ -55,9 +55,6 @@ public:
     DirectoryTree(const DirectoryTree &) = delete;
     DirectoryTree &operator=(const DirectoryTree &) = delete;
 
-    // The archive the nodes were read from; entry data is read from there.
-    const std::string &archivePath() const { return m_root->text(); }
-
     const DirectoryNode &root() const { return *m_root; }
     DirectoryNode &root() { return *m_root; }
     int nodeCount() const { return m_nodeCount; }

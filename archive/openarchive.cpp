@@ -41,7 +41,7 @@ bool operator==(const ArchiveIdentity &a, const ArchiveIdentity &b)
 OpenArchive::OpenArchive(int fd, const ArchiveIdentity &identity, std::shared_ptr<DirectoryTree> tree)
     : m_fd(fd)
     , m_identity(identity)
-    , m_absolutePath(madeAbsolute(tree->archivePath()))
+    , m_absolutePath(madeAbsolute(tree->root().text()))
     , m_tree(std::move(tree))
 {
 }
@@ -54,7 +54,7 @@ OpenArchive::~OpenArchive()
 
 const std::string &OpenArchive::path() const
 {
-    return m_tree->archivePath();
+    return m_tree->root().text();
 }
 
 bool OpenArchive::holds(std::int64_t position, std::int64_t size) const

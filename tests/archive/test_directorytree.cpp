@@ -12,7 +12,6 @@ TEST(DirectoryTreeTest, NodesKnowTheirPlace)
     DirectoryNode &sounds = tree.addChild(root, "sounds");
     DirectoryNode &walls = tree.addChild(textures, "walls");
 
-    EXPECT_EQ(tree.archivePath(), "/games/quarn.rez");
     EXPECT_EQ(root.text(), "/games/quarn.rez");
     EXPECT_EQ(tree.nodeCount(), 4);
     EXPECT_EQ(root.level(), 0);

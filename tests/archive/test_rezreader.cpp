@@ -66,7 +66,7 @@ TEST_F(RezReaderTest, SignatureMustStandWithinTheFirstSixteenBytes)
         const Opened result = open(bytes, "candidate.rez");
         if (c.accepted) {
             EXPECT_EQ(result.outcome, Opened::Complete);
-            EXPECT_EQ(tree->archivePath(), dir.file("candidate.rez"));
+            EXPECT_EQ(tree->root().text(), dir.file("candidate.rez"));
         } else {
             // Refused before anything was read: there is no tree.
             EXPECT_EQ(result.outcome, Opened::Refused);
@@ -113,7 +113,7 @@ TEST_F(RezReaderTest, ReadsNestedDirectoriesDepthFirstInArchiveOrder)
                            "D\t1\tsounds\n"
                            "E\t0\t151\t1\tWAV\tdoor\n"
                            "D\t1\tempty\n");
-    EXPECT_EQ(result.tree->archivePath(), path);
+    EXPECT_EQ(result.archive->path(), path);
     EXPECT_EQ(result.tree->nodeCount(), 5);
 
     // The same archive again gives the same tree.
@@ -293,7 +293,7 @@ TEST_F(RezReaderTest, RootTextIsTheWholePathAsGiven)
     const Opened result = openAndDump(spelled);
     ASSERT_EQ(result.outcome, Opened::Complete);
     EXPECT_EQ(result.tree->root().text(), spelled);
-    EXPECT_EQ(result.tree->archivePath(), spelled);
+    EXPECT_EQ(result.archive->path(), spelled);
 }
 
 TEST_F(RezReaderTest, FailureWhileWalkingGivesThePartialTree)
@@ -319,7 +319,7 @@ TEST_F(RezReaderTest, FailureWhileWalkingGivesThePartialTree)
         EXPECT_EQ(result.dump, "D\t0\t" + dir.file("damaged.rez") + "\nE\t0\t0\t0\tDTX\tfirst\nD\t1\tfine\nD\t1\tbroken\n")
             << c.name;
         // The tree knows the archive it came from.
-        EXPECT_EQ(result.tree->archivePath(), dir.file("damaged.rez"));
+        EXPECT_EQ(result.archive->path(), dir.file("damaged.rez"));
     }
 }
 
