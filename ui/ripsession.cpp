@@ -124,9 +124,12 @@ void RipSession::start(const std::shared_ptr<const OpenArchive> &archive, BulkRi
 
 void RipSession::finish(const BulkExport::Summary &summary)
 {
+    // Only a drag waits for the files written: for a large rip the list
+    // would hold up the event loop for nothing.
     QStringList written;
-    for (const std::string &path : m_ripper->ripped())
-        written << m_baseFolder + QLatin1Char('/') + fromLocalPath(path);
+    if (m_waited)
+        for (const std::string &path : m_ripper->ripped())
+            written << m_baseFolder + QLatin1Char('/') + fromLocalPath(path);
     m_ripper->deleteLater();
     m_ripper = nullptr;
     emit runningChanged(false);
