@@ -260,6 +260,8 @@ void MainWindow::createControls()
     // archives opened last; a click still opens the dialog.
     m_recentMenu = new QMenu(this);
     m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    m_recentMenu->setTitle(QStringLiteral("Open Recent"));
+    m_recentMenu->menuAction()->setObjectName(QStringLiteral("OpenRecentAction"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     m_openButton->setMenu(m_recentMenu);
     m_openButton->setPopupMode(QToolButton::DelayedPopup);
@@ -623,8 +625,14 @@ FindWindow *MainWindow::findWindow()
         m_find->restoreSettings(Settings());
         keepOnScreen(m_find.get());
         const QScreen *screen = this->screen();
-        if (screen && m_find->frameGeometry().intersects(frameGeometry()))
-            m_find->move(placeBeside(frameGeometry(), screen->availableGeometry(), m_find->frameGeometry().size()).topLeft());
+        if (screen && m_find->frameGeometry().intersects(frameGeometry())) {
+            // Its frame is not known before it shows: taken to be as this one's.
+            const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                                 frameGeometry().right() - geometry().right(),
+                                 frameGeometry().bottom() - geometry().bottom());
+            const QRect beside = placeBeside(frameGeometry(), screen->availableGeometry(), m_find->size().grownBy(frame));
+            m_find->setGeometry(beside.marginsRemoved(frame));
+        }
         m_find->setArchive(m_archive);
         m_find->setRipping(isRipping());
         m_find->setPlayer(m_player);
@@ -665,11 +673,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under)
 {
+    // Before anything is open, the tree's menu offers what there is to open.
     if (view == m_tree && !m_archive) {
-        // Nothing to rip or find yet: what there is to open.
-        m_recentMenu->exec(globalPos);
-        return;
-    }
+        fillRecentMenu();
+        m_treeMenu->addAction(m_recentMenu->menuAction());
+    } else
+        m_treeMenu->removeAction(m_recentMenu->menuAction());
     if (view == m_tree)
         m_menuNode = DirectoryModel::nodeOf(under);
     updateActions();
