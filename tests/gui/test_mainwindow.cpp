@@ -544,3 +544,18 @@ TEST_F(MainWindowTest, DeepTreeOpensAndExpandsWithoutCrashing)
         ++expanded;
     EXPECT_EQ(expanded, 1001);
 }
+
+TEST_F(MainWindowTest, CtrlOOpensAndCtrlQQuits)
+{
+    ASSERT_TRUE(showActive(window.get()));
+    bool asked = false;
+    answerNextModal([&asked](QWidget *modal) {
+        asked = qobject_cast<QFileDialog *>(modal) != nullptr;
+        modal->close();
+    });
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return asked; }));
+    ASSERT_TRUE(showActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+}
