@@ -9,6 +9,7 @@
 #include "ui/dragexporter.h"
 #include "ui/findresultsmodel.h"
 #include "ui/findworker.h"
+#include "ui/settings.h"
 #include "ui/icons.h"
 #include "ui/soundmenuitems.h"
 #include "ui/soundplayer.h"
@@ -305,6 +306,25 @@ void FindWindow::setRipping(bool ripping)
 {
     m_ripping = ripping;
     updateActions();
+}
+
+void FindWindow::showMessage(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void FindWindow::restoreSettings(const Settings &settings)
+{
+    restoreGeometry(settings.bytes(QStringLiteral("find/geometry")));
+    m_rows->horizontalHeader()->restoreState(settings.bytes(QStringLiteral("find/columns")));
+    m_thumbnailsAction->setChecked(settings.flag(QStringLiteral("find/thumbnails"), false));
+}
+
+void FindWindow::saveSettings(Settings &settings) const
+{
+    settings.setBytes(QStringLiteral("find/geometry"), saveGeometry());
+    settings.setBytes(QStringLiteral("find/columns"), m_rows->horizontalHeader()->saveState());
+    settings.setFlag(QStringLiteral("find/thumbnails"), m_thumbnailsAction->isChecked());
 }
 
 QString FindWindow::statusText() const

@@ -24,6 +24,7 @@ namespace quarn {
 class FindResultsModel;
 class FindWorker;
 class OpenArchive;
+class Settings;
 class SoundMenuItems;
 class SoundPlayer;
 class StatusLabel;
@@ -58,6 +59,13 @@ public:
 
     // The count and selection line.
     QString statusText() const;
+    // Puts `text` in the status line until the next count (a rip's outcome).
+    void showMessage(const QString &text);
+
+    // Its size and place, its columns and the Thumbnails choice, as the
+    // user left them.
+    void restoreSettings(const Settings &settings);
+    void saveSettings(Settings &settings) const;
     // A find asked for has not been shown yet.
     bool isFinding() const { return m_ticket != m_shownTicket; }
 

@@ -23,11 +23,13 @@
 #include "ui/icons.h"
 #include "ui/picturesaver.h"
 #include "ui/previewwindow.h"
+#include "ui/settings.h"
 #include "ui/ripsession.h"
 #include "ui/soundmenuitems.h"
 #include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
 #include "ui/uitext.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +49,7 @@
 #include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -102,6 +105,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(applicationIcon());
     createControls();
     createLayout();
+    restoreSettings();
     updateActions();
 }
 
@@ -157,7 +161,10 @@ void MainWindow::createControls()
     m_rips = new RipSession(this);
     connect(m_rips, &RipSession::statusChanged, this, &MainWindow::setStatusText);
     connect(m_rips, &RipSession::runningChanged, this, &MainWindow::updateActions);
-    connect(m_rips, &RipSession::finished, this, &MainWindow::bulkRipFinished);
+    connect(m_rips, &RipSession::finished, this, [this] {
+        m_findRips = false;
+        emit bulkRipFinished();
+    });
     m_pictures = new PictureSaver(this);
     connect(m_pictures, &PictureSaver::saved, this, &MainWindow::setStatusText);
 
@@ -248,7 +255,82 @@ void MainWindow::createControls()
     m_soundItems = new SoundMenuItems(this);
     connect(m_soundItems->play(), &QAction::triggered, this, [this] { runCommand([this] { playSelectedEntry(true); }); });
     connect(m_soundItems->stop(), &QAction::triggered, m_player, &SoundPlayer::stop);
+
+    // Holding the open button down, or right-clicking it, offers the
+    // archives opened last; a click still opens the dialog.
+    m_recentMenu = new QMenu(this);
+    m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    m_recentMenu->setTitle(QStringLiteral("Open Recent"));
+    m_recentMenu->menuAction()->setObjectName(QStringLiteral("OpenRecentAction"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    m_openButton->setMenu(m_recentMenu);
+    m_openButton->setPopupMode(QToolButton::DelayedPopup);
+    m_openButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_openButton, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_recentMenu->exec(m_openButton->mapToGlobal(at)); });
+
+    auto *openKey = new QAction(QStringLiteral("Open..."), this);
+    openKey->setObjectName(QStringLiteral("OpenAction"));
+    openKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openKey->setShortcutContext(Qt::ApplicationShortcut);
+    connect(openKey, &QAction::triggered, this, commandSlot(this, &MainWindow::chooseArchive));
+    addAction(openKey);
+    auto *quitKey = new QAction(QStringLiteral("Quit"), this);
+    quitKey->setObjectName(QStringLiteral("QuitAction"));
+    quitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitKey->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quitKey, &QAction::triggered, this, &QWidget::close);
+    addAction(quitKey);
     setAcceptDrops(true);
+}
+
+void MainWindow::restoreSettings()
+{
+    Settings settings;
+    if (restoreGeometry(settings.bytes(QStringLiteral("main/geometry"))))
+        keepOnScreen(this);
+    m_splitter->restoreState(settings.bytes(QStringLiteral("main/splitter")));
+    m_list->header()->restoreState(settings.bytes(QStringLiteral("main/columns")));
+}
+
+void MainWindow::saveSettings()
+{
+    Settings settings;
+    settings.setBytes(QStringLiteral("main/geometry"), saveGeometry());
+    settings.setBytes(QStringLiteral("main/splitter"), m_splitter->saveState());
+    settings.setBytes(QStringLiteral("main/columns"), m_list->header()->saveState());
+    if (m_find)
+        m_find->saveSettings(settings);
+    settings.save();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = Settings().recentArchives();
+    for (const QString &path : recent) {
+        // A path is never a mnemonic.
+        QAction *item = m_recentMenu->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setData(path);
+        item->setEnabled(!isRipping());
+        connect(item, &QAction::triggered, this, [this, path] { runCommand([&] { openRecent(path); }); });
+    }
+    if (recent.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("No Recent Archives"))->setEnabled(false);
+}
+
+void MainWindow::openRecent(const QString &path)
+{
+    if (isRipping())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        Settings settings;
+        settings.removeRecentArchive(path);
+        settings.save();
+        setStatusText(QStringLiteral("%1 is no longer there").arg(path));
+        return;
+    }
+    openArchive(path);
 }
 
 void MainWindow::createLayout()
@@ -330,6 +412,8 @@ void MainWindow::setStatusText(const QString &text)
     // Shown at once, even over a sound's progress, and again once it ends.
     m_usualStatus = text;
     m_status->setText(text);
+    if (m_findRips && m_find)
+        m_find->showMessage(text);
 }
 
 void MainWindow::showPlayerStopped(const QString &problem)
@@ -358,8 +442,9 @@ void MainWindow::chooseArchive()
     readOnly->setChecked(true); // archives are only ever read
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
-    // The same preset name every time, never the file chosen last.
-    dialog.selectFile(QStringLiteral("E:\\Quarn\\quarn.rez"));
+    // The archive opened last, or where the game's archive would be.
+    const QStringList recent = Settings().recentArchives();
+    dialog.selectFile(recent.isEmpty() ? QDir::home().filePath(QStringLiteral("quarn.rez")) : recent.constFirst());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     openArchive(dialog.selectedFiles().constFirst());
@@ -384,13 +469,19 @@ void MainWindow::openArchive(const QString &path)
     // What was read stays on show even when the reading stopped early; it
     // is read from the archive it came from.
     m_archive = result.archive;
-    m_listedNode = nullptr; // the list keeps the old rows until the tree's selection settles
     m_shownEntry = {};
+    // Rows and a preview of the archive that was open would read nothing of this one.
+    fillFileList(nullptr);
+    m_previewTimer->stop();
+    m_preview->hide();
     m_treeModel->setTree(m_archive ? m_archive->sharedTree() : nullptr);
     if (m_find)
         m_find->setArchive(m_archive);
     if (result.status == OpenResult::Status::Damaged)
         std::rethrow_exception(result.failure);
+    Settings settings;
+    settings.addRecentArchive(QFileInfo(path).absoluteFilePath());
+    settings.save();
     m_opened = true;
     updateActions();
 }
@@ -531,7 +622,17 @@ FindWindow *MainWindow::findWindow()
 {
     if (!m_find) {
         m_find = std::make_unique<FindWindow>();
-        m_find->move(pos() + QPoint(40, 40));
+        m_find->restoreSettings(Settings());
+        keepOnScreen(m_find.get());
+        const QScreen *screen = this->screen();
+        if (screen && m_find->frameGeometry().intersects(frameGeometry())) {
+            // Its frame is not known before it shows: taken to be as this one's.
+            const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                                 frameGeometry().right() - geometry().right(),
+                                 frameGeometry().bottom() - geometry().bottom());
+            const QRect beside = placeBeside(frameGeometry(), screen->availableGeometry(), m_find->size().grownBy(frame));
+            m_find->setGeometry(beside.marginsRemoved(frame));
+        }
         m_find->setArchive(m_archive);
         m_find->setRipping(isRipping());
         m_find->setPlayer(m_player);
@@ -539,7 +640,16 @@ FindWindow *MainWindow::findWindow()
                 [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
         connect(m_find.get(), &FindWindow::ripRequested, this,
                 [this](const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures) {
-                    runCommand([&] { m_rips->ripEntries(m_archive, entries, pictures); });
+                    runCommand([&] {
+                        m_findRips = true; // for the status line's first text
+                        try {
+                            m_rips->ripEntries(m_archive, entries, pictures);
+                        } catch (...) {
+                            m_findRips = false;
+                            throw;
+                        }
+                        m_findRips = isRipping();
+                    });
                 });
     }
     return m_find.get();
@@ -557,11 +667,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    saveSettings();
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under)
 {
+    // Before anything is open, the tree's menu offers what there is to open.
+    if (view == m_tree && !m_archive) {
+        fillRecentMenu();
+        m_treeMenu->addAction(m_recentMenu->menuAction());
+    } else
+        m_treeMenu->removeAction(m_recentMenu->menuAction());
     if (view == m_tree)
         m_menuNode = DirectoryModel::nodeOf(under);
     updateActions();

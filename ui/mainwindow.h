@@ -103,10 +103,14 @@ private slots:
     void listSelectedDirectory();
     void showPreview();
     void selectCollapsedAncestor(const QModelIndex &collapsed);
+    void fillRecentMenu();
 
 private:
     void createControls();
     void createLayout();
+    void restoreSettings();
+    void saveSettings();
+    void openRecent(const QString &path);
     void updateActions();
     void setStatusText(const QString &text);
     const EntryRecord *selectedListedEntry() const;
@@ -147,6 +151,7 @@ private:
     // would lose their parent with a menu made afresh for each showing.
     QMenu *m_treeMenu;
     QMenu *m_listMenu;
+    QMenu *m_recentMenu; // the archives opened last, on the open button
     SoundMenuItems *m_soundItems; // of the list's menu
     struct Previewed {
         EntryRecord entry;
@@ -157,6 +162,7 @@ private:
     EntryRef m_shownEntry; // to select once its directory is listed
     std::unique_ptr<FindWindow> m_find;
     RipSession *m_rips;
+    bool m_findRips = false; // the rip running was asked for in the Find window
     PictureSaver *m_pictures;
 };
 

@@ -9,11 +9,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace {
 
 class DropUnansweredPolls : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override { quarn::test::dropUnansweredPolls(); }
+};
+
+// Each test starts with no settings of the window's, and leaves none to
+// the user's own.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshSettings(std::filesystem::path base)
+        : m_base(std::move(base))
+    {
+    }
+
+private:
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        std::filesystem::remove_all(m_base);
+        std::filesystem::create_directories(m_base);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_base.string()));
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override { std::filesystem::remove_all(m_base); }
+
+    std::filesystem::path m_base;
 };
 
 } // namespace
@@ -32,6 +55,11 @@ int main(int argc, char **argv)
     quarn::RipperApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DropUnansweredPolls);
+    if (!noTemporaryFolder) {
+        const std::filesystem::path settings =
+            std::filesystem::absolute(tmp) / ("quarnrip-gui-tests-" + std::to_string(QCoreApplication::applicationPid()));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings(settings));
+    }
     const int status = RUN_ALL_TESTS();
     if (::testing::GTEST_FLAG(filter) == "SoundPlayerChild.Run") {
         // The child that played through a sound server of its own: at exit,

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,6 +25,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -138,7 +141,7 @@ TEST_F(MainWindowTest, TabMovesBetweenTreeAndList)
 TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
 {
     struct Seen {
-        QString objectName, title, name, filter, suffix;
+        QString objectName, title, name, folder, filter, suffix;
         QStringList filters;
         QFileDialog::FileMode mode;
         bool readOnlyShown, readOnlyTicked;
@@ -151,6 +154,7 @@ TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
             seen = {dialog->objectName(),
                     dialog->windowTitle(),
                     dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(),
+                    dialog->directory().absolutePath(),
                     dialog->selectedNameFilter(),
                     dialog->defaultSuffix(),
                     dialog->nameFilters(),
@@ -168,7 +172,9 @@ TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
         look(seen);
         EXPECT_EQ(seen.objectName, "OpenDialog1");
         EXPECT_EQ(seen.title, "Open a Quarn REZ file");
-        EXPECT_EQ(seen.name, "E:\\Quarn\\quarn.rez");
+        // The first time, where the game's archive would be.
+        EXPECT_EQ(seen.name, "quarn.rez");
+        EXPECT_EQ(seen.folder, QDir::homePath());
         EXPECT_EQ(seen.filters, QStringList({"Quarn REZ (*.rez)", "All Files (*)"}));
         EXPECT_EQ(seen.filter, "Quarn REZ (*.rez)");
         EXPECT_EQ(seen.suffix, "rez");
@@ -179,10 +185,11 @@ TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
         EXPECT_FALSE(c.ripButton->isEnabled());
         EXPECT_EQ(c.tree->model()->rowCount(), 0);
     }
-    openThroughDialog(*window, archive);
+    openThroughDialog(*window, other);
     Seen afterOpen;
     look(afterOpen);
-    EXPECT_EQ(afterOpen.name, "E:\\Quarn\\quarn.rez");
+    // Then at the archive opened last.
+    EXPECT_EQ(QDir(afterOpen.folder).filePath(afterOpen.name).toStdString(), other);
 }
 
 TEST_F(MainWindowTest, NothingOfTheOpenDialogOutlivesIt)
@@ -271,18 +278,29 @@ TEST_F(MainWindowTest, FirstOpenThatFailsHalfWayLeavesTheCommandsDisabled)
     EXPECT_FALSE(c.list->isEnabled());
 }
 
-TEST_F(MainWindowTest, SecondOpenReplacesTheTreeWhileTheListKeepsItsRows)
+TEST_F(MainWindowTest, SecondOpenShowsAFreshTreeAndAnEmptyList)
 {
-    openThroughDialog(*window, archive);
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = 0xFF8000;
+    const DirLayout textures{"", {}, {DirLayout{"textures", {{"sky", "DTX", rezwriter::makeDtx(1, 1, palette, "\x01")}}, {}}}};
+    openThroughDialog(*window, dir.write("textures.rez", rezwriter::buildArchive(textures)));
     ASSERT_TRUE(listDirectory(*window, node(0)));
-    ASSERT_EQ(listRows(), 8);
-    openThroughDialog(*window, other);
-    EXPECT_EQ(window->archive()->path(), other);
-    // Replacing the tree clears its selection without reporting a change,
-    // so no rebuild is pending: the old rows stay, and still read correctly.
+    ASSERT_EQ(listRows(), 1);
+    window->activateWindow();
+    c.list->setFocus();
+    ASSERT_TRUE(previewRow(*window, 0));
+    ASSERT_TRUE(c.preview->isVisible());
+    openThroughDialog(*window, archive);
+    EXPECT_EQ(window->archive()->path(), archive);
+    // Nothing of the first archive stays on show, and no directory is chosen
+    // for the user.
     EXPECT_FALSE(c.listTimer->isActive());
     EXPECT_EQ(window->selectedNode(), nullptr);
-    ASSERT_EQ(listRows(), 8);
+    EXPECT_EQ(listRows(), 0);
+    EXPECT_EQ(window->selectedRow(), -1);
+    EXPECT_FALSE(c.preview->isVisible());
+    EXPECT_FALSE(c.previewTimer->isActive());
+    ASSERT_TRUE(listDirectory(*window, node(0)));
     EXPECT_EQ(listCaption(7), "eight7.DAT");
 }
 
@@ -525,4 +543,19 @@ TEST_F(MainWindowTest, DeepTreeOpensAndExpandsWithoutCrashing)
     for (; c.tree->isExpanded(index); index = c.tree->model()->index(0, 0, index))
         ++expanded;
     EXPECT_EQ(expanded, 1001);
+}
+
+TEST_F(MainWindowTest, CtrlOOpensAndCtrlQQuits)
+{
+    ASSERT_TRUE(showActive(window.get()));
+    bool asked = false;
+    answerNextModal([&asked](QWidget *modal) {
+        asked = qobject_cast<QFileDialog *>(modal) != nullptr;
+        modal->close();
+    });
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return asked; }));
+    ASSERT_TRUE(showActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
 }

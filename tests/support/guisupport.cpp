@@ -174,8 +174,8 @@ void openThroughDialog(MainWindow &window, const std::string &path, ShownBox *af
             modal->close();
             return;
         }
-        // As a user would: type the path into the name box.
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
+        // As a user would: choose the file, whatever the dialog preselected.
+        dialog->selectFile(QString::fromStdString(path));
         static_cast<QDialog *>(dialog)->accept();
         if (afterwards)
             dismissNextMessageBox(*afterwards);

@@ -1,0 +1,188 @@
+// What the window remembers between runs, and where its windows go.
+
+#include "archive/openarchive.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/testsupport.h"
+#include "ui/findwindow.h"
+#include "ui/mainwindow.h"
+#include "ui/settings.h"
+#include "ui/windowplacement.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace quarn;
+using namespace quarn::test;
+using rezwriter::DirLayout;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<MainWindow> shownWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
+
+QStringList recentMenuTexts(MainWindow &window)
+{
+    QStringList texts;
+    answerNextPopupMenu([&texts](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            texts << action->text();
+        menu->close();
+    });
+    QToolButton *open = controlsOf(window).openButton;
+    emit open->customContextMenuRequested(open->rect().center());
+    return texts;
+}
+
+} // namespace
+
+TEST(SettingsTest, WhatTheUserSetIsThereAfterARestart)
+{
+    TempDir dir;
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "x"}}, {}}));
+    const std::string gone = dir.write("gone.rez", rezwriter::buildArchive(DirLayout{"", {{"b", "DAT", "y"}}, {}}));
+    {
+        auto window = shownWindow();
+        openThroughDialog(*window, gone);
+        openThroughDialog(*window, archive);
+        window->setGeometry(20, 30, 600, 420);
+        window->findChild<QSplitter *>(QStringLiteral("Splitter1"))->setSizes({150, 450});
+        controlsOf(*window).list->header()->resizeSection(0, 300);
+        FindWindow *find = window->findWindow();
+        find->resize(500, 300);
+        find->findChild<QAction *>(QStringLiteral("ThumbnailsAction"))->setChecked(true);
+        window->close();
+    }
+    fs::remove(gone);
+    auto window = shownWindow();
+    EXPECT_EQ(window->geometry(), QRect(20, 30, 600, 420));
+    EXPECT_EQ(window->findChild<QSplitter *>(QStringLiteral("Splitter1"))->sizes().value(0), 150);
+    EXPECT_EQ(controlsOf(*window).list->header()->sectionSize(0), 300);
+    FindWindow *find = window->findWindow();
+    EXPECT_EQ(find->size(), QSize(500, 300));
+    EXPECT_TRUE(find->findChild<QAction *>(QStringLiteral("ThumbnailsAction"))->isChecked());
+
+    // The newest first; one that is gone is told and dropped.
+    EXPECT_EQ(recentMenuTexts(*window),
+              QStringList({QString::fromStdString(archive), QString::fromStdString(gone)}));
+    answerNextPopupMenu([](QMenu *menu) { menu->actions().value(1)->trigger(); menu->close(); });
+    QToolButton *open = controlsOf(*window).openButton;
+    emit open->customContextMenuRequested(open->rect().center());
+    EXPECT_EQ(window->statusText(), QString::fromStdString(gone) + " is no longer there");
+    EXPECT_EQ(window->archive(), nullptr);
+    EXPECT_EQ(recentMenuTexts(*window), QStringList({QString::fromStdString(archive)}));
+    answerNextPopupMenu([](QMenu *menu) { menu->actions().value(0)->trigger(); menu->close(); });
+    emit open->customContextMenuRequested(open->rect().center());
+    ASSERT_TRUE(waitFor([&] { return window->archive() != nullptr; }));
+    EXPECT_EQ(window->archive()->path(), archive);
+}
+
+TEST(SettingsTest, AFileThatCannotBeReadOrWrittenChangesNothing)
+{
+    TempDir dir;
+    const QString damaged = QString::fromStdString(dir.file("damaged"));
+    const QString underAFile = QString::fromStdString(dir.write("plain", "a file, not a folder"));
+    fs::create_directories(dir.file("damaged/quarnrip"));
+    dir.write("damaged/quarnrip/quarnrip.ini", std::string("[main]\ngeometry=\"\\x01\x00\xff=\n[[[", 30));
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    for (const QString &home : {damaged, underAFile}) {
+        qputenv("XDG_CONFIG_HOME", home.toUtf8());
+        auto window = shownWindow();
+        EXPECT_EQ(window->size(), QSize(549, 402)) << home.toStdString();
+        EXPECT_EQ(recentMenuTexts(*window), QStringList({"No Recent Archives"})) << home.toStdString();
+        window->close();
+        EXPECT_FALSE(window->isVisible()) << home.toStdString();
+    }
+    qputenv("XDG_CONFIG_HOME", before);
+}
+
+TEST(SettingsTest, AWindowLeftOffEveryScreenComesBack)
+{
+    {
+        auto window = shownWindow();
+        window->move(5000, 4000);
+        window->close();
+    }
+    auto window = shownWindow();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(window->frameGeometry())) << window->frameGeometry().x();
+    EXPECT_EQ(window->size(), QSize(549, 402));
+}
+
+TEST(WindowPlacementTest, BesideTheMainWindowNeverOverIt)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const struct {
+        const char *name;
+        QRect main;
+        QSize find;
+        QRect placed;
+    } cases[] = {
+        {"room on the right only", QRect(10, 100, 400, 300), QSize(300, 200), QRect(410, 100, 300, 200)},
+        {"room on the left only", QRect(600, 100, 390, 300), QSize(300, 200), QRect(300, 100, 300, 200)},
+        {"room on both sides: the larger", QRect(400, 50, 300, 300), QSize(300, 200), QRect(100, 50, 300, 200)},
+        {"room on neither: the larger side, at its edge", QRect(300, 0, 500, 300), QSize(400, 200),
+         QRect(0, 0, 400, 200)},
+        {"low on the screen: kept on it", QRect(10, 700, 400, 100), QSize(300, 200), QRect(410, 600, 300, 200)},
+        {"larger than the screen: cut to it", QRect(10, 0, 400, 100), QSize(1200, 900), QRect(0, 0, 1000, 800)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(placeBeside(c.main, screen, c.find), c.placed) << c.name;
+
+    // A screen not at the origin.
+    EXPECT_EQ(placeBeside(QRect(1100, 10, 200, 200), QRect(1000, 0, 800, 600), QSize(300, 100)),
+              QRect(1300, 10, 300, 100));
+}
+
+TEST(WindowPlacementTest, FindWindowOpensBesideTheMainWindow)
+{
+    auto window = shownWindow();
+    window->setGeometry(0, 0, 100, 300);
+    ASSERT_TRUE(waitFor([&] { return window->geometry() == QRect(0, 0, 100, 300); }));
+    FindWindow *find = window->findWindow();
+    find->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(find));
+    // The offscreen platform's frames are a guess of its own: the windows themselves.
+    EXPECT_FALSE(find->geometry().intersects(window->geometry())) << find->geometry().x();
+    EXPECT_GT(find->geometry().left(), window->geometry().right());
+    EXPECT_EQ(find->screen(), window->screen());
+}
+
+TEST(SettingsTest, TreeMenuOffersTheRecentArchivesBeforeAnythingIsOpen)
+{
+    TempDir dir;
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "x"}}, {}}));
+    {
+        auto window = shownWindow();
+        openThroughDialog(*window, archive);
+        ASSERT_NE(window->archive(), nullptr);
+        window->close();
+    }
+    auto window = shownWindow();
+    QStringList offered;
+    answerNextPopupMenu([&offered](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            if (action->menu())
+                for (QAction *item : action->menu()->actions())
+                    offered << item->text();
+        menu->close();
+    });
+    rightClick(controlsOf(*window).tree, QModelIndex());
+    EXPECT_EQ(offered, QStringList({QString::fromStdString(archive)}));
+}

@@ -1,0 +1,45 @@
+#include "ui/windowplacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quarn {
+
+QRect placeBeside(const QRect &main, const QRect &screen, const QSize &size)
+{
+    const int leftRoom = main.left() - screen.left();
+    const int rightRoom = screen.right() - main.right();
+    const int width = std::min(size.width(), screen.width());
+    const int height = std::min(size.height(), screen.height());
+    const bool leftFits = leftRoom >= width;
+    const bool rightFits = rightRoom >= width;
+    bool right = rightRoom >= leftRoom;
+    if (leftFits != rightFits)
+        right = rightFits;
+    const int x = right ? std::min(main.right() + 1, screen.right() + 1 - width) : std::max(main.left() - width, screen.left());
+    const int y = std::clamp(main.top(), screen.top(), screen.bottom() + 1 - height);
+    return {x, y, width, height};
+}
+
+void keepOnScreen(QWidget *window)
+{
+    // Enough to take hold of the title bar.
+    constexpr int Reachable = 40;
+    const QRect frame = window->frameGeometry();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect seen = screen->availableGeometry().intersected(frame);
+        if (seen.width() >= Reachable && seen.height() >= Reachable)
+            return;
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->resize(window->size().boundedTo(area.size()));
+    window->move(area.topLeft());
+}
+
+} // namespace quarn

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace quarn {
+
+// Where a window of `size` goes beside `main` on `screen` (both available
+// areas, frames included): on the side with room for it, the one with
+// more room when both have, else on the larger side, its edge at the
+// screen's; never over `main` where the screen allows. Vertically level
+// with `main`, kept on the screen.
+QRect placeBeside(const QRect &main, const QRect &screen, const QSize &size);
+
+// Puts `window` back on a screen when too little of it (less than its
+// title bar's worth) is on any screen's available area, as after a
+// restore on a machine whose screens have changed.
+void keepOnScreen(QWidget *window);
+
+} // namespace quarn
