@@ -1,7 +1,8 @@
 #include "ui/bulkripper.h"
 
 #include "archive/openarchive.h"
-#include "ui/uitext.h"
+#include "platform/ioerror.h"
+#include "ui/application.h"
 
 #include <QElapsedTimer>
 
@@ -129,8 +130,15 @@ void BulkRipper::run()
             takeRipped();
         // What was done before the failure, and the failure as what stopped the run.
         m_summary = rip ? rip->summary() : BulkExport::Summary();
-        if (m_summary.stoppedBy.empty())
-            m_summary.stoppedBy = failureText(std::current_exception()).toStdString();
+        if (m_summary.stoppedBy.empty()) {
+            m_summary.stoppedBy = errorMessage(std::current_exception()).toStdString();
+            try {
+                throw;
+            } catch (const IoError &error) {
+                m_summary.stoppedBySystemError = error.systemError();
+            } catch (...) {
+            }
+        }
     }
 }
 

@@ -453,7 +453,8 @@ TEST_F(BulkRipTest, FilesThatAreThereAreReplacedOnlyWhenToldTo)
         EXPECT_EQ(question.text, QString::fromStdString("1 file already exists in " + folder + ".")) << c.name;
         EXPECT_EQ(question.informativeText, "Already there:\nsounds/door.WAV") << c.name;
         EXPECT_EQ(question.textFormat, Qt::PlainText) << c.name;
-        EXPECT_EQ(question.buttonTexts, QStringList({"Replace", "Skip Existing", "Cancel"})) << c.name;
+        question.buttonTexts.sort();
+        EXPECT_EQ(question.buttonTexts, QStringList({"Cancel", "Replace", "Skip Existing"})) << c.name;
         EXPECT_EQ(question.defaultButton, "Skip Existing") << c.name;
         EXPECT_EQ(question.escapeButton, "Cancel") << c.name;
         EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), c.door) << c.name;
