@@ -7,7 +7,9 @@
 #include "platform/ioerror.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <memory>
@@ -192,6 +194,8 @@ OpenResult openArchive(const std::string &path)
     file.read(area, sizeof area);
     if (std::string_view(area, sizeof area).find(rez::Signature) == std::string_view::npos)
         return {OpenResult::Status::NotAnArchive, nullptr, nullptr};
+    if (st.st_size > std::numeric_limits<std::int32_t>::max())
+        throw ArchiveError(TooLargeMessage);
 
     file.seek(rez::RootPositionOffset);
     unsigned char root[8];

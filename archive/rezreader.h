@@ -21,6 +21,8 @@ public:
 };
 
 inline constexpr const char *NotRezFileMessage = "That is not a Quarn Rez file!";
+// An archive's positions are signed 32-bit numbers: a larger file is none.
+inline constexpr const char *TooLargeMessage = "This archive is larger than 2 GiB, which REZ archives cannot be.";
 
 // Bounds on the work one open may do. A real archive reads each directory
 // byte once, so the bytes of directory entries walked stay below the file's

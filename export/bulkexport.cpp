@@ -484,6 +484,7 @@ void BulkExport::failWith(const IoError &error)
 void BulkExport::stopFor(const IoError &error)
 {
     m_stoppedBy = error.what();
+    m_stoppedBySystemError = error.systemError();
     m_next = m_plan.items().size();
     m_stopRequested = true;
     m_pictures.reset();
@@ -514,6 +515,7 @@ BulkExport::Summary BulkExport::summary() const
     summary.cancelledFiles = m_cancelledFiles;
     summary.skipped = m_skipped;
     summary.stoppedBy = m_stoppedBy;
+    summary.stoppedBySystemError = m_stoppedBySystemError;
     summary.problems = m_plan.refusedDirectories();
     for (const BulkPlan::Item &item : m_plan.items()) {
         if (item.action == BulkPlan::Action::NotAFile)

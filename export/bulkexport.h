@@ -47,6 +47,7 @@ public:
         bool cancelled = false;
         int cancelledFiles = 0; // files the run did not come to
         std::string stoppedBy; // the error that ended the run early, if one did
+        int stoppedBySystemError = 0; // the system's error number behind it, if one is
     };
 
     // The largest piece of one entry a step copies, so that a caller can
@@ -169,6 +170,7 @@ private:
     bool m_cancelled = false;
     int m_cancelledFiles = 0;
     std::string m_stoppedBy;
+    int m_stoppedBySystemError = 0;
     std::atomic<bool> m_stopRequested = false;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,6 +204,10 @@ int choose(Opening opening, Chosen &chosen)
         try {
             std::rethrow_exception(opening.failure);
         } catch (const std::exception &error) {
+            if (std::string_view(error.what()) == quarn::TooLargeMessage) {
+                report(archive, "larger than 2 GiB, which a REZ archive cannot be");
+                return ExitNotAnArchive;
+            }
             report(archive, reasonOf(error));
         }
         return ExitProblems;

@@ -1,6 +1,7 @@
 #include "ui/bulkripper.h"
 
 #include "archive/openarchive.h"
+#include "platform/ioerror.h"
 #include "ui/application.h"
 
 #include <QElapsedTimer>
@@ -47,10 +48,24 @@ BulkRipper::~BulkRipper()
     stop();
 }
 
+void BulkRipper::cancel()
+{
+    QMutexLocker lock(&m_answerLock);
+    requestInterruption();
+    m_answered.wakeAll();
+}
+
 void BulkRipper::stop()
 {
-    requestInterruption();
+    cancel();
     wait();
+}
+
+void BulkRipper::answerExisting(std::optional<BulkExport::Existing> answer)
+{
+    QMutexLocker lock(&m_answerLock);
+    m_answer = answer;
+    m_answered.wakeAll();
 }
 
 void BulkRipper::run()
@@ -63,7 +78,35 @@ void BulkRipper::run()
     try {
         BulkPlan plan = m_planner();
         m_planner = nullptr; // nothing the planner holds outlives its use
+        BulkExport::Existing existing = BulkExport::Existing::Replace;
+        if (m_askExisting) {
+            // Looked for here: on a large archive the look takes long enough to be felt.
+            const std::vector<std::size_t> there = BulkExport::existingTargets(plan, m_baseFolder);
+            if (!there.empty()) {
+                constexpr std::size_t Named = 5;
+                const std::string start = plan.startFolder();
+                QStringList names;
+                for (std::size_t i = 0; i < there.size() && i < Named; ++i) {
+                    std::string path = plan.internalPath(plan.items()[there[i]]);
+                    if (path.starts_with(start))
+                        path.erase(0, start.size());
+                    names << QString::fromStdString(path);
+                }
+                QMutexLocker lock(&m_answerLock);
+                emit existingFound(static_cast<int>(there.size()), names);
+                while (!m_answer && !isInterruptionRequested())
+                    m_answered.wait(&m_answerLock);
+                if (!m_answer || !*m_answer) {
+                    m_declined = m_answer.has_value();
+                    m_summary.cancelled = true;
+                    m_summary.cancelledFiles = plan.fileCount();
+                    return;
+                }
+                existing = **m_answer;
+            }
+        }
         rip.emplace(std::move(plan), m_archive, m_baseFolder);
+        rip->setExisting(existing);
         rip->start();
         emit progressed(rip->progress(), {});
         QElapsedTimer sinceTold;
@@ -87,8 +130,15 @@ void BulkRipper::run()
             takeRipped();
         // What was done before the failure, and the failure as what stopped the run.
         m_summary = rip ? rip->summary() : BulkExport::Summary();
-        if (m_summary.stoppedBy.empty())
+        if (m_summary.stoppedBy.empty()) {
             m_summary.stoppedBy = errorMessage(std::current_exception()).toStdString();
+            try {
+                throw;
+            } catch (const IoError &error) {
+                m_summary.stoppedBySystemError = error.systemError();
+            } catch (...) {
+            }
+        }
     }
 }
 

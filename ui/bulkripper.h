@@ -2,10 +2,14 @@
 
 #include "export/bulkexport.h"
 
+#include <QMutex>
+#include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +43,18 @@ public:
     // Stops the run and waits for the worker.
     ~BulkRipper() override;
 
+    // Has the worker, once it has planned, tell in existingFound() which
+    // files of the rip are there already and wait for answerExisting().
+    // Set before start(); otherwise they are replaced.
+    void setAskExisting(bool ask) { m_askExisting = ask; }
+    // What becomes of the files there already; nothing, to rip nothing.
+    void answerExisting(std::optional<BulkExport::Existing> answer);
+    // Whether the run was declined at the question: nothing was ripped.
+    bool declined() const { return m_declined; }
+
     // Asks the run to stop after the step in hand; the file being written
     // is then removed, and the summary tells the cancel.
-    void cancel() { requestInterruption(); }
+    void cancel();
     // The same, and waits until the worker has ended.
     void stop();
 
@@ -53,6 +66,10 @@ signals:
     // From the worker, when it starts ripping and then at most ten times a
     // second: the progress and the internal path of the file in hand.
     void progressed(const quarn::BulkExport::Progress &progress, const QString &currentPath);
+    // From the worker, when it waits for answerExisting(): how many files of
+    // the rip are there already, and the first few of their paths below
+    // the rip's folder.
+    void existingFound(int count, const QStringList &firstPaths);
     // Once the worker has ended, in the ripper's own thread. Not told when
     // the ripper goes first.
     void ripFinished(const quarn::BulkExport::Summary &summary);
@@ -64,6 +81,11 @@ private:
     std::shared_ptr<const OpenArchive> m_archive; // kept alive while the worker reads it
     Planner m_planner;
     std::string m_baseFolder;
+    bool m_askExisting = false;
+    QMutex m_answerLock;
+    QWaitCondition m_answered;
+    std::optional<std::optional<BulkExport::Existing>> m_answer; // guarded by m_answerLock
+    bool m_declined = false; // written by the worker before it ends
     BulkExport::Summary m_summary; // written by the worker before it ends
     std::vector<std::string> m_ripped; // the same
 };

@@ -3,6 +3,7 @@
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "export/bulkplan.h"
+#include "export/exportentry.h"
 #include "ui/ripsession.h"
 #include "ui/uitext.h"
 
@@ -64,10 +65,15 @@ QMimeData *DragExporter::directory(const std::shared_ptr<const OpenArchive> &arc
                                    QWidget *parent)
 {
     // The root's files would lie loose in the drag's folder: they go in a
-    // folder named after the archive.
+    // folder named after the archive, held to the rules of any other
+    // folder name ("...rez" would name the drag's folder's parent).
     QString base = dragFolder();
-    if (node.isRoot())
-        base += QLatin1Char('/') + QFileInfo(fromLocalPath(archive->path())).completeBaseName();
+    if (node.isRoot()) {
+        QString name = QFileInfo(fromLocalPath(archive->path())).completeBaseName();
+        if (!isUsableFolderName(name.toStdString()))
+            name = QStringLiteral("archive");
+        base += QLatin1Char('/') + name;
+    }
     RipSession session(parent);
     const std::optional<QStringList> written = session.ripAndWait(archive, [&node] { return BulkPlan(node); }, base);
     if (!written || written->isEmpty())

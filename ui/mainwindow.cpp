@@ -360,6 +360,7 @@ void MainWindow::createLayout()
     statusBar->setFixedHeight(20);
     // A permanent widget: tool buttons' status tips would wipe a temporary message.
     statusBar->addPermanentWidget(m_status, 1);
+    statusBar->addPermanentWidget(m_rips->openFolderButton());
     setStatusBar(statusBar);
 
     m_splitter->addWidget(m_tree);

@@ -70,7 +70,7 @@ void PictureSaver::save(std::shared_ptr<const OpenArchive> archive, const EntryR
     connect(writer, &QThread::finished, this, [this, writer, failure, path] {
         writer->deleteLater();
         if (*failure)
-            showErrorReport(*failure);
+            showErrorReport(failureText(*failure));
         else
             emit saved(QStringLiteral("Saved ") + fromLocalPath(path));
     });

@@ -5,10 +5,24 @@
 #include "ui/uitext.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quarn {
+
+namespace {
+
+// The system's own words where the system refused, as rez and the shell say it.
+QString problemText(const BulkProblem &problem)
+{
+    if (problem.systemError != 0)
+        return QString::fromLocal8Bit(std::strerror(problem.systemError));
+    return QString::fromStdString(problem.reason);
+}
+
+} // namespace
 
 RipProgressDialog::RipProgressDialog(BulkRipper *ripper, const QString &folder, QWidget *parent)
     : QProgressDialog(parent)
@@ -31,10 +45,9 @@ RipProgressDialog::RipProgressDialog(BulkRipper *ripper, const QString &folder, 
 void RipProgressDialog::showProgress(const BulkExport::Progress &progress, const QString &currentPath)
 {
     constexpr int PathWidth = 480; // pixels; a long path is elided in the middle
-    setLabelText(QStringLiteral("%1 of %2 files, %3 of %4\n%5")
-                     .arg(progress.filesDone)
-                     .arg(progress.filesTotal)
-                     .arg(megabytes(progress.bytesDone), megabytes(progress.bytesTotal),
+    setLabelText(QStringLiteral("%1 of %2, %3 of %4\n%5")
+                     .arg(groupedNumber(progress.filesDone), counted(progress.filesTotal, "file", "files"),
+                          sizeText(progress.bytesDone), sizeText(progress.bytesTotal),
                           fontMetrics().elidedText(currentPath, Qt::ElideMiddle, PathWidth)));
     const double share = progress.bytesTotal > 0 ? double(progress.bytesDone) / double(progress.bytesTotal)
                          : progress.filesTotal > 0 ? double(progress.filesDone) / progress.filesTotal
@@ -46,31 +59,39 @@ void RipProgressDialog::showProgress(const BulkExport::Progress &progress, const
 
 QString RipProgressDialog::rippedText(const BulkExport::Summary &summary, const QString &folder)
 {
-    return QStringLiteral("Ripped %1 files (%2) into %3")
-        .arg(summary.ripped)
-        .arg(megabytes(summary.rippedBytes), folder);
+    QString text = QStringLiteral("Ripped %1 (%2) into %3")
+                       .arg(counted(summary.ripped, "file", "files"), sizeText(summary.rippedBytes), folder);
+    if (summary.skipped > 0)
+        text += QStringLiteral("; %1 already there left as %2")
+                    .arg(counted(summary.skipped, "file", "files"),
+                         summary.skipped == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    return text;
 }
 
-void RipProgressDialog::showReport(const BulkExport::Summary &summary)
+bool RipProgressDialog::showReport(const BulkExport::Summary &summary)
 {
     hide();
     if (summary.problems.empty() && !summary.cancelled && summary.stoppedBy.empty())
-        return;
+        return false;
     QString text;
     if (summary.cancelled)
         text = QStringLiteral("The rip was cancelled. ");
     else if (!summary.stoppedBy.empty()) {
-        QString reason = QString::fromStdString(summary.stoppedBy);
+        QString reason = summary.stoppedBySystemError != 0
+                             ? QString::fromLocal8Bit(std::strerror(summary.stoppedBySystemError))
+                             : QString::fromStdString(summary.stoppedBy);
         if (reason.endsWith(QLatin1Char('.')))
             reason.chop(1); // a message that is a sentence of its own
         text = QStringLiteral("The rip stopped: %1. ").arg(reason);
     }
     text += rippedText(summary, m_folder) + QLatin1Char('.');
     if (summary.cancelled)
-        text += QStringLiteral("\n%1 files were not ripped because of the cancel.").arg(summary.cancelledFiles);
+        text += QStringLiteral("\n%1 not ripped because of the cancel.")
+                    .arg(summary.cancelledFiles == 1 ? QStringLiteral("1 file was")
+                                                     : counted(summary.cancelledFiles, "file", "files were"));
     QStringList lines;
     for (const BulkProblem &problem : summary.problems)
-        lines << QString::fromStdString(problem.path + ": " + problem.reason);
+        lines << QString::fromStdString(problem.path) + QStringLiteral(": ") + problemText(problem);
     QMessageBox box(QMessageBox::Warning, ApplicationTitle, text, QMessageBox::Ok, parentWidget());
     box.setObjectName(QStringLiteral("RipReport"));
     box.setTextFormat(Qt::PlainText);
@@ -80,12 +101,14 @@ void RipProgressDialog::showReport(const BulkExport::Summary &summary)
         constexpr int Shown = 10;
         QString informative = QStringLiteral("Not ripped:\n") + lines.mid(0, Shown).join(QLatin1Char('\n'));
         if (lines.size() > Shown) {
-            informative += QStringLiteral("\n... and %1 more (see the details)").arg(lines.size() - Shown);
+            informative += QStringLiteral("\n... and %1 more (see the details)").arg(groupedNumber(lines.size() - Shown));
             box.setDetailedText(lines.join(QLatin1Char('\n')));
         }
         box.setInformativeText(informative);
     }
+    QPushButton *openFolder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
     box.exec();
+    return box.clickedButton() == openFolder;
 }
 
 } // namespace quarn

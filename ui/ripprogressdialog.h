@@ -21,8 +21,9 @@ public:
 
     // Hides the progress and, when there is more to tell than how much was
     // ripped (files not ripped, a cancel, an early stop), shows the report
-    // and waits until it is closed.
-    void showReport(const BulkExport::Summary &summary);
+    // and waits until it is closed. True when the report's Open Folder
+    // closed it.
+    bool showReport(const BulkExport::Summary &summary);
 
     // "Ripped N files (X MB) into FOLDER": what a rip did, for the status
     // line and the report.

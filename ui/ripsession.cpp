@@ -8,10 +8,14 @@
 #include "ui/ripprogressdialog.h"
 #include "ui/uitext.h"
 
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -47,7 +51,14 @@ std::string besideArchive(const OpenArchive &archive)
 RipSession::RipSession(QWidget *window)
     : QObject(window)
     , m_window(window)
+    , m_openFolder(new QToolButton(window))
 {
+    m_openFolder->setObjectName(QStringLiteral("OpenFolderButton"));
+    m_openFolder->setText(QStringLiteral("Open Folder"));
+    m_openFolder->setToolTip(QStringLiteral("Open the folder of the last rip in the file manager"));
+    m_openFolder->setAutoRaise(true);
+    m_openFolder->hide();
+    connect(m_openFolder, &QToolButton::clicked, this, [this] { openFolder(m_endedFolder); });
 }
 
 RipSession::~RipSession()
@@ -113,17 +124,69 @@ void RipSession::start(const std::shared_ptr<const OpenArchive> &archive, BulkRi
 {
     m_baseFolder = fromLocalPath(baseFolder);
     m_folder = folderText;
-    if (!m_waited)
+    if (!m_waited) {
+        m_openFolder->hide();
         emit statusChanged(QStringLiteral("Exporting to ") + m_folder);
+    }
     m_ripper = new BulkRipper(archive, std::move(planner), baseFolder, this);
+    // A drag's rip goes to a fresh folder of its own: nothing to ask.
+    m_ripper->setAskExisting(!m_waited);
+    connect(m_ripper, &BulkRipper::existingFound, this, &RipSession::askExisting);
     connect(m_ripper, &BulkRipper::ripFinished, this, &RipSession::finish);
     m_progress = new RipProgressDialog(m_ripper, m_folder, m_window);
     emit runningChanged(true);
     m_ripper->start();
 }
 
+void RipSession::askExisting(int count, const QStringList &firstPaths)
+{
+    // The question is about the rip: its progress shows beneath it rather
+    // than over it once its half second is up.
+    m_progress->show();
+    QMessageBox question(QMessageBox::Question, ApplicationTitle,
+                         count == 1 ? QStringLiteral("1 file already exists in %1.").arg(m_folder)
+                                    : QStringLiteral("%1 already exist in %2.")
+                                          .arg(counted(count, "file", "files"), m_folder),
+                         QMessageBox::NoButton, m_window);
+    question.setObjectName(QStringLiteral("ReplaceQuestion"));
+    question.setTextFormat(Qt::PlainText);
+    // The first line decides between plain and rich text: names from the
+    // archive stay plain behind it.
+    QString names = firstPaths.join(QLatin1Char('\n'));
+    if (count > firstPaths.size())
+        names += QStringLiteral("\n...");
+    question.setInformativeText(QStringLiteral("Already there:\n") + names);
+    QPushButton *replace = question.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    QPushButton *skip = question.addButton(QStringLiteral("Skip Existing"), QMessageBox::AcceptRole);
+    QPushButton *cancel = question.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    question.setDefaultButton(skip);
+    question.setEscapeButton(cancel);
+    QPointer<BulkRipper> ripper = m_ripper;
+    question.exec();
+    // The run may have been stopped meanwhile, with the window.
+    if (!ripper || ripper != m_ripper)
+        return;
+    if (question.clickedButton() == replace)
+        m_ripper->answerExisting(BulkExport::Existing::Replace);
+    else if (question.clickedButton() == skip)
+        m_ripper->answerExisting(BulkExport::Existing::Skip);
+    else
+        m_ripper->answerExisting(std::nullopt);
+}
+
 void RipSession::finish(const BulkExport::Summary &summary)
 {
+    if (m_ripper->declined()) {
+        m_ripper->deleteLater();
+        m_ripper = nullptr;
+        emit runningChanged(false);
+        emit statusChanged(QStringLiteral("Rip cancelled: nothing was ripped into ") + m_folder);
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+        emit finished({}, true);
+        return;
+    }
     // Only a drag waits for the files written: for a large rip the list
     // would hold up the event loop for nothing.
     QStringList written;
@@ -137,17 +200,35 @@ void RipSession::finish(const BulkExport::Summary &summary)
         if (m_skipped < 0)
             emit statusChanged(RipProgressDialog::rippedText(summary, m_folder));
         else
-            emit statusChanged(QStringLiteral("Saved %1 pictures into %2%3")
-                                   .arg(summary.ripped)
-                                   .arg(m_folder, m_skipped == 0
-                                                      ? QString()
-                                                      : QStringLiteral("; %1 files skipped: no DTX textures").arg(m_skipped)));
+            emit statusChanged(QStringLiteral("Saved %1 into %2%3%4")
+                                   .arg(counted(summary.ripped, "picture", "pictures"), m_folder,
+                                        summary.skipped == 0
+                                            ? QString()
+                                            : QStringLiteral("; %1 already there left as %2")
+                                                  .arg(counted(summary.skipped, "picture", "pictures"),
+                                                       summary.skipped == 1 ? QStringLiteral("it was")
+                                                                            : QStringLiteral("they were")),
+                                        m_skipped == 0 ? QString()
+                                                       : QStringLiteral("; %1 skipped: no DTX textures")
+                                                             .arg(counted(m_skipped, "file", "files"))));
+    }
+    if (!m_waited) {
+        m_endedFolder = m_folder;
+        m_openFolder->show();
     }
     m_waited = false;
-    m_progress->showReport(summary);
+    const QString folder = m_folder;
+    const bool openAsked = m_progress->showReport(summary);
     m_progress->deleteLater();
     m_progress = nullptr;
+    if (openAsked)
+        openFolder(folder);
     emit finished(written, summary.cancelled);
+}
+
+void RipSession::openFolder(const QString &folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool RipSession::stopToClose()

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QToolButton;
 class QWidget;
 
 namespace quarn {
@@ -31,6 +32,10 @@ public:
     ~RipSession() override;
 
     bool isRunning() const { return m_ripper != nullptr; }
+
+    // "Open Folder", for the status line: shown once a run has ended, it
+    // opens that run's folder in the file manager.
+    QToolButton *openFolderButton() const { return m_openFolder; }
 
     // Rips `node` of `archive` and every directory below it into the
     // mirrored folders beside the archive, behind a progress dialog that
@@ -67,13 +72,18 @@ signals:
 private:
     void start(const std::shared_ptr<const OpenArchive> &archive, BulkRipper::Planner planner,
                const std::string &baseFolder, const QString &folderText);
+    // Asks what becomes of the files of the rip that are there already.
+    void askExisting(int count, const QStringList &firstPaths);
     void finish(const BulkExport::Summary &summary);
+    static void openFolder(const QString &folder);
 
     QWidget *m_window;
     BulkRipper *m_ripper = nullptr;
     RipProgressDialog *m_progress = nullptr;
     QString m_baseFolder; // where the run's internal paths start
     QString m_folder;     // where the run rips to, as the status line tells it
+    QString m_endedFolder; // where the last run that ended ripped to
+    QToolButton *m_openFolder;
     bool m_waited = false; // started by ripAndWait(): the status line is left alone
     int m_skipped = -1;    // for pictures alone: the files that were no textures
 };

@@ -2,9 +2,13 @@
 
 #include "archive/entryrecord.h"
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QLocale>
+
+#include <cstring>
 
 namespace quarn {
 
@@ -18,6 +22,21 @@ QString entryCaption(const EntryRecord &entry)
     return QString::fromStdString(cp1252ToUtf8(caption));
 }
 
+QString failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const IoError &error) {
+        if (error.systemError() != 0)
+            return QString::fromLocal8Bit(std::strerror(error.systemError()));
+        return QString::fromUtf8(error.what());
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 QString fromLocalPath(const std::string &path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -26,6 +45,23 @@ QString fromLocalPath(const std::string &path)
 QString megabytes(std::int64_t bytes)
 {
     return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString groupedNumber(std::int64_t number)
+{
+    return QLocale().toString(static_cast<qlonglong>(number));
+}
+
+QString counted(std::int64_t number, const char *one, const char *many)
+{
+    return groupedNumber(number) + QLatin1Char(' ') + QLatin1String(number == 1 ? one : many);
+}
+
+QString sizeText(std::int64_t bytes)
+{
+    if (bytes < 1024)
+        return counted(bytes, "byte", "bytes");
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 bool opensContextMenu(const QKeyEvent *key)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 class QKeyEvent;
@@ -17,11 +18,25 @@ namespace quarn {
 // status line name it.
 QString entryCaption(const EntryRecord &entry);
 
+// What a failure says in the system's own words ("Not a directory"), as
+// rez tells it, where the system refused; otherwise its message.
+QString failureText(const std::exception_ptr &failure);
+
 // A path of this system (bytes in the locale's encoding) for showing.
 QString fromLocalPath(const std::string &path);
 
 // "12.3 MB": a byte count as the status lines and the rip's dialog tell it.
 QString megabytes(std::int64_t bytes);
+
+// "21,677": a count as the locale groups it.
+QString groupedNumber(std::int64_t number);
+
+// "1 file", "21,677 files": a count and its noun, one and many told apart.
+QString counted(std::int64_t number, const char *one, const char *many);
+
+// "512 bytes", "9.0 KB", "1.2 MB": a size in the unit that fits, as the
+// locale writes it.
+QString sizeText(std::int64_t bytes);
 
 // Whether a key opens a view's context menu: the menu key, or Shift+F10.
 bool opensContextMenu(const QKeyEvent *key);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace quarn;
 using namespace quarn::test;
 using rezwriter::RezImage;
@@ -350,6 +352,28 @@ TEST_F(RezReaderTest, OpenErrorsNameTheCause)
         const Opened result = openAndDump(c.path);
         EXPECT_EQ(result.outcome, Opened::Failed) << c.path;
         EXPECT_EQ(result.error, c.error) << c.path;
+    }
+}
+
+TEST_F(RezReaderTest, ArchivesOverTwoGibibytesAreRefusedBeforeAnyTree)
+{
+    // Sparse files: the valid archive at their start, nothing after it.
+    constexpr std::uintmax_t Largest = 0x7fffffff;
+    const struct {
+        std::uintmax_t size;
+        Opened::Outcome outcome;
+        const char *error;
+    } cases[] = {
+        {Largest, Opened::Complete, ""},
+        {Largest + 1, Opened::Failed, TooLargeMessage},
+        {Largest + 2, Opened::Failed, TooLargeMessage},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.write("big.rez", oneFileArchive());
+        std::filesystem::resize_file(path, c.size);
+        const Opened result = openAndDump(path);
+        EXPECT_EQ(result.outcome, c.outcome) << c.size;
+        EXPECT_EQ(result.error, c.error) << c.size;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "tests/support/guisupport.h"
 #include "ui/application.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,6 +55,8 @@ int main(int argc, char **argv)
     if (!noTemporaryFolder)
         qputenv("TMPDIR", QByteArray::fromStdString(std::filesystem::absolute(tmp).string()));
     quarn::RipperApplication app(argc, argv);
+    // The texts the tests pin group numbers as English does, whatever the machine's language.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DropUnansweredPolls);
     if (!noTemporaryFolder) {

@@ -126,6 +126,26 @@ TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
     EXPECT_EQ(rgbOf(dir.file("textures/sky.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
 }
 
+TEST_F(WindowTest, APictureThatCannotBeSavedIsToldInTheSystemsWords)
+{
+    openThroughDialog(*window, archive);
+    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
+    selectRow(*window, 0);
+    dir.write("plain", "a file where a folder should be");
+    QString proposed;
+    answerSaveDialog(proposed, QString::fromStdString(dir.file("plain/sky.png")));
+    ShownBox report;
+    QSignalSpy saved(window->findChild<PictureSaver *>(), &PictureSaver::saved);
+    ShownMenu shown;
+    answerNextMenu(QStringLiteral("SavePictureAction"), shown);
+    rightClick(c.list, c.listModel->index(0, 0));
+    dismissNextMessageBox(report);
+    ASSERT_TRUE(waitFor([&] { return !report.text.isEmpty(); }));
+    EXPECT_EQ(report.objectName, "ErrorReport");
+    EXPECT_EQ(report.text, "Not a directory.");
+    EXPECT_EQ(saved.count(), 0);
+}
+
 TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
 {
     window->activateWindow();
@@ -166,7 +186,11 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
     } troubles[] = {
         {dir.write("text.rez", "This is no archive at all."), "Error", "That is not a Quarn Rez file!"},
         {dir.file("missing.rez"), "Wendrik's Quarn Ripper", "File not found."},
+        {dir.file("big.rez"), "Wendrik's Quarn Ripper", "This archive is larger than 2 GiB, which REZ archives cannot be."},
     };
+    // Past what a REZ archive's positions reach, though it starts as one.
+    std::filesystem::copy_file(archive, dir.file("big.rez"));
+    std::filesystem::resize_file(dir.file("big.rez"), std::uintmax_t(1) << 31);
     for (const auto &t : troubles) {
         ShownBox shown;
         dismissNextMessageBox(shown);

@@ -8,6 +8,7 @@
 #include "tests/support/testsupport.h"
 #include "ui/dragexporter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -76,4 +77,33 @@ TEST(DragExporterTest, OffersExactlyTheFilesTheRunWrote)
         names << QFileInfo(url.toLocalFile()).fileName();
     EXPECT_EQ(names, QStringList({"twin.DAT", "fine.DAT"}));
     EXPECT_EQ(readFile(files->urls()[0].toLocalFile().toStdString()), "first twin");
+}
+
+TEST(DragExporterTest, TheRootGoesInAFolderOfAUsableName)
+{
+    // The archive's name without its suffix, unless that is no folder name:
+    // "...rez" would give "..", the drag folder's parent.
+    const struct {
+        const char *archive;
+        const char *folder;
+    } cases[] = {
+        {"quarn.rez", "quarn"},
+        {"...rez", "archive"},
+        {"..rez", "archive"},
+        {".rez", "archive"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        const std::shared_ptr<const OpenArchive> opened =
+            openArchive(dir.write(c.archive, rezwriter::buildArchive(DirLayout{"", {{"fine", "DAT", "bytes"}}, {}})))
+                .archive;
+        ASSERT_TRUE(opened) << c.archive;
+        std::unique_ptr<QMimeData> folder(DragExporter::directory(opened, opened->tree().root(), nullptr));
+        ASSERT_TRUE(folder) << c.archive;
+        ASSERT_EQ(folder->urls().size(), 1) << c.archive;
+        const QString offered = folder->urls()[0].toLocalFile();
+        EXPECT_EQ(QFileInfo(offered).fileName(), c.folder) << c.archive;
+        EXPECT_GT(QFileInfo(offered).dir().dirName().toInt(), 0) << offered.toStdString();
+        EXPECT_EQ(readFile(offered.toStdString() + "/fine.DAT"), "bytes") << c.archive;
+    }
 }

@@ -534,7 +534,7 @@ TEST_F(FindFromMainWindowTest, RipSelectedRipsWhereARipOfTheirDirectoriesWould)
     EXPECT_EQ(filesUnder(dir.path()), (std::vector<std::string>{dir.file("other"), dir.file("other/door.WAV"),
                                                                 dir.file("quarn.rez"), dir.file("sounds"),
                                                                 dir.file("sounds/door.WAV")}));
-    EXPECT_EQ(window->statusText().toStdString(), "Ripped 2 files (0.0 MB) into " + dir.path() + "/");
+    EXPECT_EQ(window->statusText().toStdString(), "Ripped 2 files (22 bytes) into " + dir.path() + "/");
 
     // Told in the folder that holds them all.
     found->findChild<QLineEdit *>(QStringLiteral("FindQuery"))->setText("walls/");
@@ -661,7 +661,7 @@ TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(runTool(dir, "identify -format %wx%h " + shellQuoted(dir.file("textures/walls/brick01.png"))).out,
               "200x100");
-    EXPECT_EQ(window->statusText().toStdString(), "Saved 1 pictures into " + dir.path() + "/textures/walls/");
+    EXPECT_EQ(window->statusText().toStdString(), "Saved 1 picture into " + dir.path() + "/textures/walls/");
 
     // Enter shows it in the tree; Esc, Esc closes the Find window.
     QTest::keyClick(rows, Qt::Key_Return);

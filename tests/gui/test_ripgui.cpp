@@ -8,9 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 using namespace quarn;
@@ -347,9 +351,12 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
               (std::vector<std::string>{dir.file("textures/sky.DTX"), dir.file("textures/walls"),
                                         dir.file("textures/walls/brick01.DTX"), dir.file("textures/walls/mortar.WAV")}));
     EXPECT_FALSE(std::filesystem::exists(dir.file("sounds")));
-    EXPECT_EQ(window->statusText(), QString::fromStdString("Ripped 3 files (0.0 MB) into " + dir.path() + "/textures/"));
+    EXPECT_EQ(window->statusText(), QString::fromStdString("Ripped 3 files (9 bytes) into " + dir.path() + "/textures/"));
 
-    // The whole archive, from the keyboard on the selected directory.
+    // The whole archive, from the keyboard on the selected directory; the
+    // files of the first rip are there, and replaced when told to.
+    ShownBox question;
+    clickInNextMessageBox(QStringLiteral("ReplaceQuestion"), QStringLiteral("Replace"), question);
     window->activateWindow();
     selectNode(*window, window->archive()->tree().root().child(1));
     c.tree->setFocus();
@@ -358,7 +365,10 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "door");
     EXPECT_EQ(readFile(dir.file("readme.")), "hello");
-    EXPECT_EQ(window->statusText(), QString::fromStdString("Ripped 5 files (0.0 MB) into " + dir.path() + "/"));
+    EXPECT_EQ(window->statusText(), QString::fromStdString("Ripped 5 files (18 bytes) into " + dir.path() + "/"));
+    EXPECT_EQ(question.text, QString::fromStdString("3 files already exist in " + dir.path() + "/."));
+    EXPECT_EQ(question.informativeText,
+              "Already there:\ntextures/sky.DTX\ntextures/walls/brick01.DTX\ntextures/walls/mortar.WAV");
 }
 
 TEST_F(BulkRipTest, ListMenuRipsTheSelectedRow)
@@ -394,12 +404,150 @@ TEST_F(BulkRipTest, WhatIsNotRippedIsListedWithItsReason)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(report.objectName, "RipReport");
     EXPECT_EQ(report.textFormat, Qt::PlainText);
-    EXPECT_EQ(report.text, QString::fromStdString("Ripped 1 files (0.0 MB) into " + dir.path() + "/."));
+    EXPECT_EQ(report.text, QString::fromStdString("Ripped 1 file (1 byte) into " + dir.path() + "/."));
     EXPECT_EQ(report.informativeText.toStdString(), "Not ripped:\n"
                                                     "..: its name is not a usable folder name\n"
                                                     "twin.DAT: an earlier entry of this rip has the same target");
     EXPECT_EQ(readFile(dir.file("twin.DAT")), "1");
     EXPECT_FALSE(std::filesystem::exists(dir.file("escape.DAT")));
+}
+
+TEST_F(BulkRipTest, FilesThatAreThereAreReplacedOnlyWhenToldTo)
+{
+    openThroughDialog(*window, archive);
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    const DirectoryNode *root = &window->archive()->tree().root();
+    window->ripDirectory(root); // nothing there yet: nothing to ask
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(readFile(dir.file("sounds/door.WAV")), "door");
+
+    const std::string folder = dir.path() + "/";
+    const struct {
+        const char *name;
+        std::function<void(QMessageBox *)> answer;
+        const char *door; // the edited file after the rip
+        bool othersRipped;
+        std::string status;
+    } cases[] = {
+        {"Enter: Skip Existing", [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, "edited", true,
+         "Ripped 4 files (14 bytes) into " + folder + "; 1 file already there left as it was"},
+        {"Esc: Cancel", [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }, "edited", false,
+         "Rip cancelled: nothing was ripped into " + folder},
+        {"Replace",
+         [](QMessageBox *box) {
+             for (QAbstractButton *button : box->buttons())
+                 if (button->text() == "Replace")
+                     button->click();
+         },
+         "door", true, "Ripped 5 files (18 bytes) into " + folder},
+    };
+    for (const auto &c : cases) {
+        // The user edited one ripped file; the others are gone.
+        for (const char *other : {"readme.", "textures/sky.DTX", "textures/walls/brick01.DTX", "textures/walls/mortar.WAV"})
+            fs::remove(dir.file(other));
+        dir.write("sounds/door.WAV", "edited");
+        ShownBox question;
+        answerNextMessageBox(QStringLiteral("ReplaceQuestion"), question, c.answer);
+        window->ripDirectory(root);
+        ASSERT_TRUE(finished.wait(10000)) << c.name;
+        EXPECT_EQ(question.text, QString::fromStdString("1 file already exists in " + folder + ".")) << c.name;
+        EXPECT_EQ(question.informativeText, "Already there:\nsounds/door.WAV") << c.name;
+        EXPECT_EQ(question.textFormat, Qt::PlainText) << c.name;
+        question.buttonTexts.sort();
+        EXPECT_EQ(question.buttonTexts, QStringList({"Cancel", "Replace", "Skip Existing"})) << c.name;
+        EXPECT_EQ(question.defaultButton, "Skip Existing") << c.name;
+        EXPECT_EQ(question.escapeButton, "Cancel") << c.name;
+        EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), c.door) << c.name;
+        EXPECT_EQ(fs::exists(dir.file("textures/walls/brick01.DTX")), c.othersRipped) << c.name;
+        EXPECT_EQ(window->statusText().toStdString(), c.status) << c.name;
+        EXPECT_FALSE(window->isRipping()) << c.name;
+    }
+}
+
+TEST_F(BulkRipTest, ClosingWhileAskingAboutFilesThatAreThereStopsTheRip)
+{
+    openThroughDialog(*window, archive);
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    window->ripDirectory(&window->archive()->tree().root());
+    ASSERT_TRUE(finished.wait(10000));
+    fs::remove(dir.file("readme."));
+
+    // The worker waits for the answer; closing the window releases it and
+    // the question, once put away, answers nothing.
+    ShownBox question, stop;
+    answerNextMessageBox(QStringLiteral("ReplaceQuestion"), question, [&](QMessageBox *box) {
+        clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Stop and Quit"), stop);
+        EXPECT_TRUE(window->close());
+        box->reject();
+    });
+    window->ripDirectory(&window->archive()->tree().root());
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }));
+    EXPECT_EQ(question.text, QString::fromStdString("4 files already exist in " + dir.path() + "/."));
+    EXPECT_EQ(stop.text, "A rip is running. Stop it and quit?");
+    EXPECT_FALSE(window->isRipping());
+    EXPECT_TRUE(waitFor([&] { return window->findChildren<BulkRipper *>().isEmpty(); }));
+    EXPECT_FALSE(fs::exists(dir.file("readme.")));
+    EXPECT_EQ(finished.count(), 1);
+}
+
+namespace {
+
+// Catches what the program asks the desktop to open, in place of the file manager.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+TEST_F(BulkRipTest, AnEndedRipOffersToOpenItsFolder)
+{
+    OpenedUrls opened;
+    openThroughDialog(*window, archive);
+    auto *button = window->findChild<QToolButton *>(QStringLiteral("OpenFolderButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible()) << "nothing ripped yet";
+
+    // A short rip shows no report: the status line offers it.
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    window->ripDirectory(window->archive()->tree().root().child(0));
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(button->isVisible());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Open Folder");
+    ASSERT_TRUE(accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitFor([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(dir.path() + "/textures/"))}));
+
+    // A report offers it among its buttons, and closes by it.
+    openThroughDialog(*window, dir.write("mixed.rez", rezwriter::buildArchive(
+                                                          DirLayout{"", {{"fine", "DAT", "1"}, {"bad:name", "DAT", "2"}}, {}})));
+    opened.urls.clear();
+    ShownBox report;
+    answerNextMessageBox(QStringLiteral("RipReport"), report, [](QMessageBox *box) {
+        for (QAbstractButton *each : box->buttons())
+            if (each->text() == "Open Folder") {
+                QAccessibleInterface *button = QAccessible::queryAccessibleInterface(each);
+                EXPECT_EQ(button->role(), QAccessible::Button);
+                EXPECT_EQ(button->text(QAccessible::Name), "Open Folder");
+                each->click();
+            }
+    });
+    window->ripDirectory(&window->archive()->tree().root());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(report.buttonTexts.contains("Open Folder")) << report.buttonTexts.join(", ").toStdString();
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(dir.path() + "/"))}));
+    EXPECT_TRUE(button->isVisible());
 }
 
 TEST_F(BulkRipTest, CancelStopsALongRipAndLeavesNoHalfFile)
@@ -414,7 +562,7 @@ TEST_F(BulkRipTest, CancelStopsALongRipAndLeavesNoHalfFile)
     EXPECT_EQ(progress->minimumDuration(), 500);
     EXPECT_TRUE(window->isRipping());
     EXPECT_EQ(window->statusText(), QString::fromStdString("Exporting to " + dir.path() + "/"));
-    ASSERT_TRUE(waitFor([&] { return progress->labelText().contains(" of 100000 files, "); }))
+    ASSERT_TRUE(waitFor([&] { return progress->labelText().contains(" of 100,000 files, "); }))
         << progress->labelText().toStdString();
 
     QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
@@ -522,3 +670,5 @@ TEST_F(BulkRipTest, ClosingWhileRippingAsksFirst)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&idle));
     EXPECT_TRUE(idle.close());
 }
+
+#include "test_ripgui.moc"

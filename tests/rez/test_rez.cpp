@@ -154,6 +154,7 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
     std::string damaged = rezwriter::buildArchive(DirLayout{"", {{"a", "DTX", "x"}}, {DirLayout{"lost", {}, {}}}});
     damaged.resize(damaged.size() - 10);
     dir.write("damaged.rez", damaged);
+    fs::resize_file(dir.write("big.rez", readFile(dir.file("quarn.rez"))), std::uintmax_t(1) << 31);
     const struct {
         const char *arguments;
         int status;
@@ -161,6 +162,7 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
     } cases[] = {
         {"list text.rez", 2, "rez: text.rez: not a Quarn REZ archive\n"},
         {"list /dev/null", 2, "rez: /dev/null: not a Quarn REZ archive\n"},
+        {"extract -C out big.rez", 2, "rez: big.rez: larger than 2 GiB, which a REZ archive cannot be\n"},
         {"extract -C out text.rez", 2, "rez: text.rez: not a Quarn REZ archive\n"},
         {"list missing.rez", 1, "rez: missing.rez: No such file or directory\n"},
         {"list nofolder/missing.rez", 1, "rez: nofolder/missing.rez: No such file or directory\n"},

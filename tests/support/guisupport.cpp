@@ -77,6 +77,10 @@ ShownBox recorded(const QMessageBox *box)
                    box->informativeText(), box->detailedText(), {}};
     for (const QAbstractButton *button : box->buttons())
         shown.buttonTexts << button->text();
+    if (box->defaultButton())
+        shown.defaultButton = box->defaultButton()->text();
+    if (box->escapeButton())
+        shown.escapeButton = box->escapeButton()->text();
     return shown;
 }
 
@@ -148,6 +152,23 @@ void clickInNextMessageBox(const QString &objectName, const QString &button, Sho
                     return;
                 }
             box->reject();
+            return;
+        }
+    });
+}
+
+void answerNextMessageBox(const QString &objectName, ShownBox &shown, std::function<void(QMessageBox *)> answer)
+{
+    QTimer *poll = startPoll();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, &shown, answer = std::move(answer)] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            if (!box || !box->isVisible() || box->objectName() != objectName)
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            shown = recorded(box);
+            answer(box);
             return;
         }
     });

@@ -51,6 +51,8 @@ struct ShownBox {
     QString informativeText;
     QString detailedText;
     QStringList buttonTexts;
+    QString defaultButton; // what Enter clicks
+    QString escapeButton;  // what Esc clicks
 };
 
 // Deals with the next modal window as soon as it appears: `answer` gets it
@@ -80,6 +82,10 @@ void answerNextMenu(const QString &choice, ShownMenu &shown);
 // whatever else is modal then: records it into `shown` and clicks its
 // button labelled `button`.
 void clickInNextMessageBox(const QString &objectName, const QString &button, ShownBox &shown);
+
+// Deals with the next message box named `objectName` as soon as it shows:
+// records it into `shown`, then `answer` gets it and must close it.
+void answerNextMessageBox(const QString &objectName, ShownBox &shown, std::function<void(QMessageBox *)> answer);
 
 // Arranges for the next message box to be recorded into `shown` and closed.
 void dismissNextMessageBox(ShownBox &shown);
