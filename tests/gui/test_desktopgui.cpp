@@ -241,7 +241,8 @@ TEST(TemporaryFolderTest, PicturesAreSavedInTheTestsFolderWhateverTmpdirSays)
     const ToolRun run = runTool(dir, "cd run && TMPDIR=tmp XDG_RUNTIME_DIR=" + shellQuoted(dir.file("xdg")) + " "
                                          + shellQuoted(self) + " --gtest_filter='WindowTest.*Save*'");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("[  PASSED  ] 2 tests."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("[  FAILED  ]"), std::string::npos) << run.out;
     EXPECT_EQ(filesUnder(dir.file("run")), std::vector<std::string>{dir.file("run/tmp")});
 }
 

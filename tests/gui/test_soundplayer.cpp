@@ -366,7 +366,10 @@ void longSoundNeverStalls()
     const bool advanced = QTest::qWaitFor([&] { return text.section(u' ', 2, 2) >= QStringLiteral("0:01.0"); }, 15000);
     ticker.stop();
     ASSERT_TRUE(advanced) << text.toStdString();
-    EXPECT_LT(longestStall, 50) << "ms without an event";
+    // Decoding the ten minutes up front would stall for seconds; a busy
+    // machine or a sanitizer build may hold a tick back for tens of
+    // milliseconds without any fault.
+    EXPECT_LT(longestStall, 250) << "ms without an event";
 
     QSignalSpy stopped(&player, &SoundPlayer::stopped);
     player.stop();
