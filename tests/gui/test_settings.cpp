@@ -99,7 +99,9 @@ TEST(SettingsTest, AFileThatCannotBeReadOrWrittenChangesNothing)
     const QString damaged = QString::fromStdString(dir.file("damaged"));
     const QString underAFile = QString::fromStdString(dir.write("plain", "a file, not a folder"));
     fs::create_directories(dir.file("damaged/quarnrip"));
-    dir.write("damaged/quarnrip/quarnrip.ini", std::string("[main]\ngeometry=\"\\x01\x00\xff=\n[[[", 30));
+    // A NUL among the bytes, so the length is the array's.
+    const char damagedBytes[] = "[main]\ngeometry=\"\\x01\x00\xff=\n[[[";
+    dir.write("damaged/quarnrip/quarnrip.ini", std::string(damagedBytes, sizeof damagedBytes - 1));
     const QByteArray before = qgetenv("XDG_CONFIG_HOME");
     for (const QString &home : {damaged, underAFile}) {
         qputenv("XDG_CONFIG_HOME", home.toUtf8());
