@@ -10,9 +10,14 @@ namespace quarn {
 
 QRect placeBeside(const QRect &main, const QRect &screen, const QSize &size)
 {
+    // Narrower than this, a window of results is no use: it goes over the
+    // main window instead.
+    constexpr int NarrowestUseful = 320;
     const int leftRoom = main.left() - screen.left();
     const int rightRoom = screen.right() - main.right();
-    const int width = std::min(size.width(), screen.width());
+    int width = std::min(size.width(), screen.width());
+    if (width > std::max(leftRoom, rightRoom) && std::max(leftRoom, rightRoom) >= NarrowestUseful)
+        width = std::max(leftRoom, rightRoom); // narrowed to fit beside it
     const int height = std::min(size.height(), screen.height());
     const bool leftFits = leftRoom >= width;
     const bool rightFits = rightRoom >= width;

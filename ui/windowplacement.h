@@ -8,8 +8,9 @@ namespace quarn {
 
 // Where a window of `size` goes beside `main` on `screen` (both available
 // areas, frames included): on the side with room for it, the one with
-// more room when both have, else on the larger side, its edge at the
-// screen's; never over `main` where the screen allows. Vertically level
+// more room when both have, else on the larger side, narrowed to fit it
+// (or, where that would leave it too narrow for use, at the screen's edge
+// over `main`). Vertically level
 // with `main`, kept on the screen.
 QRect placeBeside(const QRect &main, const QRect &screen, const QSize &size);
 

@@ -139,10 +139,13 @@ TEST(WindowPlacementTest, BesideTheMainWindowNeverOverIt)
         {"room on the right only", QRect(10, 100, 400, 300), QSize(300, 200), QRect(410, 100, 300, 200)},
         {"room on the left only", QRect(600, 100, 390, 300), QSize(300, 200), QRect(300, 100, 300, 200)},
         {"room on both sides: the larger", QRect(400, 50, 300, 300), QSize(300, 200), QRect(100, 50, 300, 200)},
-        {"room on neither: the larger side, at its edge", QRect(300, 0, 500, 300), QSize(400, 200),
-         QRect(0, 0, 400, 200)},
+        {"room on neither: narrowed to the larger side", QRect(350, 0, 400, 300), QSize(400, 200),
+         QRect(0, 0, 350, 200)},
+        {"... unless it would be too narrow: over the main window at its edge", QRect(100, 0, 800, 300),
+         QSize(400, 200), QRect(600, 0, 400, 200)},
         {"low on the screen: kept on it", QRect(10, 700, 400, 100), QSize(300, 200), QRect(410, 600, 300, 200)},
-        {"larger than the screen: cut to it", QRect(10, 0, 400, 100), QSize(1200, 900), QRect(0, 0, 1000, 800)},
+        {"larger than the screen: narrowed beside it, cut to its height", QRect(10, 0, 400, 100), QSize(1200, 900),
+         QRect(410, 0, 590, 800)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(placeBeside(c.main, screen, c.find), c.placed) << c.name;
