@@ -10,8 +10,7 @@ namespace quarn {
 // areas, frames included): on the side with room for it, the one with
 // more room when both have, else on the larger side, narrowed to fit it
 // (or, where that would leave it too narrow for use, at the screen's edge
-// over `main`). Vertically level
-// with `main`, kept on the screen.
+// over `main`). Vertically level with `main`, kept on the screen.
 QRect placeBeside(const QRect &main, const QRect &screen, const QSize &size);
 
 // Puts `window` back on a screen when too little of it (less than its
