@@ -24,6 +24,7 @@
 #include "ui/picturesaver.h"
 #include "ui/previewwindow.h"
 #include "ui/settings.h"
+#include "ui/recentmenu.h"
 #include "ui/ripsession.h"
 #include "ui/soundmenuitems.h"
 #include "ui/soundplayer.h"
@@ -258,11 +259,9 @@ void MainWindow::createControls()
 
     // Holding the open button down, or right-clicking it, offers the
     // archives opened last; a click still opens the dialog.
-    m_recentMenu = new QMenu(this);
-    m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    m_recentMenu->setTitle(QStringLiteral("Open Recent"));
-    m_recentMenu->menuAction()->setObjectName(QStringLiteral("OpenRecentAction"));
-    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    m_recentMenu = new RecentMenu([this] { return !isRipping(); }, this);
+    connect(m_recentMenu, &RecentMenu::openRequested, this,
+            [this](const QString &path) { runCommand([&] { openRecent(path); }); });
     m_openButton->setMenu(m_recentMenu);
     m_openButton->setPopupMode(QToolButton::DelayedPopup);
     m_openButton->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -302,21 +301,6 @@ void MainWindow::saveSettings()
     if (m_find)
         m_find->saveSettings(settings);
     settings.save();
-}
-
-void MainWindow::fillRecentMenu()
-{
-    m_recentMenu->clear();
-    const QStringList recent = Settings().recentArchives();
-    for (const QString &path : recent) {
-        // A path is never a mnemonic.
-        QAction *item = m_recentMenu->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        item->setData(path);
-        item->setEnabled(!isRipping());
-        connect(item, &QAction::triggered, this, [this, path] { runCommand([&] { openRecent(path); }); });
-    }
-    if (recent.isEmpty())
-        m_recentMenu->addAction(QStringLiteral("No Recent Archives"))->setEnabled(false);
 }
 
 void MainWindow::openRecent(const QString &path)
@@ -676,7 +660,7 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
 {
     // Before anything is open, the tree's menu offers what there is to open.
     if (view == m_tree && !m_archive) {
-        fillRecentMenu();
+        m_recentMenu->refresh();
         m_treeMenu->addAction(m_recentMenu->menuAction());
     } else
         m_treeMenu->removeAction(m_recentMenu->menuAction());

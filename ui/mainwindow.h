@@ -26,6 +26,7 @@ class FileListView;
 class FindWindow;
 class OpenArchive;
 class PreviewWindow;
+class RecentMenu;
 class PictureSaver;
 class RipSession;
 class SoundMenuItems;
@@ -103,7 +104,6 @@ private slots:
     void listSelectedDirectory();
     void showPreview();
     void selectCollapsedAncestor(const QModelIndex &collapsed);
-    void fillRecentMenu();
 
 private:
     void createControls();
@@ -151,7 +151,7 @@ private:
     // would lose their parent with a menu made afresh for each showing.
     QMenu *m_treeMenu;
     QMenu *m_listMenu;
-    QMenu *m_recentMenu; // the archives opened last, on the open button
+    RecentMenu *m_recentMenu; // on the open button
     SoundMenuItems *m_soundItems; // of the list's menu
     struct Previewed {
         EntryRecord entry;

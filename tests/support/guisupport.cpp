@@ -137,23 +137,13 @@ void answerNextMenu(const QString &choice, ShownMenu &shown)
 
 void clickInNextMessageBox(const QString &objectName, const QString &button, ShownBox &shown)
 {
-    QTimer *poll = startPoll();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, button, &shown] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(top);
-            if (!box || !box->isVisible() || box->objectName() != objectName)
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            shown = recorded(box);
-            for (QAbstractButton *each : box->buttons())
-                if (each->text() == button) {
-                    each->click();
-                    return;
-                }
-            box->reject();
-            return;
-        }
+    answerNextMessageBox(objectName, shown, [button](QMessageBox *box) {
+        for (QAbstractButton *each : box->buttons())
+            if (each->text() == button) {
+                each->click();
+                return;
+            }
+        box->reject();
     });
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMenu>
+
+#include <functional>
+
+namespace quarn {
+
+// The archives opened last, newest first, read afresh each time the menu
+// shows; "No Recent Archives" when there are none. Choosing one asks for it
+// to be opened.
+class RecentMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    // `canOpen` tells whether an archive may be opened now (no rip runs).
+    explicit RecentMenu(std::function<bool()> canOpen, QWidget *parent = nullptr);
+
+    // Reads the list again; showing the menu does this too.
+    void refresh();
+
+signals:
+    void openRequested(const QString &path);
+
+private:
+
+    std::function<bool()> m_canOpen;
+};
+
+} // namespace quarn
