@@ -142,7 +142,6 @@ struct PictureSource {
 template <typename Open>
 int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size, const PictureSource &source)
 {
-    catchInterrupts();
     const Chosen *chosen = source.chosen;
     if (!isStandardOutput(out)) {
         if (const auto target = quarn::identityOf(out); target && *target == source.file) {
@@ -247,6 +246,9 @@ int run(int argc, char **argv)
         return usageError("give either --texture FILE or the archive and a path, not both", Usage);
     if (options.texture.empty() && options.operands.size() != 2)
         return usageError("give the archive and the path of one texture, or --texture FILE", Usage);
+    // A signal from here on, even while the input is only looked at, stops
+    // the picture before anything is written and is told.
+    catchInterrupts();
     return options.texture.empty() ? writeArchiveEntry(options) : writeTextureFile(options);
 }
 
