@@ -17,7 +17,7 @@ packages=(
   help2man dpkg-dev file            # manual pages and the Debian package (cpack, dpkg-shlibdeps)
   libbenchmark-dev hyperfine zip unzip libarchive-tools fuse-zip python3 # benchmarks and their peers
   clang libclang-rt-14-dev          # fuzzing and sanitizer builds
-  xvfb xauth                        # running the program without a display
+  xvfb xauth openbox wmctrl xdotool # running the program without a display, under a real window manager
   time imagemagick                  # peak-memory figures, screenshots, reading our PNGs back
 )
 

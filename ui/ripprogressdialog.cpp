@@ -4,6 +4,7 @@
 #include "ui/bulkripper.h"
 #include "ui/uitext.h"
 
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,7 +31,6 @@ RipProgressDialog::RipProgressDialog(BulkRipper *ripper, const QString &folder, 
 {
     setObjectName(QStringLiteral("RipProgress"));
     setWindowTitle(QStringLiteral("Ripping"));
-    setWindowModality(Qt::WindowModal);
     setMinimumDuration(500);
     setAutoClose(false);
     setAutoReset(false);
@@ -68,8 +68,46 @@ QString RipProgressDialog::rippedText(const BulkExport::Summary &summary, const 
     return text;
 }
 
+void RipProgressDialog::closeEvent(QCloseEvent *event)
+{
+    // The dialog goes with the rip's report, never before it.
+    event->ignore();
+    askToStop();
+}
+
+void RipProgressDialog::reject()
+{
+    askToStop();
+}
+
+void RipProgressDialog::askToStop()
+{
+    if (m_ended || wasCanceled() || (m_stopQuestion && m_stopQuestion->isVisible()))
+        return;
+    // Asked without a loop of its own: the rip goes on, and may end, while
+    // the question is open.
+    auto *question = new QMessageBox(QMessageBox::Question, ApplicationTitle, QStringLiteral("Stop the rip?"),
+                                     QMessageBox::NoButton, this);
+    connect(question, &QDialog::finished, question, &QObject::deleteLater);
+    question->setObjectName(QStringLiteral("StopQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    QPushButton *stop = question->addButton(QStringLiteral("Stop"), QMessageBox::DestructiveRole);
+    QPushButton *goOn = question->addButton(QStringLiteral("Go On"), QMessageBox::RejectRole);
+    question->setDefaultButton(goOn);
+    question->setEscapeButton(goOn);
+    connect(question, &QMessageBox::buttonClicked, this, [this, stop](QAbstractButton *clicked) {
+        if (clicked == stop && !m_ended && !wasCanceled())
+            emit canceled();
+    });
+    m_stopQuestion = question;
+    question->open();
+}
+
 bool RipProgressDialog::showReport(const BulkExport::Summary &summary)
 {
+    m_ended = true;
+    if (m_stopQuestion)
+        m_stopQuestion->close();
     hide();
     if (summary.problems.empty() && !summary.cancelled && summary.stoppedBy.empty())
         return false;

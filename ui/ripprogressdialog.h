@@ -2,16 +2,21 @@
 
 #include "export/bulkexport.h"
 
+#include <QPointer>
 #include <QProgressDialog>
+
+class QMessageBox;
 
 namespace quarn {
 
 class BulkRipper;
 
 // The progress of a bulk rip and, at its end, the report of what was not
-// ripped. Window-modal while it shows, so nothing else can be opened or
-// ripped; it shows itself only when the rip takes longer than half a
-// second. Cancel asks the ripper to stop.
+// ripped. It shows itself only when the rip takes longer than half a
+// second. Cancel asks the ripper to stop; closing the dialog (its close
+// button, the window manager, Esc) first asks whether to. It blocks no
+// window, so that the main window can still be closed; what the window
+// offers meanwhile asks whether a rip runs.
 class RipProgressDialog : public QProgressDialog {
     Q_OBJECT
 
@@ -29,10 +34,21 @@ public:
     // line and the report.
     static QString rippedText(const BulkExport::Summary &summary, const QString &folder);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+public slots:
+    // Esc, like the close button: asks before stopping the rip.
+    void reject() override;
+
 private:
+    // "Stop the rip?", Stop or Go On.
+    void askToStop();
     void showProgress(const BulkExport::Progress &progress, const QString &currentPath);
 
     QString m_folder;
+    QPointer<QMessageBox> m_stopQuestion;
+    bool m_ended = false;
 };
 
 } // namespace quarn

@@ -558,7 +558,8 @@ TEST_F(BulkRipTest, CancelStopsALongRipAndLeavesNoHalfFile)
     QPointer<QProgressDialog> progress = window->findChild<QProgressDialog *>(QStringLiteral("RipProgress"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), "Ripping");
-    EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    // It blocks no window: the main window can still be closed.
+    EXPECT_EQ(progress->windowModality(), Qt::NonModal);
     EXPECT_EQ(progress->minimumDuration(), 500);
     EXPECT_TRUE(window->isRipping());
     EXPECT_EQ(window->statusText(), QString::fromStdString("Exporting to " + dir.path() + "/"));
