@@ -14,20 +14,7 @@ out=bench/out/soundwindow
 mkdir -p "$out"
 [[ -f $out/rain.wav ]] || sox -D -r 44100 -n -c 2 -e ima-adpcm "$out/rain.wav" synth 10 sine 440
 
-server=$(mktemp -d)
-cleanup() {
-  [[ -n ${pulse:-} ]] && kill "$pulse" 2>/dev/null && wait "$pulse" 2>/dev/null
-  rm -rf "$server"
-}
-trap cleanup EXIT
-export XDG_RUNTIME_DIR=$server PULSE_RUNTIME_PATH=$server/runtime PULSE_COOKIE=$server/cookie
-HOME=$server pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-  --load="module-null-sink sink_name=bench" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$server/native" 2>"$server/pulseaudio.log" &
-pulse=$!
-for _ in $(seq 100); do [[ -S $server/native ]] && break; sleep 0.1; done
-[[ -S $server/native ]] || { echo "pulseaudio did not start:" >&2; cat "$server/pulseaudio.log" >&2; exit 1; }
-export PULSE_SERVER=unix:$server/native
+source bench/pulse.sh
 
 : >"$out/plays.txt"
 for _ in $(seq 10); do

@@ -143,11 +143,7 @@ void FindWindow::createControls()
     auto *delegate = new ThumbnailDelegate(m_grid);
     m_grid->setItemDelegate(delegate);
     m_grid->setGridSize(delegate->cellSize(m_grid->font()));
-    m_grid->setModel(m_model);
-    // Both views show the same selection.
-    QItemSelectionModel *own = m_grid->selectionModel();
-    m_grid->setSelectionModel(m_rows->selectionModel());
-    delete own;
+    m_grid->setModel(nullptr); // until it shows the results
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_rows), static_cast<QAbstractItemView *>(m_grid)}) {
         view->setDragEnabled(true);
@@ -298,8 +294,15 @@ void FindWindow::findIn(const DirectoryNode *scope)
 void FindWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    showGridResults(m_thumbnailsAction->isChecked());
     if (m_archive && !m_index)
         runQuery();
+}
+
+void FindWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    showGridResults(false);
 }
 
 void FindWindow::setRipping(bool ripping)
@@ -399,6 +402,8 @@ QAbstractItemView *FindWindow::shownView() const
 
 void FindWindow::showThumbnails(bool on)
 {
+    if (on && isVisible())
+        showGridResults(true);
     QAbstractItemView *from = on ? static_cast<QAbstractItemView *>(m_rows) : m_grid;
     QAbstractItemView *to = shownView();
     const bool focused = from->hasFocus();
@@ -407,6 +412,28 @@ void FindWindow::showThumbnails(bool on)
         to->setFocus(Qt::OtherFocusReason);
     if (to->currentIndex().isValid())
         to->scrollTo(to->currentIndex());
+    if (!on)
+        showGridResults(false);
+}
+
+void FindWindow::showGridResults(bool shown)
+{
+    // A grid given the results lays out every one of them, a million in a
+    // large archive, even where nobody sees it: when the results change
+    // behind a list, or the window closes.
+    if (!shown) {
+        m_grid->setModel(nullptr);
+        return;
+    }
+    if (m_grid->model() == m_model)
+        return;
+    QItemSelectionModel *empty = m_grid->selectionModel();
+    m_grid->setModel(m_model);
+    // Both views show the same selection.
+    QItemSelectionModel *own = m_grid->selectionModel();
+    m_grid->setSelectionModel(m_rows->selectionModel());
+    delete own;
+    delete empty;
 }
 
 void FindWindow::showSelectedInTree()

@@ -79,6 +79,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void createControls();
@@ -91,6 +92,8 @@ private:
     void showStatus();
     void sortBy(FileIndex::Order order);
     void showThumbnails(bool on);
+    // Gives the thumbnail grid the results, or takes them away.
+    void showGridResults(bool shown);
     void showSelectedInTree();
     void ripSelected(BulkPlan::Pictures pictures);
     std::vector<EntryRef> selectedEntries() const;
