@@ -38,12 +38,6 @@ namespace quarn {
 
 namespace {
 
-// "48,210", whatever the desktop's language: the program speaks English.
-QString grouped(qint64 number)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(number);
-}
-
 // The rows a selection covers, each once, in order.
 std::vector<std::pair<int, int>> selectedRows(const QItemSelection &selection)
 {
@@ -383,15 +377,13 @@ void FindWindow::showStatus()
         return;
     }
     const int total = m_index ? m_index->fileCount(m_scope) : 0;
-    QString text = QStringLiteral("%1 of %2 %3")
-                       .arg(grouped(m_model->rowCount()), grouped(total),
-                            total == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+    QString text = QStringLiteral("%1 of %2").arg(groupedNumber(m_model->rowCount()), counted(total, "file", "files"));
     if (m_scope) {
         const std::string folder = mirroredFolder(*m_scope).path;
         text += QStringLiteral(" in ") + QString::fromStdString(folder.substr(0, folder.size() - 1));
     }
     if (m_selection.files > 0)
-        text += QStringLiteral("; %1 selected, %2").arg(grouped(m_selection.files), megabytes(m_selection.bytes));
+        text += QStringLiteral("; %1 selected, %2").arg(groupedNumber(m_selection.files), sizeText(m_selection.bytes));
     m_status->setText(text);
 }
 

@@ -42,11 +42,6 @@ QString fromLocalPath(const std::string &path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-QString megabytes(std::int64_t bytes)
-{
-    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
-}
-
 QString groupedNumber(std::int64_t number)
 {
     return QLocale().toString(static_cast<qlonglong>(number));

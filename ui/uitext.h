@@ -25,9 +25,6 @@ QString failureText(const std::exception_ptr &failure);
 // A path of this system (bytes in the locale's encoding) for showing.
 QString fromLocalPath(const std::string &path);
 
-// "12.3 MB": a byte count as the status lines and the rip's dialog tell it.
-QString megabytes(std::int64_t bytes);
-
 // "21,677": a count as the locale groups it.
 QString groupedNumber(std::int64_t number);
 

@@ -212,13 +212,13 @@ TEST_F(FindWindowTest, ExtendedSelectionIsCountedInTheStatusLine)
         std::function<void()> act;
         const char *status;
     } steps[] = {
-        {"click", [&] { click(1); }, "8 of 8 files; 1 selected, 0.0 MB"},
+        {"click", [&] { click(1); }, "8 of 8 files; 1 selected, 20.6 kB"},
         {"shift+click", [&] { click(3, Qt::ShiftModifier); }, "8 of 8 files; 3 selected, 1.2 MB"},
         {"ctrl+click", [&] { click(6, Qt::ControlModifier); }, "8 of 8 files; 4 selected, 1.2 MB"},
-        {"ctrl+click on a selected row", [&] { click(3, Qt::ControlModifier); }, "8 of 8 files; 3 selected, 0.0 MB"},
-        {"click", [&] { click(2); }, "8 of 8 files; 1 selected, 0.0 MB"},
+        {"ctrl+click on a selected row", [&] { click(3, Qt::ControlModifier); }, "8 of 8 files; 3 selected, 20.6 kB"},
+        {"click", [&] { click(2); }, "8 of 8 files; 1 selected, 9 bytes"},
         {"shift+down", [&] { QTest::keyClick(rows, Qt::Key_Down, Qt::ShiftModifier); },
-         "8 of 8 files; 2 selected, 1.2 MB"},
+         "8 of 8 files; 2 selected, 1.1 MB"},
         {"ctrl+A", [&] { QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier); }, "8 of 8 files; 8 selected, 1.2 MB"},
     };
     for (const auto &step : steps) {
@@ -252,7 +252,7 @@ TEST_F(FindWindowTest, KeysLeadBetweenQueryResultsAndTheirCommands)
     QTest::keyClick(query, Qt::Key_Down);
     EXPECT_TRUE(rows->hasFocus());
     EXPECT_EQ(rows->currentIndex().row(), 0);
-    EXPECT_TRUE(waitFor([&] { return window->statusText() == "4 of 8 files; 1 selected, 0.0 MB"; }));
+    EXPECT_TRUE(waitFor([&] { return window->statusText() == "4 of 8 files; 1 selected, 20.6 kB"; }));
     QTest::keyClick(rows, Qt::Key_Escape);
     EXPECT_TRUE(query->hasFocus());
     EXPECT_EQ(query->selectedText(), "wall");
@@ -641,7 +641,7 @@ TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
     EXPECT_EQ(found->statusText(), "1 of 8 files");
     QTest::keyClick(query, Qt::Key_Down);
     QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return found->statusText() == "1 of 8 files; 1 selected, 0.0 MB"; }));
+    ASSERT_TRUE(waitFor([&] { return found->statusText() == "1 of 8 files; 1 selected, 20.6 kB"; }));
 
     // Ctrl+R rips them.
     QTest::keyClick(rows, Qt::Key_R, Qt::ControlModifier);
