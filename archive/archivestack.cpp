@@ -82,36 +82,19 @@ public:
 
     void copyBase(const DirectoryNode &root)
     {
-        struct Pending {
-            const DirectoryNode *from;
-            Merged *to;
-        };
-        // Depth first with a stack of our own: damaged archives nest deep.
-        std::vector<Pending> pending{{&root, &m_root}};
-        while (!pending.empty()) {
-            const auto [from, to] = pending.back();
-            pending.pop_back();
-            to->entries.assign(from->entries().begin(), from->entries().end());
-            to->gone.assign(to->entries.size(), false);
-            for (int i = 0; i < from->childCount(); ++i)
-                pending.push_back({from->child(i), addChild(*to, from->child(i)->text(), 0)});
-        }
+        walk(root, [this](const DirectoryNode &from, Merged &to, auto push) {
+            to.entries.assign(from.entries().begin(), from.entries().end());
+            to.gone.assign(to.entries.size(), false);
+            for (int i = 0; i < from.childCount(); ++i)
+                push(from.child(i), addChild(to, from.child(i)->text(), 0));
+        });
     }
 
     void merge(const DirectoryNode &root, std::uint8_t archive)
     {
-        struct Pending {
-            const DirectoryNode *from;
-            Merged *to;
-        };
-        std::vector<Pending> pending{{&root, &m_root}};
-        while (!pending.empty()) {
-            const auto [from, to] = pending.back();
-            pending.pop_back();
-            mergeDirectory(*from, *to, archive, [&](const DirectoryNode *child, Merged *into) {
-                pending.push_back({child, into});
-            });
-        }
+        walk(root, [this, archive](const DirectoryNode &from, Merged &to, auto push) {
+            mergeDirectory(from, to, archive, push);
+        });
     }
 
     std::shared_ptr<DirectoryTree> finish(std::string rootText)
@@ -143,6 +126,21 @@ public:
     }
 
 private:
+    // Hands `visit` each directory of an archive's tree with the merged
+    // directory it goes into, and a way to go on below it. Depth first with
+    // a stack of our own: damaged archives nest deep.
+    template <typename Visit>
+    void walk(const DirectoryNode &root, Visit visit)
+    {
+        std::vector<std::pair<const DirectoryNode *, Merged *>> pending{{&root, &m_root}};
+        const auto push = [&pending](const DirectoryNode *from, Merged *to) { pending.emplace_back(from, to); };
+        while (!pending.empty()) {
+            const auto [from, to] = pending.back();
+            pending.pop_back();
+            visit(*from, *to, push);
+        }
+    }
+
     // What one directory of the later archive asks of one path step.
     struct Wanted {
         bool file = false;
