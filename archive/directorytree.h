@@ -63,6 +63,11 @@ public:
     DirectoryNode &addChild(DirectoryNode &parent, std::string text);
     // Appends a record to the node's entry list.
     static void addEntry(DirectoryNode &node, const EntryRecord &record) { node.m_entries->append(record); }
+    // Gives the node `records` as its entry list, in their order.
+    static void setEntries(DirectoryNode &node, std::vector<EntryRecord> records)
+    {
+        node.m_entries = std::make_shared<EntryList>(std::move(records));
+    }
     // Gives back the room the node's list grew into; for after it was filled.
     static void finishEntries(DirectoryNode &node) { node.m_entries->shrinkToFit(); }
 

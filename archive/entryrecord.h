@@ -50,6 +50,10 @@ struct EntryRecord {
     std::int32_t size = 0;
     FixedText<rez::TypeTagCapacity> typeTag;
     FixedText<rez::NameCapacity> name;
+    // Which archive of a stack the entry was read from, counted in load
+    // order from 0; 0 for an archive alone. It lies in what would be the
+    // record's padding, so a stack costs no memory per entry.
+    std::uint8_t archive = 0;
 
     bool isFile() const { return kind == rez::FileKind; }
     friend bool operator==(const EntryRecord &, const EntryRecord &) = default;
@@ -65,6 +69,12 @@ public:
 // what ties a row of the file list to its record, so nothing reorders it.
 class EntryList {
 public:
+    EntryList() = default;
+    explicit EntryList(std::vector<EntryRecord> records)
+        : m_records(std::move(records))
+    {
+    }
+
     void append(const EntryRecord &record) { m_records.push_back(record); }
     int count() const { return static_cast<int>(m_records.size()); }
     bool empty() const { return m_records.empty(); }

@@ -1,5 +1,6 @@
 #include "export/bulkexport.h"
 
+#include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "export/exportentry.h"
 #include "platform/ioerror.h"
@@ -38,19 +39,20 @@ constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
 enum class Naming { Named, IsTheArchive, Taken };
 
 // Gives a finished file its name: replacing a file of an earlier rip is
-// fine when `replace`, replacing the archive itself never is (a link to it
-// may go: the archive stays). Throws IoError.
-Naming nameFile(SaveFile &file, const ArchiveIdentity &archive, bool replace)
+// fine when `replace`, replacing an archive being read never is (a link to
+// it may go: the archive stays). Throws IoError.
+Naming nameFile(SaveFile &file, const ArchiveStack &archives, bool replace)
 {
     if (file.commitIfNew())
         return Naming::Named;
     if (!replace)
         return Naming::Taken;
     struct stat there {};
-    if (::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
-        && static_cast<std::uint64_t>(there.st_dev) == archive.device
-        && static_cast<std::uint64_t>(there.st_ino) == archive.inode)
-        return Naming::IsTheArchive;
+    if (::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        for (int i = 0; i < archives.count(); ++i)
+            if (static_cast<std::uint64_t>(there.st_dev) == archives.archive(i).identity().device
+                && static_cast<std::uint64_t>(there.st_ino) == archives.archive(i).identity().inode)
+                return Naming::IsTheArchive;
     file.commit();
     return Naming::Named;
 }
@@ -82,7 +84,7 @@ struct BulkExport::PictureOutcome {
 
 // One picture of a texture: read row by row from the archive, written as
 // PNG, named. Any thread may do it.
-void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &entry, const Folder &folder,
+void BulkExport::writePicture(const ArchiveStack &archives, const EntryRecord &entry, const Folder &folder,
                               const std::string &name, bool replace, const std::atomic<bool> &stop,
                               PictureOutcome &outcome)
 {
@@ -90,10 +92,10 @@ void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &ent
         SaveFile file(folder, name);
         // The run looked at the archive's path when it started; its own
         // files may take that name since (a link to the archive, replaced).
-        TextureReader texture(archive.reader(OpenArchive::Look::File), entry.position, entry.size);
+        TextureReader texture(archives.archiveOf(entry).reader(OpenArchive::Look::File), entry.position, entry.size);
         StoppableRows rows(texture, stop);
         writePng(rows, file);
-        switch (nameFile(file, archive.identity(), replace)) {
+        switch (nameFile(file, archives, replace)) {
         case Naming::Named: break;
         case Naming::IsTheArchive: outcome.problem = "it is the archive itself"; break;
         case Naming::Taken: outcome.taken = true; break;
@@ -115,8 +117,8 @@ void BulkExport::writePicture(const OpenArchive &archive, const EntryRecord &ent
 // Threads that write pictures while the run's own thread copies files.
 class BulkExport::PictureThreads {
 public:
-    PictureThreads(int count, const OpenArchive &archive, bool replace, const std::atomic<bool> &stop)
-        : m_archive(archive)
+    PictureThreads(int count, const ArchiveStack &archives, bool replace, const std::atomic<bool> &stop)
+        : m_archives(archives)
         , m_replace(replace)
         , m_stop(stop)
     {
@@ -176,7 +178,7 @@ private:
             }
             PictureOutcome outcome;
             outcome.item = job.item;
-            writePicture(m_archive, job.entry, job.folder, job.name, m_replace, m_stop, outcome);
+            writePicture(m_archives, job.entry, job.folder, job.name, m_replace, m_stop, outcome);
             {
                 std::lock_guard lock(m_lock);
                 m_done.push_back(std::move(outcome));
@@ -185,7 +187,7 @@ private:
         }
     }
 
-    const OpenArchive &m_archive;
+    const ArchiveStack &m_archives;
     const bool m_replace;
     const std::atomic<bool> &m_stop;
     std::mutex m_lock;
@@ -198,8 +200,13 @@ private:
 };
 
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder)
+    : BulkExport(std::move(plan), std::make_shared<const ArchiveStack>(std::move(archive)), std::move(baseFolder))
+{
+}
+
+BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const ArchiveStack> archives, std::string baseFolder)
     : m_plan(std::move(plan))
-    , m_openArchive(std::move(archive))
+    , m_archives(std::move(archives))
     , m_base(std::move(baseFolder))
 {
     if (m_base.empty())
@@ -238,7 +245,8 @@ void BulkExport::start()
         throwErrno(errno);
     m_folders.push_back({0, std::move(base)});
 
-    m_archive = m_openArchive->reader();
+    for (int i = 0; i < m_archives->count(); ++i)
+        m_readers.push_back(m_archives->archive(i).reader());
     m_archiveLookedAt = std::chrono::steady_clock::now();
 
     int threads = m_pictureThreads;
@@ -247,7 +255,7 @@ void BulkExport::start()
     const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)
-        m_pictures = std::make_unique<PictureThreads>(threads, *m_openArchive, m_existing == Existing::Replace,
+        m_pictures = std::make_unique<PictureThreads>(threads, *m_archives, m_existing == Existing::Replace,
                                                       m_stopRequested);
 }
 
@@ -300,7 +308,7 @@ void BulkExport::step()
         // Go on with a large entry.
         const std::int64_t piece = std::min(m_current->remaining, StepBytes);
         try {
-            m_archive.copyTo(m_current->file.file(), piece);
+            m_readers[m_plan.items()[m_current->item].entry.archive].copyTo(m_current->file.file(), piece);
         } catch (const IoError &error) {
             failWith(error);
             return;
@@ -327,7 +335,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
 {
     if (const auto now = std::chrono::steady_clock::now(); now - m_archiveLookedAt >= ArchiveLookInterval) {
         m_archiveLookedAt = now;
-        if (!m_openArchive->unchanged(OpenArchive::Look::File))
+        if (m_archives->changedArchive(OpenArchive::Look::File) >= 0)
             stopFor(IoError(FileChanged));
     }
     m_currentItem = index;
@@ -352,7 +360,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             }
             PictureOutcome outcome;
             outcome.item = index;
-            writePicture(*m_openArchive, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested,
+            writePicture(*m_archives, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested,
                          outcome);
             count(outcome);
         } catch (const IoError &error) {
@@ -364,7 +372,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     m_lastTextureFailed = false;
     const std::int64_t position = item.entry.position;
     const std::int64_t size = item.entry.size;
-    if (!m_openArchive->holds(position, size)) {
+    if (!m_archives->archiveOf(item.entry).holds(position, size)) {
         m_lastTextureFailed = true;
         fail(position < 0 ? "its data starts before the beginning of the archive"
                           : "its data runs past the end of the archive");
@@ -377,7 +385,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             return;
         }
         m_current = std::make_unique<Current>(Current{index, SaveFile(folder, ripFileName(item.entry)), size});
-        m_archive.seek(position);
+        m_readers[item.entry.archive].seek(position);
     } catch (const IoError &error) {
         m_lastTextureFailed = true;
         failWith(error);
@@ -426,7 +434,7 @@ void BulkExport::finishFile()
 {
     const BulkPlan::Item &item = m_plan.items()[m_current->item];
     try {
-        switch (nameFile(m_current->file, m_openArchive->identity(), m_existing == Existing::Replace)) {
+        switch (nameFile(m_current->file, *m_archives, m_existing == Existing::Replace)) {
         case Naming::Named: break;
         case Naming::IsTheArchive:
             m_lastTextureFailed = true;

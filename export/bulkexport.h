@@ -16,6 +16,7 @@
 
 namespace quarn {
 
+class ArchiveStack;
 class IoError;
 class OpenArchive;
 class SaveFile;
@@ -67,6 +68,8 @@ public:
     static std::vector<std::size_t> existingTargets(const BulkPlan &plan, const std::string &baseFolder);
 
     BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder);
+    // Each file read from the archive of the stack it comes from.
+    BulkExport(BulkPlan plan, std::shared_ptr<const ArchiveStack> archives, std::string baseFolder);
 
     // Pictures are encoded on this many threads beside the one that calls
     // step(), which mostly waits on the disk (by default as many as there
@@ -116,7 +119,7 @@ private:
     class PictureThreads;
     struct PictureOutcome;
 
-    static void writePicture(const OpenArchive &archive, const EntryRecord &entry, const Folder &folder,
+    static void writePicture(const ArchiveStack &archives, const EntryRecord &entry, const Folder &folder,
                              const std::string &name, bool replace, const std::atomic<bool> &stop,
                              PictureOutcome &outcome);
     void begin(const BulkPlan::Item &item, std::size_t index);
@@ -133,9 +136,9 @@ private:
     const Folder &folderOnDisk(std::uint32_t folder);
 
     BulkPlan m_plan;
-    std::shared_ptr<const OpenArchive> m_openArchive;
+    std::shared_ptr<const ArchiveStack> m_archives;
     std::string m_base; // with a trailing '/'
-    BinaryFile m_archive; // the run's own reader
+    std::vector<BinaryFile> m_readers; // the run's own, one per archive
     std::chrono::steady_clock::time_point m_archiveLookedAt;
 
     // The folders from the base down to the one in hand, so that each is

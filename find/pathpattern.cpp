@@ -60,12 +60,9 @@ public:
             m_bytes.emplace_back(m_code[b], static_cast<std::uint8_t>(b));
         }
         std::sort(m_bytes.begin(), m_bytes.end());
-        for (int b = 0; b < 256; ++b)
-            m_folded[b] = *byteOf(foldedCharacter(m_code[b]));
     }
 
     char32_t codeOf(std::uint8_t byte) const { return m_code[byte]; }
-    std::uint8_t folded(std::uint8_t byte) const { return m_folded[byte]; }
     std::optional<std::uint8_t> byteOf(char32_t code) const
     {
         const auto it = std::lower_bound(m_bytes.begin(), m_bytes.end(), std::pair(code, std::uint8_t{0}));
@@ -74,23 +71,8 @@ public:
         return it->second;
     }
 
-    // The lower case of the letters the code page holds in both cases.
-    static char32_t foldedCharacter(char32_t c)
-    {
-        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-            return c + 0x20;
-        switch (c) {
-        case 0x160: return 0x161; // Š
-        case 0x152: return 0x153; // Œ
-        case 0x17D: return 0x17E; // Ž
-        case 0x178: return 0xFF;  // Ÿ
-        default: return c;
-        }
-    }
-
 private:
     char32_t m_code[256];
-    std::uint8_t m_folded[256];
     std::vector<std::pair<char32_t, std::uint8_t>> m_bytes;
 };
 
@@ -143,11 +125,6 @@ bool classRanges(std::string_view name, std::vector<std::pair<char32_t, char32_t
 }
 
 } // namespace
-
-std::uint8_t foldedCase(std::uint8_t byte)
-{
-    return codePage().folded(byte);
-}
 
 namespace {
 
@@ -347,9 +324,9 @@ void PathPattern::compile(std::vector<Token> tokens, LetterCase letterCase)
         if (letterCase == LetterCase::Ignore) {
             std::array<bool, 256> foldTaken{};
             for (int b = 0; b < 256; ++b)
-                foldTaken[page.folded(static_cast<std::uint8_t>(b))] |= taken[b];
+                foldTaken[foldedCase(static_cast<std::uint8_t>(b))] |= taken[b];
             for (int b = 0; b < 256; ++b)
-                taken[b] = foldTaken[page.folded(static_cast<std::uint8_t>(b))];
+                taken[b] = foldTaken[foldedCase(static_cast<std::uint8_t>(b))];
         }
         for (int b = 0; b < 256; ++b)
             if (taken[b] != token.negated)

@@ -8,13 +8,9 @@
 
 namespace quarn {
 
-// Whether a letter matches its other case too. Cases pair up as the
-// archive's code page (Windows-1252) has them: A-Z, the Latin-1 letters
-// À-Þ (but ×), Š, Œ, Ž and Ÿ.
+// Whether a letter matches its other case too, the cases paired as
+// foldedCase() in platform/codepage.h pairs them.
 enum class LetterCase : std::uint8_t { Exact, Ignore };
-
-// The same letter in lower case, for a byte of the archive's code page.
-std::uint8_t foldedCase(std::uint8_t byte);
 
 // A test of archive paths, as `rez list` prints them in UTF-8
 // ("textures/walls/brick01.DTX"): a shell pattern over the whole path.

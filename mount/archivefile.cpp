@@ -24,25 +24,25 @@ std::int64_t monotonicNow()
 
 } // namespace
 
-ArchiveFile::ArchiveFile(std::shared_ptr<const OpenArchive> archive)
-    : m_archive(std::move(archive))
+ArchiveFile::ArchiveFile(std::vector<std::shared_ptr<const OpenArchive>> archives)
+    : m_archives(std::move(archives))
     , m_pathSeenAt(monotonicNow())
 {
 }
 
-int ArchiveFile::fd() const
+int ArchiveFile::fd(std::uint8_t archive) const
 {
-    return m_archive->fd();
+    return m_archives[archive]->fd();
 }
 
-const timespec &ArchiveFile::modified() const
+const timespec &ArchiveFile::modified(std::uint8_t archive) const
 {
-    return m_archive->identity().modified;
+    return m_archives[archive]->identity().modified;
 }
 
-bool ArchiveFile::holds(std::int64_t position, std::int64_t size) const
+bool ArchiveFile::holds(std::uint8_t archive, std::int64_t position, std::int64_t size) const
 {
-    return m_archive->holds(position, size);
+    return m_archives[archive]->holds(position, size);
 }
 
 bool ArchiveFile::unchanged(bool thorough)
@@ -54,25 +54,27 @@ bool ArchiveFile::unchanged(bool thorough)
                                                                                       : OpenArchive::Look::File;
     if (look == OpenArchive::Look::FileAndPath)
         m_pathSeenAt = now;
-    if (m_archive->unchanged(look))
-        return true;
-    m_changed = true;
-    return false;
+    for (const auto &archive : m_archives)
+        if (!archive->unchanged(look)) {
+            m_changed = true;
+            return false;
+        }
+    return true;
 }
 
-ssize_t ArchiveFile::read(std::int64_t position, std::int64_t size, std::int64_t offset, char *buffer,
+ssize_t ArchiveFile::read(std::uint8_t archive, std::int64_t position, std::int64_t size, std::int64_t offset, char *buffer,
                           std::size_t count)
 {
     if (offset >= size)
         return 0;
-    const std::int64_t archiveSize = m_archive->identity().size;
+    const std::int64_t archiveSize = m_archives[archive]->identity().size;
     const std::int64_t from = position + offset;
     if (position < 0 || from >= archiveSize)
         return -EIO;
     const std::int64_t want = std::min({static_cast<std::int64_t>(count), size - offset, archiveSize - from});
     std::int64_t got = 0;
     while (got < want) {
-        const ssize_t n = ::pread(fd(), buffer + got, static_cast<std::size_t>(want - got), from + got);
+        const ssize_t n = ::pread(fd(archive), buffer + got, static_cast<std::size_t>(want - got), from + got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

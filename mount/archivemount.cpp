@@ -114,7 +114,7 @@ struct FuseOperations {
         // Answered from the thread that renders the picture, while this one
         // goes on answering others.
         const MountTree &tree = mount.m_tree;
-        mount.m_pictures.picture(tree.position(node), tree.size(node),
+        mount.m_pictures.picture(tree.archive(node), tree.position(node), tree.size(node),
                                  [&mount, request, node, answer](const PictureCache::Outcome &outcome) {
                                      if (outcome.stopped) {
                                          fuse_reply_err(request, EIO);
@@ -132,7 +132,7 @@ struct FuseOperations {
         const MountTree &tree = mount.m_tree;
         if (tree.kind(node) != MountTree::Kind::Picture)
             return 0;
-        return mount.m_pictures.knownSize(tree.position(node), tree.size(node));
+        return mount.m_pictures.knownSize(tree.archive(node), tree.position(node), tree.size(node));
     }
 
     static void open(fuse_req_t request, fuse_ino_t ino, fuse_file_info *info)
@@ -165,10 +165,10 @@ struct FuseOperations {
                 opened.keep_cache = 1;
                 reply(request, opened);
             };
-            mount.m_pictures.picture(tree.position(node), tree.size(node), std::move(answer));
+            mount.m_pictures.picture(tree.archive(node), tree.position(node), tree.size(node), std::move(answer));
             return;
         }
-        if (mount.m_archive->holds(tree.position(node), tree.size(node))) {
+        if (mount.m_archive->holds(tree.archive(node), tree.position(node), tree.size(node))) {
             info->keep_cache = 1;
         } else {
             // Past the archive's end the reads fail; through the page cache
@@ -198,8 +198,8 @@ struct FuseOperations {
         const auto *picture = reinterpret_cast<const PictureCache::Picture *>(info->fh);
         const MountTree &tree = mount.m_tree;
         const ssize_t got = picture ? (*picture)->read(offset, buffer.data(), size)
-                                    : mount.m_archive->read(tree.position(node), tree.size(node), offset, buffer.data(),
-                                                            size);
+                                    : mount.m_archive->read(tree.archive(node), tree.position(node), tree.size(node),
+                                                            offset, buffer.data(), size);
         if (got < 0)
             fuse_reply_err(request, static_cast<int>(-got));
         else
@@ -416,7 +416,7 @@ bool ArchiveMount::attributes(std::uint32_t node, struct stat &st, std::int64_t 
     st.st_ino = node + 1;
     st.st_uid = m_owner;
     st.st_gid = m_group;
-    st.st_atim = st.st_mtim = st.st_ctim = m_archive->modified();
+    st.st_atim = st.st_mtim = st.st_ctim = m_archive->modified(m_tree.archive(node));
     switch (m_tree.kind(node)) {
     case MountTree::Kind::Folder:
         st.st_mode = S_IFDIR | 0555;

@@ -24,6 +24,7 @@ MountTree::MountTree(const BulkPlan &plan)
         std::uint32_t nameOffset;
         std::uint8_t nameLength;
         Kind kind;
+        std::uint8_t archive;
         std::int32_t position; // a folder's: its folder in the plan
         std::int32_t size;
     };
@@ -46,7 +47,8 @@ MountTree::MountTree(const BulkPlan &plan)
         }
         const std::string name = BulkPlan::fileName(item);
         children.push_back({item.folder, addName(name), static_cast<std::uint8_t>(name.size()),
-                            item.picture ? Kind::Picture : Kind::File, item.entry.position, item.entry.size});
+                            item.picture ? Kind::Picture : Kind::File, item.entry.archive, item.entry.position,
+                            item.entry.size});
         for (std::uint32_t f = item.folder; !shown[f]; f = plan.folderParent(f))
             shown[f] = true;
     }
@@ -55,7 +57,7 @@ MountTree::MountTree(const BulkPlan &plan)
         if (!shown[f])
             continue;
         const std::string &name = plan.folderName(f);
-        children.push_back({plan.folderParent(f), addName(name), static_cast<std::uint8_t>(name.size()), Kind::Folder,
+        children.push_back({plan.folderParent(f), addName(name), static_cast<std::uint8_t>(name.size()), Kind::Folder, 0,
                             static_cast<std::int32_t>(f), 0});
     }
 
@@ -81,7 +83,7 @@ MountTree::MountTree(const BulkPlan &plan)
     // A folder of the plan comes after its parent, so its node is known by
     // the time its own children are laid out.
     m_nodes.reserve(children.size() + 1);
-    m_nodes.push_back({0, 0, Kind::Folder, 0, 0});
+    m_nodes.push_back({0, 0, Kind::Folder, 0, 0, 0});
     std::vector<std::uint32_t> nodeOf(folderCount, NoNode);
     nodeOf[0] = Root;
     for (std::uint32_t f = 0; f < folderCount; ++f) {
@@ -95,7 +97,8 @@ MountTree::MountTree(const BulkPlan &plan)
                 nodeOf[static_cast<std::uint32_t>(child.position)] = nodeCount();
                 ++folder.subfolders;
             }
-            m_nodes.push_back({child.nameOffset, child.nameLength, child.kind, child.position, child.size});
+            m_nodes.push_back(
+                {child.nameOffset, child.nameLength, child.kind, child.archive, child.position, child.size});
         }
         m_folders.push_back(folder);
     }

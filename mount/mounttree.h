@@ -51,6 +51,8 @@ public:
     // its texture.
     std::int64_t position(std::uint32_t node) const { return m_nodes[node].position; }
     std::int64_t size(std::uint32_t node) const { return m_nodes[node].size; }
+    // The archive of the stack those bytes lie in (EntryRecord::archive).
+    std::uint8_t archive(std::uint32_t node) const { return m_nodes[node].archive; }
 
     // What the plan leaves out, one problem each: files it refuses or finds
     // twice, and directories whose whole subtree it skips.
@@ -63,6 +65,7 @@ private:
         std::uint32_t nameOffset;
         std::uint8_t nameLength;
         Kind kind;
+        std::uint8_t archive;
         std::int32_t position; // a folder's: its index into m_folders
         std::int32_t size;
     };

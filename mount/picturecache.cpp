@@ -47,10 +47,11 @@ PictureCache::~PictureCache()
     stop();
 }
 
-std::optional<std::int64_t> PictureCache::knownSize(std::int64_t position, std::int64_t size) const
+std::optional<std::int64_t> PictureCache::knownSize(std::uint8_t archive, std::int64_t position,
+                                                    std::int64_t size) const
 {
     const std::lock_guard lock(m_mutex);
-    const auto known = m_known.find({position, size});
+    const auto known = m_known.find({archive, position, size});
     if (known == m_known.end())
         return std::nullopt;
     if (known->second.failed)
@@ -60,7 +61,7 @@ std::optional<std::int64_t> PictureCache::knownSize(std::int64_t position, std::
     return known->second.size;
 }
 
-void PictureCache::picture(std::int64_t position, std::int64_t size, Done done)
+void PictureCache::picture(std::uint8_t archive, std::int64_t position, std::int64_t size, Done done)
 {
     std::unique_lock lock(m_mutex);
     if (m_stopping) {
@@ -68,7 +69,7 @@ void PictureCache::picture(std::int64_t position, std::int64_t size, Done done)
         done({nullptr, {}, true});
         return;
     }
-    const Key key{position, size};
+    const Key key{archive, position, size};
     Known &known = m_known[key];
     if (known.failed) {
         lock.unlock();
@@ -207,7 +208,7 @@ PictureCache::Picture PictureCache::render(const Key &key)
     };
     checkUnchanged(false);
     // The descriptor's own file, even when the path now names another.
-    TextureReader reader(BinaryFile::readerOf(m_archive.fd()), key.position, key.size);
+    TextureReader reader(BinaryFile::readerOf(m_archive.fd(key.archive)), key.position, key.size);
     if (std::int64_t(reader.width()) * reader.height() > MaxPixels)
         throw TextureError("The texture is too large to show as a picture (" + std::to_string(reader.width()) + " x "
                            + std::to_string(reader.height()) + ")");

@@ -49,15 +49,15 @@ public:
     PictureCache &operator=(const PictureCache &) = delete;
 
     // The size in bytes of the picture of the texture whose `size` bytes
-    // start at `position`, when known without rendering: 0 for a texture
-    // that cannot be a picture.
-    std::optional<std::int64_t> knownSize(std::int64_t position, std::int64_t size) const;
+    // start at `position` of `archive` (see ArchiveFile), when known without
+    // rendering: 0 for a texture that cannot be a picture.
+    std::optional<std::int64_t> knownSize(std::uint8_t archive, std::int64_t position, std::int64_t size) const;
 
     // Hands `done` the picture of that texture: at once, on this thread,
     // when it is held or cannot be had; otherwise on a worker thread once it
     // is rendered. Whoever asks for the same bytes meanwhile waits for that
     // render alone.
-    void picture(std::int64_t position, std::int64_t size, Done done);
+    void picture(std::uint8_t archive, std::int64_t position, std::int64_t size, Done done);
 
     // Abandons the renders under way, hands everyone waiting an outcome of
     // `stopped`, and ends the workers; later askers are told the same at
@@ -66,6 +66,7 @@ public:
 
 private:
     struct Key {
+        std::uint8_t archive;
         std::int64_t position;
         std::int64_t size;
         auto operator<=>(const Key &) const = default;

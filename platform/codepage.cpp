@@ -39,4 +39,17 @@ std::string cp1252ToUtf8(std::string_view bytes)
     return out;
 }
 
+std::uint8_t foldedCase(std::uint8_t byte)
+{
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
+        return static_cast<std::uint8_t>(byte + 0x20);
+    switch (byte) {
+    case 0x8A: return 0x9A; // Š
+    case 0x8C: return 0x9C; // Œ
+    case 0x8E: return 0x9E; // Ž
+    case 0x9F: return 0xFF; // Ÿ
+    default: return byte;
+    }
+}
+
 } // namespace quarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,10 @@ namespace quarn {
 // undefined map to the C1 control characters of the same number, as Windows
 // itself does, so no byte is ever lost.
 std::string cp1252ToUtf8(std::string_view bytes);
+
+// The same letter in lower case, for a byte of the code page. Cases pair up
+// as the code page has them: A-Z, the Latin-1 letters À-Þ (but ×), Š, Œ, Ž
+// and Ÿ; every other byte is its own.
+std::uint8_t foldedCase(std::uint8_t byte);
 
 } // namespace quarn

@@ -1,5 +1,6 @@
 // rez diff: what changed between two archives, file by file.
 
+#include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "diff/archivediff.h"
 #include "export/bulkplan.h"
@@ -97,6 +98,8 @@ int run(int argc, char **argv)
     Options options;
     if (const int done = parse(argc, argv, InDiff, Usage, options); done >= 0)
         return done;
+    if (!options.added.empty())
+        return usageError("diff compares two single archives; -a has no place here", Usage);
     if (options.operands.size() < 2)
         return usageError("no second archive given", Usage);
     const std::string oldArchive = options.operands[0];
@@ -145,7 +148,7 @@ int run(int argc, char **argv)
     for (const auto &[archive, chosen, file] :
          {std::tuple{&oldArchive, &before, &files[0]}, std::tuple{&newArchive, &after, &files[1]}}) {
         try {
-            *file = chosen->archive->reader();
+            *file = chosen->archives->base().reader();
         } catch (const std::exception &error) {
             if (!reportedChange(error, *archive))
                 report(*archive, reasonOf(error));

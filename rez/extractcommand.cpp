@@ -1,5 +1,6 @@
 // rez extract: rips the chosen files into folders that mirror the archive.
 
+#include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "export/bulkexport.h"
 #include "export/bulkplan.h"
@@ -43,6 +44,9 @@ follows unless -q or -v.
                        and the picture is told as a duplicate); pictures
                        are written on every processor while the files are
                        ripped
+  -a, --add ARCHIVE    load ARCHIVE over the archives before it (see
+                       "Archives in load order" in rez --help): each file
+                       is ripped from the archive it comes from
   -h, --help           show this help
 )";
 
@@ -57,7 +61,7 @@ int run(int argc, char **argv)
     // it, under the same rules as every file.
     const Planning planning{options.png ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None,
                             options.ignoreCase};
-    if (const int done = choose(options.operands[0], patterns, chosen, planning); done >= 0)
+    if (const int done = choose(options.operands[0], options.added, patterns, chosen, planning); done >= 0)
         return done;
 
     // From here on a signal stops the rip between two steps, and the file
@@ -65,13 +69,13 @@ int run(int argc, char **argv)
     // told at the end, not a death that would leave the file in hand.
     catchInterrupts();
     std::signal(SIGPIPE, SIG_IGN);
-    quarn::BulkExport rip(std::move(*chosen.plan), chosen.archive, options.directory);
+    quarn::BulkExport rip(std::move(*chosen.plan), chosen.archives, options.directory);
     if (options.keepOld || options.skipOld)
         rip.setExisting(options.keepOld ? quarn::BulkExport::Existing::Keep : quarn::BulkExport::Existing::Skip);
     try {
         rip.start();
     } catch (const std::exception &error) {
-        if (reportedChange(error, chosen.name))
+        if (reportedChange(error, chosen.changedName()))
             return ExitArchiveChanged;
         report(options.directory, reasonOf(error));
         return ExitProblems;
@@ -130,7 +134,7 @@ int run(int argc, char **argv)
     if (!stoppedBy.empty())
         std::fprintf(stderr, "rez: stopped: %s\n", escaped(stoppedBy, false).c_str());
     if (changed) {
-        reportedChange(quarn::IoError(quarn::FileChanged), chosen.name);
+        reportedChange(quarn::IoError(quarn::FileChanged), chosen.changedName());
         out.finish();
         return ExitArchiveChanged;
     }

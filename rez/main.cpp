@@ -30,6 +30,16 @@ character of the set ([a-z] a range, [!a-z] or [^a-z] any other). To match
 a *, ? or [ itself, put it in brackets: [*], [?], [[]. Without a pattern,
 every file is chosen.
 
+Archives in load order: list, extract, picture, sound and mount read one
+ARCHIVE, then each further archive given with -a ARCHIVE (--add ARCHIVE),
+in that order, as a game loads its base archives, then patches and mods. A
+file of a later archive replaces the file of the same path (as "rez list"
+prints it, letters of either case alike, as Windows-1252 pairs them) in an
+earlier one; directories of one path merge; a later file replaces an
+earlier directory of its path whole, and a later directory an earlier file.
+Within one archive nothing is replaced. "rez list --shadowed" tells what
+is replaced, and by which archive.
+
 Names are decoded from Windows-1252 to UTF-8. On a terminal or in a pipe,
 every control character in a name or path is escaped as GNU tar and "ls -b"
 do, so that no name can move the cursor or start a line of its own: \n, \t,
@@ -58,6 +68,10 @@ Examples:
   rez extract quarn.rez textures/sky  one directory, into the current folder
   rez picture quarn.rez textures/sky/dusk.DTX -o dusk.png
                                       one texture as a PNG picture
+  rez extract quarn.rez -a patch.rez -a mymod.rez
+                                      the files as the game sees them
+  rez list --shadowed quarn.rez -a mymod.rez
+                                      what the mod replaces
 )";
 
 // A command's usage line, "Usage: rez list ...", without its "Usage: ".

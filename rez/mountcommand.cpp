@@ -1,5 +1,6 @@
 // rez mount: the archive as a read-only folder tree, through FUSE.
 
+#include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "export/bulkplan.h"
@@ -10,6 +11,7 @@
 #include "rez/options.h"
 #include "rez/shell.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,6 +42,9 @@ mounted, 2 when the file is not an archive.
       --png            also show NAME.png beside each NAME.DTX texture: its
                        picture, made when first looked at and kept while
                        open in a file with no name in $TMPDIR (or /tmp)
+  -a, --add ARCHIVE    load ARCHIVE over the archives before it (see
+                       "Archives in load order" in rez --help): a union
+                       mount, each file read from the archive it comes from
   -h, --help           show this help
 )";
 
@@ -87,7 +92,7 @@ int run(int argc, char **argv)
         return usageError("give the archive and the mount point", Usage);
     const std::string archivePath = options.operands[0];
     const std::string mountPoint = options.operands[1];
-    if (archivePath == "-")
+    if (archivePath == "-" || std::find(options.added.begin(), options.added.end(), "-") != options.added.end())
         return usageError("a mount reads the archive long after this command is gone: give its path", Usage);
 
     if (const std::string problem = mountPointProblem(mountPoint); !problem.empty()) {
@@ -106,19 +111,22 @@ int run(int argc, char **argv)
 
     Chosen chosen;
     const Planning planning{options.png ? quarn::BulkPlan::Pictures::Beside : quarn::BulkPlan::Pictures::None};
-    if (const int done = choose(archivePath, {}, chosen, planning); done >= 0)
+    if (const int done = choose(archivePath, options.added, {}, chosen, planning); done >= 0)
         return done;
-    // The bytes served are read through the descriptor the tree was read
-    // through, as long as the file stays as it was then.
+    // The bytes served are read through the descriptors the tree was read
+    // through, as long as the files stay as they were then.
     std::unique_ptr<quarn::ArchiveFile> archive;
     try {
-        archive = std::make_unique<quarn::ArchiveFile>(chosen.archive->withoutTree());
+        std::vector<std::shared_ptr<const quarn::OpenArchive>> archives;
+        for (int i = 0; i < chosen.archives->count(); ++i)
+            archives.push_back(chosen.archives->archive(i).withoutTree());
+        archive = std::make_unique<quarn::ArchiveFile>(std::move(archives));
     } catch (const std::exception &error) {
         report(archivePath, reasonOf(error));
         return ExitProblems;
     }
     if (!archive->unchanged(true)) {
-        report(archivePath, "it changed while it was read");
+        report(chosen.changedName(), "it changed while it was read");
         return ExitProblems;
     }
     quarn::MountTree tree(*chosen.plan);
@@ -142,7 +150,7 @@ int run(int argc, char **argv)
         report(mountPoint, std::strerror(errno));
         return ExitProblems;
     }
-    const std::string source = archive->archive().absolutePath();
+    const std::string source = archive->base().absolutePath();
     quarn::ArchiveMount mount(std::move(tree), std::move(archive), options.foreground ? report : nullptr);
     try {
         mount.mount(absolute, source);

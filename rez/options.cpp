@@ -12,7 +12,7 @@ namespace rez {
 namespace {
 
 // What getopt_long returns for an option with no letter: past every letter.
-enum LongOnly : int { Png = 256, Texture, Size, SkipOld };
+enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed };
 
 struct OptionRow {
     const char *name;
@@ -26,6 +26,8 @@ constexpr unsigned AllCommands = InList | InExtract | InPicture | InSound | InMo
 // Every option of every command, and the commands that take it.
 constexpr OptionRow Table[] = {
     {"long",                   'l',     false, InList},
+    {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff},
+    {"shadowed",               Shadowed, false, InList},
     {"directory",              'C',     true,  InExtract},
     {"quiet",                  'q',     false, InExtract | InDiff},
     {"verbose",                'v',     false, InExtract},
@@ -89,6 +91,12 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
         switch (c) {
         case 'h': return showHelp(usage);
         case 'l': options.longList = true; break;
+        case 'a':
+            if (value.empty())
+                return usageError("option -a needs an archive, not an empty name", usage);
+            options.added.emplace_back(value);
+            break;
+        case Shadowed: options.shadowed = true; break;
         case 'C':
             if (value.empty())
                 return usageError("option -C needs a folder, not an empty name", usage);

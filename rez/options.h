@@ -21,6 +21,7 @@ enum CommandBits : unsigned {
 // Every option of every command; a command reads the fields of its own.
 struct Options {
     std::vector<std::string> operands;
+    std::vector<std::string> added; // -a: archives over the first, in load order
     std::string directory = ".";
     std::string output;
     std::string texture; // a texture file instead of an archive's entry
@@ -34,6 +35,7 @@ struct Options {
     bool ignoreCase = false;
     bool foreground = false;
     bool identical = false; // also tell the files that are the same
+    bool shadowed = false;  // list: the versions later archives replace
 };
 
 // Parses the options of `command` (one of CommandBits): another command's

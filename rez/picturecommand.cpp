@@ -1,6 +1,7 @@
 // rez picture: one DTX texture, of an archive or a file of its own, as a PNG
 // picture, at full size or shrunk for a thumbnail.
 
+#include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
@@ -46,6 +47,9 @@ whole. File managers make their thumbnails of ripped textures with
                        its aspect kept, each pixel the average of the area
                        it covers; a picture that fits keeps its size
   -o, --output FILE    write the picture to FILE ("-" for standard output)
+  -a, --add ARCHIVE    load ARCHIVE over the archives before it (see
+                       "Archives in load order" in rez --help): PATH is
+                       the version the stack shows
   -h, --help           show this help
 )";
 
@@ -153,7 +157,7 @@ int writeTexture(Open &&open, const std::string &shown, const std::string &out, 
     try {
         texture.emplace(open());
     } catch (const std::exception &error) {
-        if (chosen && reportedChange(error, chosen->name))
+        if (chosen && reportedChange(error, chosen->changedName()))
             return ExitArchiveChanged;
         report(shown, reasonOf(error));
         return ExitProblems;
@@ -212,7 +216,7 @@ int writeArchiveEntry(const Options &options)
 {
     const std::string &path = options.operands[1];
     Chosen chosen;
-    if (const int done = choose(options.operands[0], {}, chosen); done >= 0)
+    if (const int done = choose(options.operands[0], options.added, {}, chosen); done >= 0)
         return done;
     const quarn::EntryRecord *entry = fileAt(chosen, path);
     if (!entry) {
@@ -230,9 +234,10 @@ int writeArchiveEntry(const Options &options)
     }
     const std::string out = options.output.empty() ? name + ".png" : options.output;
     // Row by row from the archive: memory stays small whatever the size.
-    const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(*chosen.archive, *entry); },
+    const quarn::OpenArchive &archive = chosen.archives->archiveOf(*entry);
+    const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(archive, *entry); },
                                     path, out, options.size,
-                                    {{chosen.archive->identity().device, chosen.archive->identity().inode}, "archive",
+                                    {{archive.identity().device, archive.identity().inode}, "archive",
                                      &chosen});
     return status == ExitOk && chosen.damaged ? ExitProblems : status;
 }
@@ -242,7 +247,7 @@ int run(int argc, char **argv)
     Options options;
     if (const int done = parse(argc, argv, InPicture, Usage, options); done >= 0)
         return done;
-    if (!options.texture.empty() && !options.operands.empty())
+    if (!options.texture.empty() && (!options.operands.empty() || !options.added.empty()))
         return usageError("give either --texture FILE or the archive and a path, not both", Usage);
     if (options.texture.empty() && options.operands.size() != 2)
         return usageError("give the archive and the path of one texture, or --texture FILE", Usage);

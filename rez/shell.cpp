@@ -1,5 +1,6 @@
 #include "rez/shell.h"
 
+#include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,17 +155,20 @@ std::string megabytes(std::int64_t bytes)
     return text;
 }
 
-Opening prepare(const std::string &archive, const std::vector<std::string> &patterns, const Planning &planning)
+namespace {
+
+// Opens one archive as prepare() does, telling nothing.
+Opening::Read read(const std::string &archive)
 {
-    Opening opening;
-    opening.archive = archive;
-    opening.unseekable = unseekableKind(archive);
-    if (opening.unseekable)
-        return opening;
+    Opening::Read read;
+    read.archive = archive;
+    read.unseekable = unseekableKind(archive);
+    if (read.unseekable)
+        return read;
     const std::string path = archive == "-" ? "/dev/stdin" : archive;
     try {
         try {
-            opening.opened = quarn::openArchive(path);
+            read.opened = quarn::openArchive(path);
         } catch (const quarn::IoError &error) {
             // Too short even for the signature (/dev/null, an empty file):
             // no archive, as a shell user would say, rather than a short read.
@@ -171,71 +176,112 @@ Opening prepare(const std::string &archive, const std::vector<std::string> &patt
             if (error.code() != quarn::ReadBeyondEndOfFile || ::stat(path.c_str(), &st) != 0
                 || st.st_size >= static_cast<off_t>(quarn::rez::SignatureAreaSize))
                 throw;
-            opening.opened.status = quarn::OpenResult::Status::NotAnArchive;
+            read.opened.status = quarn::OpenResult::Status::NotAnArchive;
         }
-        if (opening.opened.status == quarn::OpenResult::Status::NotAnArchive)
+    } catch (const std::exception &) {
+        read.failure = std::current_exception();
+    }
+    return read;
+}
+
+bool canGoOn(const Opening::Read &read)
+{
+    return !read.unseekable && !read.failure && read.opened.status != quarn::OpenResult::Status::NotAnArchive;
+}
+
+} // namespace
+
+Opening prepare(const std::string &archive, const std::vector<std::string> &patterns, const Planning &planning)
+{
+    return prepare(std::vector{archive}, patterns, planning);
+}
+
+Opening prepare(const std::vector<std::string> &archives, const std::vector<std::string> &patterns,
+                const Planning &planning)
+{
+    Opening opening;
+    std::vector<std::shared_ptr<const quarn::OpenArchive>> opened;
+    for (const std::string &archive : archives) {
+        opening.reads.push_back(read(archive));
+        if (!canGoOn(opening.reads.back()))
             return opening;
-        opening.plan = std::make_unique<quarn::BulkPlan>(opening.opened.archive->tree().root(), planning.pictures);
+        // The stack's tree is all that is kept: each archive's own may go.
+        opened.push_back(std::exchange(opening.reads.back().opened.archive, nullptr));
+    }
+    try {
+        opening.archives = std::make_shared<const quarn::ArchiveStack>(std::move(opened));
+        opening.plan = std::make_unique<quarn::BulkPlan>(opening.archives->tree().root(), planning.pictures);
         opening.unused = opening.plan->select(patterns, planning.ignoreCase ? quarn::LetterCase::Ignore
                                                                             : quarn::LetterCase::Exact);
     } catch (const std::exception &) {
-        opening.failure = std::current_exception();
+        opening.reads.front().failure = std::current_exception();
+        opening.archives.reset();
         opening.plan.reset();
     }
     return opening;
 }
 
-int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen,
-           const Planning &planning)
+int choose(const std::string &archive, const std::vector<std::string> &added,
+           const std::vector<std::string> &patterns, Chosen &chosen, const Planning &planning)
 {
-    return choose(prepare(archive, patterns, planning), chosen);
+    std::vector<std::string> archives{archive};
+    archives.insert(archives.end(), added.begin(), added.end());
+    return choose(prepare(archives, patterns, planning), chosen);
 }
 
 int choose(Opening opening, Chosen &chosen)
 {
-    const std::string &archive = opening.archive;
-    if (opening.unseekable) {
-        report(archive, std::string("the archive must be a file that can be read at any position, not ")
-                            + opening.unseekable + "; save it to a file first");
-        return ExitProblems;
-    }
-    chosen.name = archive;
-    if (opening.failure) {
-        try {
-            std::rethrow_exception(opening.failure);
-        } catch (const std::exception &error) {
-            if (std::string_view(error.what()) == quarn::TooLargeMessage) {
-                report(archive, "larger than 2 GiB, which a REZ archive cannot be");
-                return ExitNotAnArchive;
+    for (const Opening::Read &read : opening.reads) {
+        const std::string &archive = read.archive;
+        if (read.unseekable) {
+            report(archive, std::string("the archive must be a file that can be read at any position, not ")
+                                + read.unseekable + "; save it to a file first");
+            return ExitProblems;
+        }
+        chosen.names.push_back(archive);
+        if (read.failure) {
+            try {
+                std::rethrow_exception(read.failure);
+            } catch (const std::exception &error) {
+                if (std::string_view(error.what()) == quarn::TooLargeMessage) {
+                    report(archive, "larger than 2 GiB, which a REZ archive cannot be");
+                    return ExitNotAnArchive;
+                }
+                report(archive, reasonOf(error));
             }
-            report(archive, reasonOf(error));
+            return ExitProblems;
         }
-        return ExitProblems;
-    }
-    const quarn::OpenResult &opened = opening.opened;
-    if (opened.status == quarn::OpenResult::Status::NotAnArchive) {
-        report(archive, "not a Quarn REZ archive");
-        return ExitNotAnArchive;
-    }
-    if (opened.status == quarn::OpenResult::Status::Damaged) {
-        // What was read before the damage is still worth having.
-        std::string reason = opened.failureMessage();
-        try {
-            std::rethrow_exception(opened.failure);
-        } catch (const std::exception &error) {
-            reason = reasonOf(error);
-        } catch (...) {
+        const quarn::OpenResult &opened = read.opened;
+        if (opened.status == quarn::OpenResult::Status::NotAnArchive) {
+            report(archive, "not a Quarn REZ archive");
+            return ExitNotAnArchive;
         }
-        report(archive, reason + "; going on with what was read before");
-        chosen.damaged = true;
+        if (opened.status == quarn::OpenResult::Status::Damaged) {
+            // What was read before the damage is still worth having.
+            std::string reason = opened.failureMessage();
+            try {
+                std::rethrow_exception(opened.failure);
+            } catch (const std::exception &error) {
+                reason = reasonOf(error);
+            } catch (...) {
+            }
+            report(archive, reason + "; going on with what was read before");
+            chosen.damaged = true;
+        }
     }
-    chosen.archive = opened.archive;
+    chosen.archives = std::move(opening.archives);
     chosen.plan = std::move(opening.plan);
     for (const std::string &pattern : opening.unused) {
         report(pattern, "not found in the archive");
         chosen.damaged = true;
     }
     return -1;
+}
+
+const std::string &Chosen::changedName() const
+{
+    const int changed = archives ? archives->changedArchive() : -1;
+    return names[changed < 0 ? 0 : static_cast<std::size_t>(changed)];
 }
 
 bool isStandardOutput(const std::string &path)

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace quarn {
+class ArchiveStack;
 class BulkPlan;
 class OpenArchive;
 struct EntryRecord;
@@ -63,12 +64,17 @@ int showHelp(const char *usage);
 
 std::string megabytes(std::int64_t bytes);
 
-// The archive opened and the files the patterns choose.
+// The archives opened, in load order, and the files the patterns choose.
 struct Chosen {
-    std::shared_ptr<const quarn::OpenArchive> archive;
+    std::shared_ptr<const quarn::ArchiveStack> archives;
     std::unique_ptr<quarn::BulkPlan> plan;
     bool damaged = false; // something was told on standard error already
-    std::string name; // the archive as given, for messages
+    std::vector<std::string> names; // the archives as given, for messages
+
+    // The archive as given of the first one of the stack that changed on
+    // disk since it was read, or of the first when none did: the one to name
+    // for a run stopped by IoError(FileChanged).
+    const std::string &changedName() const;
 };
 
 // How a plan is made: with the pictures of textures (extract --png), and
@@ -78,22 +84,30 @@ struct Planning {
     bool ignoreCase = false;
 };
 
-// An archive opened and planned with nothing said yet, so that two can be
+// Archives opened and planned with nothing said yet, so that two can be
 // opened at once; choose() says what there is to say.
 struct Opening {
-    std::string archive;                 // as given
-    const char *unseekable = nullptr;    // what it is when it cannot be read at any position
-    std::exception_ptr failure;          // why it could not be opened
-    quarn::OpenResult opened;
+    struct Read {
+        std::string archive;              // as given
+        const char *unseekable = nullptr; // what it is when it cannot be read at any position
+        std::exception_ptr failure;       // why it could not be opened
+        quarn::OpenResult opened;         // its status and failure; the archive went into the stack
+    };
+    std::vector<Read> reads; // in load order, up to the first that cannot go on
+    std::shared_ptr<const quarn::ArchiveStack> archives;
     std::unique_ptr<quarn::BulkPlan> plan;
-    std::vector<std::string> unused;     // the patterns that chose nothing
+    std::vector<std::string> unused; // the patterns that chose nothing
 };
 Opening prepare(const std::string &archive, const std::vector<std::string> &patterns, const Planning &planning = {});
+// A stack: the archives in load order.
+Opening prepare(const std::vector<std::string> &archives, const std::vector<std::string> &patterns,
+                const Planning &planning = {});
 
-// Opens the archive ("-" for standard input) and plans what the patterns
-// choose. Returns an exit status when there is nothing to go on with, or -1.
-int choose(const std::string &archive, const std::vector<std::string> &patterns, Chosen &chosen,
-           const Planning &planning = {});
+// Opens the archive ("-" for standard input), then each of `added` over it,
+// and plans what the patterns choose in the merged view. Returns an exit
+// status when there is nothing to go on with, or -1.
+int choose(const std::string &archive, const std::vector<std::string> &added,
+           const std::vector<std::string> &patterns, Chosen &chosen, const Planning &planning = {});
 // The same for an archive prepared already, telling what prepare() found.
 int choose(Opening opening, Chosen &chosen);
 

@@ -1,5 +1,6 @@
 // rez sound: one sound decoded to a plain 16-bit PCM WAV file.
 
+#include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
@@ -35,6 +36,9 @@ temporary name first, so a failed or interrupted run never leaves half a
 file.
 
   -o, --output FILE    write the sound to FILE ("-" for standard output)
+  -a, --add ARCHIVE    load ARCHIVE over the archives before it (see
+                       "Archives in load order" in rez --help): PATH is
+                       the version the stack shows
   -h, --help           show this help
 )";
 
@@ -44,7 +48,7 @@ constexpr std::size_t PieceFrames = 65536;
 // Decodes the sound into `out`; returns an exit status.
 int writeSound(const Chosen &chosen, const quarn::EntryRecord &entry, const std::string &path, const std::string &out)
 {
-    const quarn::OpenArchive &archive = *chosen.archive;
+    const quarn::OpenArchive &archive = chosen.archives->archiveOf(entry);
     std::string blamed = path; // whose failure it is: the entry's, or the output's
     try {
         quarn::SoundDecoder decoder = quarn::SoundDecoder::fromArchive(archive, entry);
@@ -98,7 +102,7 @@ int writeSound(const Chosen &chosen, const quarn::EntryRecord &entry, const std:
         report(blamed, std::string("not a sound rez can decode: ") + error.what());
         return ExitProblems;
     } catch (const std::exception &error) {
-        if (reportedChange(error, chosen.name))
+        if (reportedChange(error, chosen.changedName()))
             return ExitArchiveChanged;
         report(blamed, reasonOf(error));
         return ExitProblems;
@@ -115,7 +119,7 @@ int run(int argc, char **argv)
         return usageError("give the archive and the path of one sound", Usage);
     const std::string &path = options.operands[1];
     Chosen chosen;
-    if (const int done = choose(options.operands[0], {}, chosen); done >= 0)
+    if (const int done = choose(options.operands[0], options.added, {}, chosen); done >= 0)
         return done;
     catchInterrupts();
     const quarn::EntryRecord *entry = fileAt(chosen, path);

@@ -1,4 +1,5 @@
 #include "find/pathpattern.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 

@@ -566,6 +566,41 @@ TEST_F(MountTest, AnArchiveChangedWhileMountedFailsEveryReadAfter)
     }
 }
 
+TEST_F(MountTest, AStackMountsAsTheMergedViewEachFileFromItsOwnArchive)
+{
+    const std::array<std::uint32_t, 256> palette = twoColours();
+    dir.write("base.rez", rezwriter::buildArchive(
+                              {"",
+                               {{"readme", "", "base readme"}},
+                               {DirLayout{"textures", {{"sky", "DTX", rezwriter::makeDtx(1, 1, palette, "\1")}}, {}},
+                                DirLayout{"maps.old", {{"one", "MAP", "base map"}}, {}}}}));
+    dir.write("patch.rez", rezwriter::buildArchive(
+                               {"", {}, {DirLayout{"TEXTURES", {{"SKY", "DTX", rezwriter::makeDtx(2, 1, palette, "\2\2")},
+                                                                {"moon", "DAT", "patch moon"}}, {}}}}));
+    const std::string mod
+        = dir.write("mod.rez", rezwriter::buildArchive({"", {{"MAPS", "OLD", "mod maps"}, {"readme", "", "mod readme"}}, {}}));
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, mod.c_str(), times, 0), 0);
+    const std::string mounted = mount("base.rez", "--png -a patch.rez --add mod.rez");
+    EXPECT_EQ(last.err, "");
+    const ToolRun extracted = rez("extract -q --png -C out base.rez -a patch.rez -a mod.rez");
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+
+    const std::vector<std::string> paths = relativePaths(mounted);
+    EXPECT_EQ(paths, (std::vector<std::string>{"MAPS.OLD", "readme.", "textures", "textures/SKY.DTX",
+                                               "textures/SKY.png", "textures/moon.DAT"}));
+    EXPECT_EQ(paths, relativePaths(dir.file("out")));
+    for (const std::string &path : paths)
+        if (fs::is_regular_file(dir.file("out/" + path)))
+            EXPECT_EQ(readFile(mounted + "/" + path), readFile(dir.file("out/" + path))) << path;
+    EXPECT_EQ(readFile(mounted + "/readme."), "mod readme");
+    EXPECT_EQ(runTool(dir, "stat -c %Y " + shellQuoted(mounted + "/readme.")).out, "1000000000\n");
+
+    // Any archive of the stack changed: every read fails, as for one.
+    rezwriter::writeFile(mod, "changed");
+    EXPECT_EQ(readThrough(mounted + "/textures/moon.DAT").error, EIO);
+}
+
 TEST_F(MountTest, RefusesWithAClearMessage)
 {
     dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));

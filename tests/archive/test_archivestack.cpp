@@ -1,0 +1,222 @@
+#include "archive/archivestack.h"
+#include "platform/binaryfile.h"
+#include "platform/ioerror.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace quarn;
+using namespace quarn::test;
+using namespace quarn::rezwriter;
+
+namespace {
+
+FileLayout file(std::string name, std::string tag, std::string data = {})
+{
+    return {std::move(name), std::move(tag), std::move(data)};
+}
+
+// The merged view as lines "PATH ARCHIVE", in the tree's order (a
+// directory's entries, then its sub-directories); a directory with
+// nothing in it as "PATH/".
+std::vector<std::string> viewOf(const ArchiveStack &stack)
+{
+    std::vector<std::string> lines;
+    std::vector<std::pair<const DirectoryNode *, std::string>> pending{{&stack.tree().root(), ""}};
+    while (!pending.empty()) {
+        const auto [node, folder] = pending.back();
+        pending.pop_back();
+        for (const EntryRecord &entry : node->entries())
+            lines.push_back(folder + std::string(entry.name.view()) + "." + std::string(entry.typeTag.view()) + " "
+                            + std::to_string(entry.archive));
+        if (node->entries().empty() && node->childCount() == 0)
+            lines.push_back(folder);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back({node->child(i), folder + node->child(i)->text() + "/"});
+    }
+    return lines;
+}
+
+// Every shadowed version as "PATH IN BY".
+std::vector<std::string> shadowedOf(const ArchiveStack &stack)
+{
+    std::vector<std::string> lines;
+    for (const ShadowedEntry &version : stack.shadowed())
+        lines.push_back(stack.shadowedFolder(version) + std::string(version.entry.name.view()) + "."
+                        + std::string(version.entry.typeTag.view()) + " " + std::to_string(version.entry.archive)
+                        + " " + std::to_string(version.by));
+    return lines;
+}
+
+std::string bytesOf(const ArchiveStack &stack, const EntryRecord &entry)
+{
+    BinaryFile reader = stack.archiveOf(entry).reader();
+    std::string bytes(static_cast<std::size_t>(entry.size), '\0');
+    reader.seek(entry.position);
+    reader.read(bytes.data(), bytes.size());
+    return bytes;
+}
+
+class ArchiveStackTest : public ::testing::Test {
+protected:
+    std::shared_ptr<const OpenArchive> open(const std::string &name, const DirLayout &root)
+    {
+        const OpenResult result = openArchive(dir.write(name, buildArchive(root)));
+        EXPECT_EQ(result.status, OpenResult::Status::Opened) << name;
+        return result.archive;
+    }
+
+    ArchiveStack stackOf(const std::vector<DirLayout> &layers)
+    {
+        std::vector<std::shared_ptr<const OpenArchive>> archives;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            archives.push_back(open("layer" + std::to_string(i) + ".rez", layers[i]));
+        return ArchiveStack(std::move(archives));
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ArchiveStackTest, TheRuleOfLoadOrder)
+{
+    struct Case {
+        const char *name;
+        std::vector<DirLayout> layers;
+        std::vector<std::string> view;
+        std::vector<std::string> shadowed;
+    };
+    const Case cases[] = {
+        {"a later file replaces one differing only in case, in its place",
+         {{"", {file("Sky", "DTX"), file("Sun", "DTX")}, {}}, {"", {file("sUN", "dtx")}, {}}},
+         {"Sky.DTX 0", "sUN.dtx 1"},
+         {"Sun.DTX 0 1"}},
+        {"Windows-1252 letter pairs are one letter, other bytes are not",
+         {{"", {file("\xC9t\x8A", "T"), file("x\xD7", "T"), file("\xB5", "T")}, {}},
+          {"", {file("\xE9T\x9A", "t"), file("x\xF7", "T"), file("\xB5", "T")}, {}}},
+         {"\xE9T\x9A.t 1", "x\xD7.T 0", "\xB5.T 1", "x\xF7.T 1"},
+         {"\xC9t\x8A.T 0 1", "\xB5.T 0 1"}},
+        {"the tag is part of the path: the same name with another tag is another file",
+         {{"", {file("sky", "DTX")}, {}}, {"", {file("sky", "PCX"), file("sky", "")}, {}}},
+         {"sky.DTX 0", "sky.PCX 1", "sky. 1"},
+         {}},
+        {"a later file replaces a directory of its path whole",
+         {{"", {}, {{"a.b", {file("x", "T")}, {{"deep", {file("y", "T")}, {}}}}, {"keep", {file("k", "T")}, {}}}},
+          {"", {file("A", "B")}, {}}},
+         {"A.B 1", "keep/k.T 0"},
+         {"a.b/x.T 0 1", "a.b/deep/y.T 0 1"}},
+        {"a later directory replaces a file of its path",
+         {{"", {file("a", "b"), file("c", "T")}, {}}, {"", {}, {{"A.B", {file("x", "T")}, {}}}}},
+         {"c.T 0", "A.B/x.T 1"},
+         {"a.b 0 1"}},
+        {"a directory merges from three archives, the first text standing",
+         {{"", {}, {{"Tex", {file("one", "A"), file("two", "A")}, {}}}},
+          {"", {}, {{"TEX", {file("three", "A")}, {{"sub", {file("s", "A")}, {}}}}}},
+          {"", {}, {{"tex", {file("ONE", "a"), file("four", "A")}, {{"SUB", {file("t", "A")}, {}}}}}}},
+         {"Tex/ONE.a 2", "Tex/two.A 0", "Tex/three.A 1", "Tex/four.A 2", "Tex/sub/s.A 1", "Tex/sub/t.A 2"},
+         {"Tex/one.A 0 2"}},
+        {"each version is replaced by the next archive that has its path",
+         {{"", {file("x", "T")}, {}}, {"", {file("X", "T")}, {}}, {"", {file("x", "t")}, {}}},
+         {"x.t 2"},
+         {"x.T 0 1", "X.T 1 2"}},
+        {"duplicates inside one archive all stay, and a later file replaces them all",
+         {{"", {file("d", "T"), file("d", "T"), file("e", "T"), file("e", "T")}, {}},
+          {"", {file("D", "T"), file("D", "T")}, {}}},
+         {"D.T 1", "e.T 0", "e.T 0", "D.T 1"},
+         {"d.T 0 1", "d.T 0 1"}},
+        {"entries that are not files are neither replaced nor replace",
+         {{"", {{"odd", "", "", 7}}, {}}, {"", {{"odd", "", "", 9}, file("n", "T")}, {}}},
+         {"EntType07 at 04. 0", "EntType09 at 04. 1", "n.T 1"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArchiveStack stack = stackOf(c.layers);
+        std::vector<std::string> view = viewOf(stack);
+        // Unrecognised entries are labelled with an offset: keep the kind.
+        for (std::string &line : view)
+            if (line.starts_with("EntType"))
+                line = line.substr(0, 9) + " at 04." + line.substr(line.find('.') + 1);
+        EXPECT_EQ(view, c.view);
+        EXPECT_EQ(shadowedOf(stack), c.shadowed);
+    }
+}
+
+TEST_F(ArchiveStackTest, EachFileIsReadFromItsOwnArchive)
+{
+    const ArchiveStack stack = stackOf({
+        {"", {file("a", "T", "base a"), file("b", "T", "base b")}, {{"d", {file("c", "T", "base c")}, {}}}},
+        {"", {file("A", "T", "patch A")}, {{"D", {file("e", "T", "patch e")}, {}}}},
+        {"", {file("b", "T", "mod b!")}, {}},
+    });
+    std::vector<std::string> read;
+    for (const DirectoryNode *node : {&stack.tree().root(), stack.tree().root().child(0)})
+        for (const EntryRecord &entry : node->entries())
+            read.push_back(bytesOf(stack, entry));
+    EXPECT_EQ(read, (std::vector<std::string>{"patch A", "mod b!", "base c", "patch e"}));
+    // What a rip of the stack sees beside it, and what a stack names.
+    EXPECT_EQ(stack.tree().root().text(), stack.base().path());
+    EXPECT_EQ(stack.base().path(), dir.file("layer0.rez"));
+    EXPECT_EQ(stack.archive(2).path(), dir.file("layer2.rez"));
+}
+
+TEST_F(ArchiveStackTest, AStackOfOneIsTheArchiveItself)
+{
+    const auto archive = open("one.rez", {"", {file("x", "T"), file("X", "t")}, {}});
+    const ArchiveStack stack(archive);
+    EXPECT_EQ(&stack.tree(), &archive->tree());
+    EXPECT_EQ(&stack.base(), archive.get());
+    EXPECT_EQ(stack.count(), 1);
+    EXPECT_TRUE(stack.shadowed().empty());
+    EXPECT_EQ(viewOf(stack), (std::vector<std::string>{"x.T 0", "X.t 0"}));
+    EXPECT_EQ(&ArchiveStack(std::vector{archive}).tree(), &archive->tree());
+}
+
+TEST_F(ArchiveStackTest, TheReadablePartOfADamagedArchiveCounts)
+{
+    // The root directory comes last: cut into its last entry, the patch
+    // still has its first file.
+    std::string patch = buildArchive({"", {file("a", "T", "patch a"), file("b", "T", "patch b")}, {}});
+    patch.resize(patch.size() - 3);
+    const OpenResult damaged = openArchive(dir.write("patch.rez", patch));
+    ASSERT_EQ(damaged.status, OpenResult::Status::Damaged);
+    const ArchiveStack stack({open("base.rez", {"", {file("a", "T", "base a"), file("b", "T", "base b")}, {}}),
+                              damaged.archive});
+    EXPECT_EQ(viewOf(stack), (std::vector<std::string>{"a.T 1", "b.T 0"}));
+    EXPECT_EQ(bytesOf(stack, stack.tree().root().entries()[0]), "patch a");
+    EXPECT_EQ(bytesOf(stack, stack.tree().root().entries()[1]), "base b");
+}
+
+TEST_F(ArchiveStackTest, AnArchiveChangedOnDiskIsToldByItsEntriesAlone)
+{
+    ArchiveStack stack = stackOf({{"", {file("a", "T", "base a")}, {}}, {"", {file("b", "T", "patch b")}, {}}});
+    EXPECT_EQ(stack.changedArchive(), -1);
+    writeFile(dir.file("layer1.rez"), buildArchive({"", {file("b", "T", "other b")}, {}}));
+    EXPECT_EQ(stack.changedArchive(), 1);
+    const EntryList &entries = stack.tree().root().entries();
+    EXPECT_EQ(bytesOf(stack, entries[0]), "base a");
+    EXPECT_EQ(errorOf([&] { bytesOf(stack, entries[1]); }), ArchiveChangedText);
+}
+
+TEST_F(ArchiveStackTest, DeepNestingIsMergedAndReleasedWithoutRecursion)
+{
+    const OpenResult deep = openArchive(dir.write("deep.rez", deepChainArchive(100'000)));
+    ASSERT_NE(deep.archive, nullptr);
+    const ArchiveStack merged({deep.archive, deep.archive});
+    EXPECT_EQ(merged.tree().nodeCount(), deep.archive->tree().nodeCount());
+}
+
+TEST_F(ArchiveStackTest, AStackHoldsOneTo256Archives)
+{
+    const auto archive = open("one.rez", {"", {file("x", "T")}, {}});
+    EXPECT_THROW(ArchiveStack(std::vector<std::shared_ptr<const OpenArchive>>{}), std::invalid_argument);
+    EXPECT_THROW(ArchiveStack(std::vector(ArchiveStack::MaxArchives + 1, archive)), std::invalid_argument);
+    const ArchiveStack full(std::vector(ArchiveStack::MaxArchives, archive));
+    EXPECT_EQ(viewOf(full), (std::vector<std::string>{"x.T 255"}));
+    EXPECT_EQ(full.shadowed().size(), 255u);
+}
