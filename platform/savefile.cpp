@@ -99,12 +99,23 @@ void SaveFile::create()
     m_file = BinaryFile::adoptForWriting(fd);
 }
 
+int SaveFile::linkUnnamed(const std::string &name) const
+{
+    // Linking the descriptor itself spares the kernel a walk through /proc;
+    // a kernel that allows that only to the privileged says ENOENT.
+    if (::linkat(m_file.fd(), "", m_folderFd, name.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+        return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(m_file.fd());
+    return ::linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 bool SaveFile::commitIfNew()
 {
     if (m_temporary.empty()) {
         // A link to the unnamed file is refused when the name is taken.
-        const std::string self = "/proc/self/fd/" + std::to_string(m_file.fd());
-        if (::linkat(AT_FDCWD, self.c_str(), m_folderFd, m_name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (linkUnnamed(m_name) != 0) {
             if (errno == EEXIST)
                 return false;
             throwErrno(errno, m_folderPath + m_name);
@@ -156,10 +167,9 @@ void SaveFile::commit()
     if (m_temporary.empty()) {
         // Give the unnamed file a hidden name first; a rename then replaces
         // whatever has the real name in one step.
-        const std::string self = "/proc/self/fd/" + std::to_string(m_file.fd());
         for (int attempt = 0;; ++attempt) {
             std::string temporary = temporaryName();
-            if (::linkat(AT_FDCWD, self.c_str(), m_folderFd, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (linkUnnamed(temporary) == 0) {
                 m_temporary = std::move(temporary);
                 break;
             }

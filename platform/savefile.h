@@ -43,6 +43,8 @@ public:
 
 private:
     void create();
+    // Links the unnamed file as `name`; returns -1 with errno set when it cannot.
+    int linkUnnamed(const std::string &name) const;
 
     Folder m_ownFolder; // when made from a path
     int m_folderFd = -1;
