@@ -40,10 +40,10 @@ runs = json.load(open(sys.argv[1]))["results"]
 rez, tar, unzip = (r["median"] for r in runs)
 best = min(tar, unzip)
 print(f"rez extract median {rez:.2f} s, bsdtar {tar:.2f} s, unzip {unzip:.2f} s; "
-      f"ratio to the faster {rez/best:.2f} (target <= 0.8, aim 0.5)")
+      f"ratio to the faster {rez/best:.2f} (target <= 0.55, aim 0.4)")
 rez2 = json.load(open(sys.argv[2]))["results"][0]["median"]
 window = dict(line.split() for line in open(sys.argv[3]))
 w, gap = float(window["median_seconds"]), float(window["longest_gap_ms"])
-print(f"window whole-archive rip median {w:.2f} s, rez extract {rez2:.2f} s; ratio {w/rez2:.2f} (target <= 1.2)")
-print(f"longest gap between 10 ms ticks of the window's event loop: {gap:.0f} ms (target <= 100)")
+print(f"window whole-archive rip median {w:.2f} s, rez extract {rez2:.2f} s; ratio {w/rez2:.2f} (target <= 1.1)")
+print(f"longest gap between 10 ms ticks of the window's event loop: {gap:.0f} ms (target < 50)")
 PY

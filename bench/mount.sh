@@ -92,7 +92,7 @@ print(f"mount + find of 1,000,000 files: {mount:.2f} s, rez list {listing:.2f} s
       f"fuse-zip {fusezip:.2f} s, ratio {mount/fusezip:.2f} (target < 1)")
 plain, cat, zcat = medians(sys.argv[2])
 print(f"cat of 1 GiB through the mount, from the page cache as the plain file's: {cat*1000:.0f} ms, plain file "
-      f"{plain*1000:.0f} ms; ratio {cat/plain:.2f} (target <= 1.5); fuse-zip {zcat*1000:.0f} ms, ratio {cat/zcat:.2f} (target < 1)")
+      f"{plain*1000:.0f} ms; ratio {cat/plain:.2f} (target <= 1.2); fuse-zip {zcat*1000:.0f} ms, ratio {cat/zcat:.2f} (target < 1)")
 first, zfirst = medians(sys.argv[3])
 print(f"the first cat after mounting, each byte read from the archive by the mount and handed to the kernel: "
       f"{first*1000:.0f} ms, {first/plain:.2f} times the plain file's (two copies more of each byte; no target); "
