@@ -302,4 +302,10 @@ int ArchiveStack::changedArchive(OpenArchive::Look look) const
     return -1;
 }
 
+void ArchiveStack::checkUnchanged(OpenArchive::Look look) const
+{
+    for (const auto &archive : m_archives)
+        archive->checkUnchanged(look);
+}
+
 } // namespace quarn

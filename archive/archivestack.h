@@ -74,6 +74,8 @@ public:
     // The first archive no longer as it was read (see OpenArchive::unchanged),
     // or -1. Never throws.
     int changedArchive(OpenArchive::Look look = OpenArchive::Look::FileAndPath) const;
+    // Throws IoError(FileChanged) unless every archive is unchanged(look).
+    void checkUnchanged(OpenArchive::Look look = OpenArchive::Look::FileAndPath) const;
 
 private:
     std::vector<std::shared_ptr<const OpenArchive>> m_archives;

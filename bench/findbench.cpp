@@ -19,6 +19,7 @@
 //     Opens the archive in the main window and, with "flat", shows every
 //     file in the Find window (the flat view); for measuring peak memory.
 
+#include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
@@ -68,7 +69,7 @@ int keys(const char *archive)
 {
     FindWindow window;
     window.resize(900, 600);
-    window.setArchive(openWhole(archive));
+    window.setArchives(std::make_shared<const ArchiveStack>(openWhole(archive)));
     window.findIn(nullptr);
     settle(window);
     auto *query = window.findChild<QLineEdit *>(QStringLiteral("FindQuery"));
@@ -132,7 +133,7 @@ int gallery(const char *archive)
         writeGallery(archive);
     FindWindow window;
     window.resize(1100, 800);
-    window.setArchive(openWhole(archive));
+    window.setArchives(std::make_shared<const ArchiveStack>(openWhole(archive)));
     window.findIn(nullptr);
     auto *query = window.findChild<QLineEdit *>(QStringLiteral("FindQuery"));
     auto *grid = window.findChild<QListView *>(QStringLiteral("FindThumbnails"));

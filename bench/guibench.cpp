@@ -6,6 +6,7 @@
 //  - decoding a 513 x 513 texture from an archive file, and painting it.
 // Usage: guibench BIG.rez [benchmark flags]; writes its other inputs itself.
 
+#include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "platform/binaryfile.h"
@@ -45,7 +46,7 @@ void BM_ListHalfMillionEntries(benchmark::State &state)
 {
     MainWindow window;
     window.openArchive(QString::fromStdString(wideArchive));
-    const DirectoryNode *node = &window.archive()->tree().root();
+    const DirectoryNode *node = &window.archives()->tree().root();
     auto *tree = window.findChild<QTreeView *>(QStringLiteral("ChunkTree"));
     auto *list = window.findChild<QTreeView *>(QStringLiteral("ListView"));
     tree->setCurrentIndex(tree->model()->index(0, 0));

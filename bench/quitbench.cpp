@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     MainWindow window;
     window.show();
     window.openArchive(archive);
-    if (!window.archive()) {
+    if (!window.archives()) {
         std::fprintf(stderr, "quitbench: %s: not opened\n", argv[2]);
         return 1;
     }

@@ -5,6 +5,7 @@
 //   median_seconds S
 //   longest_gap_ms MS
 
+#include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "ui/application.h"
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
         clock.start();
         sinceTick.start();
         ticks.start();
-        window.ripDirectory(&window.archive()->tree().root());
+        window.ripDirectory(&window.archives()->tree().root());
         loop.exec();
         const double took = clock.nsecsElapsed() / 1e9;
         ticks.stop();

@@ -1,5 +1,6 @@
 #include "export/exportentry.h"
 
+#include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "platform/binaryfile.h"
@@ -104,6 +105,17 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
     const FileIdentity archiveFile{archive.identity().device, archive.identity().inode};
     if (identityOf(target.file) == archiveFile)
         throw ExportError("Cannot rip \"" + target.file + "\": it is the archive itself");
+    return target;
+}
+
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives)
+{
+    ExportTarget target = planExport(node, entry, archives.base());
+    archives.archiveOf(entry).checkUnchanged();
+    if (const auto file = identityOf(target.file))
+        for (int i = 1; i < archives.count(); ++i)
+            if (*file == FileIdentity{archives.archive(i).identity().device, archives.archive(i).identity().inode})
+                throw ExportError("Cannot rip \"" + target.file + "\": it is an archive that is open");
     return target;
 }
 

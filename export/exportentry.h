@@ -9,6 +9,7 @@
 namespace quarn {
 
 class DirectoryNode;
+class ArchiveStack;
 class OpenArchive;
 
 // An entry the export refuses before anything is created: a name that
@@ -72,5 +73,10 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
 // data it keeps the whole blocks that were there, and the IoError says so.
 // An archive no longer as it was read (IoError FileChanged) leaves nothing.
 void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target);
+
+// The same for an entry of archives in load order: beside the base archive,
+// as a rip of it alone would go, and never over any archive of them. Its
+// bytes are then read from archives.archiveOf(entry).
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives);
 
 } // namespace quarn

@@ -1,6 +1,6 @@
 #include "ui/bulkripper.h"
 
-#include "archive/openarchive.h"
+#include "archive/archivestack.h"
 #include "platform/ioerror.h"
 #include "ui/application.h"
 
@@ -18,23 +18,23 @@ constexpr qint64 ProgressIntervalMs = 100;
 
 } // namespace
 
-BulkRipper::BulkRipper(std::shared_ptr<const OpenArchive> archive, const DirectoryNode &node, std::string baseFolder,
+BulkRipper::BulkRipper(std::shared_ptr<const ArchiveStack> archives, const DirectoryNode &node, std::string baseFolder,
                        QObject *parent)
-    : BulkRipper(std::move(archive), Planner([&node] { return BulkPlan(node); }), std::move(baseFolder), parent)
+    : BulkRipper(std::move(archives), Planner([&node] { return BulkPlan(node); }), std::move(baseFolder), parent)
 {
 }
 
-BulkRipper::BulkRipper(std::shared_ptr<const OpenArchive> archive, BulkPlan plan, std::string baseFolder,
+BulkRipper::BulkRipper(std::shared_ptr<const ArchiveStack> archives, BulkPlan plan, std::string baseFolder,
                        QObject *parent)
-    : BulkRipper(std::move(archive), Planner([plan = std::move(plan)]() mutable { return std::move(plan); }),
+    : BulkRipper(std::move(archives), Planner([plan = std::move(plan)]() mutable { return std::move(plan); }),
                  std::move(baseFolder), parent)
 {
 }
 
-BulkRipper::BulkRipper(std::shared_ptr<const OpenArchive> archive, Planner planner, std::string baseFolder,
+BulkRipper::BulkRipper(std::shared_ptr<const ArchiveStack> archives, Planner planner, std::string baseFolder,
                        QObject *parent)
     : QThread(parent)
-    , m_archive(std::move(archive))
+    , m_archives(std::move(archives))
     , m_planner(std::move(planner))
     , m_baseFolder(std::move(baseFolder))
 {
@@ -105,7 +105,7 @@ void BulkRipper::run()
                 existing = **m_answer;
             }
         }
-        rip.emplace(std::move(plan), m_archive, m_baseFolder);
+        rip.emplace(std::move(plan), m_archives, m_baseFolder);
         rip->setExisting(existing);
         rip->start();
         emit progressed(rip->progress(), {});

@@ -16,7 +16,7 @@
 namespace quarn {
 
 class DirectoryNode;
-class OpenArchive;
+class ArchiveStack;
 
 // A bulk rip on a thread of its own, so that the window goes on painting.
 // The worker makes the plan, drives a BulkExport step by step and tells how
@@ -31,14 +31,14 @@ public:
     // enough to be felt.
     using Planner = std::function<BulkPlan()>;
 
-    // Rips `node` of `archive` and everything below it into `baseFolder`.
-    BulkRipper(std::shared_ptr<const OpenArchive> archive, const DirectoryNode &node, std::string baseFolder,
+    // Rips `node` of `archives` and everything below it into `baseFolder`.
+    BulkRipper(std::shared_ptr<const ArchiveStack> archives, const DirectoryNode &node, std::string baseFolder,
                QObject *parent = nullptr);
-    // Rips the items of `plan`, made from `archive`'s tree, into `baseFolder`.
-    BulkRipper(std::shared_ptr<const OpenArchive> archive, BulkPlan plan, std::string baseFolder,
+    // Rips the items of `plan`, made from `archives`' tree, into `baseFolder`.
+    BulkRipper(std::shared_ptr<const ArchiveStack> archives, BulkPlan plan, std::string baseFolder,
                QObject *parent = nullptr);
-    // Rips what `planner` plans from `archive`'s tree into `baseFolder`.
-    BulkRipper(std::shared_ptr<const OpenArchive> archive, Planner planner, std::string baseFolder,
+    // Rips what `planner` plans from `archives`' tree into `baseFolder`.
+    BulkRipper(std::shared_ptr<const ArchiveStack> archives, Planner planner, std::string baseFolder,
                QObject *parent = nullptr);
     // Stops the run and waits for the worker.
     ~BulkRipper() override;
@@ -78,7 +78,7 @@ protected:
     void run() override;
 
 private:
-    std::shared_ptr<const OpenArchive> m_archive; // kept alive while the worker reads it
+    std::shared_ptr<const ArchiveStack> m_archives; // kept alive while the worker reads them
     Planner m_planner;
     std::string m_baseFolder;
     bool m_askExisting = false;

@@ -34,10 +34,12 @@ DirectoryModel::DirectoryModel(QObject *parent)
 
 DirectoryModel::~DirectoryModel() = default;
 
-void DirectoryModel::setTree(std::shared_ptr<const DirectoryTree> tree)
+void DirectoryModel::setTree(std::shared_ptr<const DirectoryTree> tree, QString rootText, QString rootToolTip)
 {
     beginResetModel();
     m_tree = std::move(tree);
+    m_rootText = std::move(rootText);
+    m_rootToolTip = std::move(rootToolTip);
     endResetModel();
 }
 
@@ -90,8 +92,13 @@ QVariant DirectoryModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         // The root's text is the archive's path, a file name of this system;
         // every other text comes from the archive, in Windows-1252.
-        if (node->isRoot())
+        if (node->isRoot()) {
+            if (role == Qt::ToolTipRole && !m_rootToolTip.isEmpty())
+                return m_rootToolTip;
+            if (!m_rootText.isEmpty())
+                return m_rootText;
             return QFile::decodeName(QByteArray::fromStdString(node->text()));
+        }
         return QString::fromStdString(cp1252ToUtf8(node->text()));
     case Qt::DecorationRole:
         return node->isRoot() ? m_rootIcon : m_folderIcon;

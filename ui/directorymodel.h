@@ -21,7 +21,8 @@ public:
     explicit DirectoryModel(QObject *parent = nullptr);
     ~DirectoryModel() override;
 
-    void setTree(std::shared_ptr<const DirectoryTree> tree);
+    // The root shows `rootText` and `rootToolTip` where given, its own text otherwise.
+    void setTree(std::shared_ptr<const DirectoryTree> tree, QString rootText = {}, QString rootToolTip = {});
     const std::shared_ptr<const DirectoryTree> &tree() const { return m_tree; }
 
     static const DirectoryNode *nodeOf(const QModelIndex &index);
@@ -43,6 +44,8 @@ public:
 
 private:
     std::shared_ptr<const DirectoryTree> m_tree;
+    QString m_rootText;
+    QString m_rootToolTip;
     DragSource m_dragSource;
     QIcon m_rootIcon;   // the archive's root
     QIcon m_folderIcon; // every other directory; shows the root's picture while selected

@@ -1,5 +1,6 @@
 #include "ui/dragexporter.h"
 
+#include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "export/bulkplan.h"
@@ -46,12 +47,12 @@ QMimeData *offer(const QList<QUrl> &urls)
 
 } // namespace
 
-QMimeData *DragExporter::entries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
+QMimeData *DragExporter::entries(const std::shared_ptr<const ArchiveStack> &archives, const std::vector<EntryRef> &entries,
                                  QWidget *parent)
 {
     const QString base = dragFolder();
     RipSession session(parent);
-    const std::optional<QStringList> written = session.ripAndWait(archive, [entries] { return BulkPlan(entries); }, base);
+    const std::optional<QStringList> written = session.ripAndWait(archives, [entries] { return BulkPlan(entries); }, base);
     if (!written)
         return nullptr;
     QList<QUrl> urls;
@@ -61,7 +62,7 @@ QMimeData *DragExporter::entries(const std::shared_ptr<const OpenArchive> &archi
     return offer(urls);
 }
 
-QMimeData *DragExporter::directory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node,
+QMimeData *DragExporter::directory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
                                    QWidget *parent)
 {
     // The root's files would lie loose in the drag's folder: they go in a
@@ -69,13 +70,13 @@ QMimeData *DragExporter::directory(const std::shared_ptr<const OpenArchive> &arc
     // folder name ("...rez" would name the drag's folder's parent).
     QString base = dragFolder();
     if (node.isRoot()) {
-        QString name = QFileInfo(fromLocalPath(archive->path())).completeBaseName();
+        QString name = QFileInfo(fromLocalPath(archives->base().path())).completeBaseName();
         if (!isUsableFolderName(name.toStdString()))
             name = QStringLiteral("archive");
         base += QLatin1Char('/') + name;
     }
     RipSession session(parent);
-    const std::optional<QStringList> written = session.ripAndWait(archive, [&node] { return BulkPlan(node); }, base);
+    const std::optional<QStringList> written = session.ripAndWait(archives, [&node] { return BulkPlan(node); }, base);
     if (!written || written->isEmpty())
         return nullptr; // cancelled, or nothing of it is there
     const QString folder = QDir::cleanPath(base + QLatin1Char('/') + fromLocalPath(BulkPlan::mirroredFolder(node)));

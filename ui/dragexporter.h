@@ -10,7 +10,7 @@ class QWidget;
 
 namespace quarn {
 
-class OpenArchive;
+class ArchiveStack;
 
 // What is dragged out of the program to a file manager or the desktop is
 // ripped first into a private temporary folder (one for the whole run,
@@ -23,12 +23,12 @@ public:
     // The files of `entries` that the rip wrote, offered one by one. Null
     // when none could be ripped, or the rip was cancelled. Throws IoError
     // (FileChanged for an archive changed on disk) before ripping anything.
-    static QMimeData *entries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
+    static QMimeData *entries(const std::shared_ptr<const ArchiveStack> &archives, const std::vector<EntryRef> &entries,
                               QWidget *parent);
     // The directory `node` with everything below it, offered as one folder
-    // of its name (the archive's name for its root); null when the rip
+    // of its name (the base archive's name for its root); null when the rip
     // wrote nothing, or was cancelled.
-    static QMimeData *directory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node,
+    static QMimeData *directory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
                                 QWidget *parent);
 };
 

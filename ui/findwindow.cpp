@@ -1,7 +1,7 @@
 #include "ui/findwindow.h"
 
 #include "archive/directorytree.h"
-#include "archive/openarchive.h"
+#include "archive/archivestack.h"
 #include "export/exportentry.h"
 #include "preview/textureimage.h"
 #include "sound/sounddecoder.h"
@@ -83,7 +83,7 @@ void FindWindow::createControls()
     m_thumbnails = new ThumbnailCache(this);
     m_model = new FindResultsModel(m_thumbnails, this);
     m_model->setDragSource([this](const std::vector<EntryRef> &entries) {
-        return m_archive && !m_ripping ? DragExporter::entries(m_archive, entries, this) : nullptr;
+        return m_archives && !m_ripping ? DragExporter::entries(m_archives, entries, this) : nullptr;
     });
     m_worker = new FindWorker(this);
 
@@ -245,7 +245,7 @@ void FindWindow::createLayout()
 
 void FindWindow::updateActions()
 {
-    const bool open = m_archive != nullptr;
+    const bool open = m_archives != nullptr;
     m_query->setEnabled(open);
     m_views->setEnabled(open);
     const bool canRip = open && !m_ripping;
@@ -255,14 +255,14 @@ void FindWindow::updateActions()
     m_thumbnailsAction->setEnabled(open);
 }
 
-void FindWindow::setArchive(std::shared_ptr<const OpenArchive> archive)
+void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
 {
-    m_archive = std::move(archive);
+    m_archives = std::move(archives);
     m_index.reset();
     m_scope = nullptr;
     m_ticket = m_shownTicket = 0; // a find still running on the last archive is not shown
     m_model->setResults(nullptr, nullptr);
-    m_thumbnails->setArchive(m_archive);
+    m_thumbnails->setArchives(m_archives);
     updateActions();
     showStatus();
     if (isVisible())
@@ -271,7 +271,7 @@ void FindWindow::setArchive(std::shared_ptr<const OpenArchive> archive)
 
 void FindWindow::findIn(const DirectoryNode *scope)
 {
-    if (!m_archive)
+    if (!m_archives)
         return;
     const DirectoryNode *wanted = scope && scope->level() > 0 ? scope : nullptr;
     const bool again = wanted != m_scope || !m_index;
@@ -289,7 +289,7 @@ void FindWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     showGridResults(m_thumbnailsAction->isChecked());
-    if (m_archive && !m_index)
+    if (m_archives && !m_index)
         runQuery();
 }
 
@@ -331,10 +331,10 @@ QString FindWindow::statusText() const
 
 void FindWindow::runQuery()
 {
-    if (!m_archive)
+    if (!m_archives)
         return;
     if (!m_index)
-        m_index = std::make_shared<const FileIndex>(m_archive->sharedTree());
+        m_index = std::make_shared<const FileIndex>(m_archives->sharedTree());
     m_ticket = m_worker->find({m_index, m_query->text().toStdString(), m_scope, m_order});
 }
 
@@ -372,7 +372,7 @@ void FindWindow::countSelection()
 
 void FindWindow::showStatus()
 {
-    if (!m_archive) {
+    if (!m_archives) {
         m_status->setText(QStringLiteral("No archive is open"));
         return;
     }
@@ -456,7 +456,7 @@ std::vector<EntryRef> FindWindow::selectedEntries() const
 
 void FindWindow::ripSelected(BulkPlan::Pictures pictures)
 {
-    if (!m_archive || m_ripping || m_selection.files == 0)
+    if (!m_archives || m_ripping || m_selection.files == 0)
         return;
     emit ripRequested(selectedEntries(), pictures);
 }
@@ -464,20 +464,20 @@ void FindWindow::ripSelected(BulkPlan::Pictures pictures)
 const EntryRecord *FindWindow::currentEntry() const
 {
     const QModelIndex at = shownView()->currentIndex();
-    return m_archive && m_model->fileIndex() && at.isValid() ? &m_model->entryAt(at.row()).entry() : nullptr;
+    return m_archives && m_model->fileIndex() && at.isValid() ? &m_model->entryAt(at.row()).entry() : nullptr;
 }
 
 void FindWindow::playCurrent(bool fromStart)
 {
     if (const EntryRecord *entry = currentEntry(); m_player && entry)
-        m_player->toggle(m_archive, *entry, fromStart);
+        m_player->toggle(m_archives->sharedArchive(entry->archive), *entry, fromStart);
 }
 
 void FindWindow::showMenu(const QPoint &globalPos)
 {
     updateActions();
     const EntryRecord *entry = currentEntry();
-    m_soundItems->placeIn(m_menu, m_viewSeparator, m_player && entry && isSound(*m_archive, *entry),
+    m_soundItems->placeIn(m_menu, m_viewSeparator, m_player && entry && isSound(m_archives->archiveOf(*entry), *entry),
                           m_player && m_player->isPlaying());
     m_menu->popup(globalPos);
 }

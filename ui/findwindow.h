@@ -23,7 +23,7 @@ namespace quarn {
 
 class FindResultsModel;
 class FindWorker;
-class OpenArchive;
+class ArchiveStack;
 class Settings;
 class SoundMenuItems;
 class SoundPlayer;
@@ -47,7 +47,7 @@ public:
     // The archive to find in, from now on: the results are emptied, and the
     // query runs again on it once the window is on show. Null disables the
     // window.
-    void setArchive(std::shared_ptr<const OpenArchive> archive);
+    void setArchives(std::shared_ptr<const ArchiveStack> archives);
     // Shows and raises the window with its query text selected, finding in
     // `scope` and what lies below it (null: the whole archive).
     void findIn(const DirectoryNode *scope);
@@ -104,7 +104,7 @@ private:
     bool filterResultsKey(QAbstractItemView *view, QEvent *event);
     void showMenu(const QPoint &globalPos);
 
-    std::shared_ptr<const OpenArchive> m_archive;
+    std::shared_ptr<const ArchiveStack> m_archives;
     std::shared_ptr<const FileIndex> m_index; // made once per archive, when first needed
     const DirectoryNode *m_scope = nullptr;
     FileIndex::Order m_order;

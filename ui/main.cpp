@@ -13,8 +13,10 @@ int main(int argc, char **argv)
         QStringLiteral("Quarn Ripper: browses a Quarn REZ archive, rips its files and previews its DTX textures."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The REZ archive to open at start."),
-                                 QStringLiteral("[ARCHIVE]"));
+    parser.addPositionalArgument(QStringLiteral("archive"),
+                                 QStringLiteral("The REZ archive to open at start; further archives are loaded over it "
+                                                "in the order given, a later one's files replacing an earlier one's."),
+                                 QStringLiteral("[ARCHIVE...]"));
 
     // The window's application object needs a display, but --help and
     // --version must answer without one (help2man runs them where there is
@@ -39,6 +41,6 @@ int main(int argc, char **argv)
     quarn::MainWindow window;
     window.show();
     if (!parser.positionalArguments().isEmpty())
-        window.openLater(parser.positionalArguments().constFirst());
+        window.openLater(parser.positionalArguments());
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
@@ -24,6 +25,7 @@
 #include "ui/picturesaver.h"
 #include "ui/previewwindow.h"
 #include "ui/settings.h"
+#include "ui/shadowindex.h"
 #include "ui/recentmenu.h"
 #include "ui/ripsession.h"
 #include "ui/soundmenuitems.h"
@@ -133,16 +135,16 @@ void MainWindow::createControls()
     m_tree = new DirectoryView(m_treeModel, this);
     m_treeModel->setDragSource([this](const DirectoryNode *node) {
         QMimeData *data = nullptr;
-        if (m_archive && !isRipping())
-            runCommand([&] { data = DragExporter::directory(m_archive, *node, this); });
+        if (m_archives && !isRipping())
+            runCommand([&] { data = DragExporter::directory(m_archives, *node, this); });
         return data;
     });
     m_listModel = new FileListModel(this);
     m_list = new FileListView(m_listModel, this);
     m_listModel->setDragSource([this](int row) {
         QMimeData *data = nullptr;
-        if (m_archive && !isRipping() && m_listedNode && row < m_listedNode->entries().count())
-            runCommand([&] { data = DragExporter::entries(m_archive, {{m_listedNode, row}}, this); });
+        if (m_archives && !isRipping() && m_listedNode && row < m_listedNode->entries().count())
+            runCommand([&] { data = DragExporter::entries(m_archives, {{m_listedNode, row}}, this); });
         return data;
     });
     connect(m_tree, &ArchiveView::menuRequested, this,
@@ -216,17 +218,24 @@ void MainWindow::createControls()
     connect(m_ripDirectoryAction, &QAction::triggered, this,
             [this] { runCommand([this] { ripDirectory(m_menuNode); }); });
     connect(m_ripArchiveAction, &QAction::triggered, this,
-            [this] { runCommand([this] { ripDirectory(m_archive ? &m_archive->tree().root() : nullptr); }); });
+            [this] { runCommand([this] { ripDirectory(m_archives ? &m_archives->tree().root() : nullptr); }); });
     connect(m_ripEntryAction, &QAction::triggered, this, commandSlot(this, &MainWindow::ripSelectedEntry));
     m_savePictureAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePictureAction->setObjectName(QStringLiteral("SavePictureAction"));
     connect(m_savePictureAction, &QAction::triggered, this, [this] {
-        runCommand([this] { m_pictures->save(m_archive, selectedEntry(), ripFolderOf(*selectedNode(), selectedEntry())); });
+        runCommand([this] {
+            const EntryRecord entry = selectedEntry();
+            m_pictures->save(m_archives->sharedArchive(entry.archive), entry, ripFolderOf(*selectedNode(), entry));
+        });
     });
     m_savePreviewAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
     m_savePreviewAction->setObjectName(QStringLiteral("SavePreviewAction"));
     connect(m_savePreviewAction, &QAction::triggered, this,
-            [this] { runCommand([this] { m_pictures->save(m_archive, m_previewed.entry, m_previewed.folder); }); });
+            [this] {
+        runCommand([this] {
+            m_pictures->save(m_archives->sharedArchive(m_previewed.entry.archive), m_previewed.entry, m_previewed.folder);
+        });
+    });
     m_preview->contextMenu()->addAction(m_savePreviewAction);
 
     // Ctrl+F where the tree or the list has the focus.
@@ -242,6 +251,22 @@ void MainWindow::createControls()
     connect(m_findInDirectoryAction, &QAction::triggered, this,
             [this] { runCommand([this] { openFind(m_menuNode); }); });
 
+    // Archives in load order: another on top, or one taken out.
+    m_addArchiveAction = new QAction(QStringLiteral("Add Archive..."), this);
+    m_addArchiveAction->setObjectName(QStringLiteral("AddArchiveAction"));
+    connect(m_addArchiveAction, &QAction::triggered, this, commandSlot(this, &MainWindow::chooseArchiveToAdd));
+    m_removeArchiveMenu = new QMenu(QStringLiteral("Remove Archive"), this);
+    m_removeArchiveMenu->setObjectName(QStringLiteral("RemoveArchiveMenu"));
+    m_removeArchiveMenu->menuAction()->setObjectName(QStringLiteral("RemoveArchiveAction"));
+    connect(m_removeArchiveMenu, &QMenu::aboutToShow, this, [this] {
+        m_removeArchiveMenu->clear();
+        const QStringList paths = archivePaths();
+        for (int i = 0; i < paths.size(); ++i) {
+            QAction *item = m_removeArchiveMenu->addAction(QString(paths[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            connect(item, &QAction::triggered, this, [this, i] { runCommand([&] { removeArchive(i); }); });
+        }
+    });
+
     m_treeMenu = new QMenu(this);
     m_treeMenu->setObjectName(QStringLiteral("TreeMenu"));
     m_treeMenu->addAction(m_ripDirectoryAction);
@@ -249,6 +274,9 @@ void MainWindow::createControls()
     m_treeMenu->addSeparator();
     m_treeMenu->addAction(m_findAction);
     m_treeMenu->addAction(m_findInDirectoryAction);
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(m_addArchiveAction);
+    m_treeMenu->addAction(m_removeArchiveMenu->menuAction());
     m_listMenu = new QMenu(this);
     m_listMenu->setObjectName(QStringLiteral("ListMenu"));
     m_listMenu->addAction(m_ripEntryAction);
@@ -260,6 +288,7 @@ void MainWindow::createControls()
     // Holding the open button down, or right-clicking it, offers the
     // archives opened last; a click still opens the dialog.
     m_recentMenu = new RecentMenu([this] { return !isRipping(); }, this);
+    m_recentMenu->setLeadingActions({m_addArchiveAction, m_removeArchiveMenu->menuAction()});
     connect(m_recentMenu, &RecentMenu::openRequested, this,
             [this](const QString &path) { runCommand([&] { openRecent(path); }); });
     m_openButton->setMenu(m_recentMenu);
@@ -303,18 +332,37 @@ void MainWindow::saveSettings()
     settings.save();
 }
 
-void MainWindow::openRecent(const QString &path)
+void MainWindow::openRecent(const QString &entry)
 {
     if (isRipping())
         return;
-    if (!QFileInfo(path).isFile()) {
-        Settings settings;
-        settings.removeRecentArchive(path);
-        settings.save();
-        setStatusText(QStringLiteral("%1 is no longer there").arg(path));
+    const QStringList paths = Settings::pathsOf(entry);
+    for (const QString &path : paths)
+        if (!QFileInfo(path).isFile()) {
+            Settings settings;
+            settings.removeRecentArchive(entry);
+            settings.save();
+            setStatusText(QStringLiteral("%1 is no longer there").arg(path));
+            return;
+        }
+    openArchives(paths);
+}
+
+QStringList MainWindow::archivePaths() const
+{
+    QStringList paths;
+    for (int i = 0; m_archives && i < m_archives->count(); ++i)
+        paths << fromLocalPath(m_archives->archive(i).absolutePath());
+    return paths;
+}
+
+void MainWindow::removeArchive(int index)
+{
+    QStringList paths = archivePaths();
+    if (isRipping() || paths.size() < 2 || index < 0 || index >= paths.size())
         return;
-    }
-    openArchive(path);
+    paths.removeAt(index);
+    openArchives(paths);
 }
 
 void MainWindow::createLayout()
@@ -378,6 +426,9 @@ void MainWindow::updateActions()
                                     && isDtxTexture(selectedEntry()));
     m_findAction->setEnabled(m_opened);
     m_findInDirectoryAction->setEnabled(m_opened && m_menuNode);
+    // Once there is something to add to; taking one out leaves one at least.
+    m_addArchiveAction->setEnabled(m_archives && !isRipping());
+    m_removeArchiveMenu->menuAction()->setEnabled(m_archives && m_archives->count() > 1 && !isRipping());
     if (m_find)
         m_find->setRipping(isRipping());
 }
@@ -411,11 +462,27 @@ void MainWindow::showPlayerStopped(const QString &problem)
 
 void MainWindow::chooseArchive()
 {
-    if (isRipping())
+    const QString path = askForArchive(QStringLiteral("Open a Quarn REZ file"));
+    if (!path.isEmpty())
+        openArchive(path);
+}
+
+void MainWindow::chooseArchiveToAdd()
+{
+    if (!m_archives)
         return;
+    const QString path = askForArchive(QStringLiteral("Add a Quarn REZ file on top"));
+    if (!path.isEmpty())
+        openArchives(archivePaths() << path);
+}
+
+QString MainWindow::askForArchive(const QString &title)
+{
+    if (isRipping())
+        return {};
     // A dialog of its own for each open: a kept one keeps its name box's
     // completion popup on screen after it closes.
-    QFileDialog dialog(this, QStringLiteral("Open a Quarn REZ file"));
+    QFileDialog dialog(this, title);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog); // for the read-only box
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -429,52 +496,87 @@ void MainWindow::chooseArchive()
         grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
     // The archive opened last, or where the game's archive would be.
     const QStringList recent = Settings().recentArchives();
-    dialog.selectFile(recent.isEmpty() ? QDir::home().filePath(QStringLiteral("quarn.rez")) : recent.constFirst());
+    dialog.selectFile(recent.isEmpty() ? QDir::home().filePath(QStringLiteral("quarn.rez"))
+                                       : Settings::pathsOf(recent.constFirst()).constLast());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    openArchive(dialog.selectedFiles().constFirst());
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void MainWindow::openArchive(const QString &path)
 {
+    openArchives({path});
+}
+
+void MainWindow::openArchives(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
     m_listTimer->stop(); // a directory still waiting for its listing is dropped
-    OpenResult result;
+    std::vector<std::shared_ptr<const OpenArchive>> opened;
+    std::exception_ptr damage;
+    std::shared_ptr<const ArchiveStack> archives;
+    QString notAnArchive;
     {
         BusyCursor busy;
-        result = quarn::openArchive(QFile::encodeName(path).toStdString());
+        for (const QString &path : paths) {
+            OpenResult result = quarn::openArchive(QFile::encodeName(path).toStdString());
+            if (result.status == OpenResult::Status::NotAnArchive) {
+                notAnArchive = path;
+                break;
+            }
+            // What was read stays on show even when the reading stopped
+            // early; it is read from the archive it came from.
+            if (result.status == OpenResult::Status::Damaged && !damage)
+                damage = result.failure;
+            opened.push_back(std::move(result.archive));
+        }
+        if (notAnArchive.isEmpty())
+            archives = opened.size() == 1 ? std::make_shared<const ArchiveStack>(std::move(opened.front()))
+                                          : std::make_shared<const ArchiveStack>(std::move(opened));
     }
-    if (result.status == OpenResult::Status::NotAnArchive) {
+    if (!notAnArchive.isEmpty()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(NotRezFileMessage),
                         QMessageBox::Cancel, this);
         box.setObjectName(QStringLiteral("NotRezMessage"));
         box.setTextFormat(Qt::PlainText);
+        if (paths.size() > 1)
+            box.setInformativeText(notAnArchive);
         box.exec();
         return;
     }
-    // What was read stays on show even when the reading stopped early; it
-    // is read from the archive it came from.
-    m_archive = result.archive;
+    m_archives = std::move(archives);
     m_shownEntry = {};
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    m_listModel->setArchives(names, paths.size() > 1 ? std::make_shared<const ShadowIndex>(*m_archives) : nullptr);
     // Rows and a preview of the archive that was open would read nothing of this one.
     fillFileList(nullptr);
     m_previewTimer->stop();
     m_preview->hide();
-    m_treeModel->setTree(m_archive ? m_archive->sharedTree() : nullptr);
+    QStringList absolute;
+    for (const QString &path : paths)
+        absolute << QFileInfo(path).absoluteFilePath();
+    m_treeModel->setTree(m_archives->sharedTree(), paths.size() > 1 ? stackCaption(paths) : QString(),
+                         paths.size() > 1 ? absolute.join(QLatin1Char('\n')) : QString());
     if (m_find)
-        m_find->setArchive(m_archive);
-    if (result.status == OpenResult::Status::Damaged)
-        std::rethrow_exception(result.failure);
+        m_find->setArchives(m_archives);
+    if (damage)
+        std::rethrow_exception(damage);
     Settings settings;
-    settings.addRecentArchive(QFileInfo(path).absoluteFilePath());
+    settings.addRecentArchive(Settings::recentEntry(absolute));
     settings.save();
     m_opened = true;
     updateActions();
 }
 
-void MainWindow::openLater(const QString &path)
+void MainWindow::openLater(const QStringList &paths)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    QTimer::singleShot(0, this, [this, absolute] { runCommand([&] { openArchive(absolute); }); });
+    QStringList absolute;
+    for (const QString &path : paths)
+        absolute << QFileInfo(path).absoluteFilePath();
+    QTimer::singleShot(0, this, [this, absolute] { runCommand([&] { openArchives(absolute); }); });
 }
 
 void MainWindow::expandAll()
@@ -511,12 +613,13 @@ void MainWindow::fillFileList(const DirectoryNode *node)
     // One reset of the list model is the whole batch update.
     const bool listed = node && node == selectedNode();
     m_listedNode = listed ? node : nullptr;
-    m_listModel->setEntries(listed ? node->sharedEntries() : nullptr);
+    m_listModel->setEntries(listed ? node->sharedEntries() : nullptr,
+                            listed && m_archives && m_archives->count() > 1 ? ShadowIndex::folderKey(*node) : std::string());
 }
 
 void MainWindow::showEntry(const EntryRef &entry)
 {
-    if (!m_archive || !entry.node)
+    if (!m_archives || !entry.node)
         return;
     for (const DirectoryNode *up = entry.node->parent(); up; up = up->parent())
         if (up->level() < MaxExpandedDepth)
@@ -562,11 +665,10 @@ void MainWindow::ripSelectedEntry()
     if (selectedRow() < 0 || !node || isRipping())
         return;
     const EntryRecord entry = selectedEntry();
-    m_archive->checkUnchanged();
-    const ExportTarget target = planExport(*node, entry, *m_archive);
+    const ExportTarget target = planExport(*node, entry, *m_archives);
     setStatusText(QStringLiteral("Exporting to ") + fromLocalPath(target.file));
     BusyCursor busy;
-    exportEntry(entry, *m_archive, target);
+    exportEntry(entry, m_archives->archiveOf(entry), target);
 }
 
 void MainWindow::showPreview()
@@ -583,7 +685,7 @@ void MainWindow::showPreview()
     const EntryRecord entry = selectedEntry();
     bool shown = false;
     try {
-        shown = m_preview->preview(entry, rightTop, *m_archive);
+        shown = m_preview->preview(entry, rightTop, m_archives->archiveOf(entry));
     } catch (const IoError &error) {
         if (error.code() != FileChanged)
             throw;
@@ -600,7 +702,7 @@ void MainWindow::showPreview()
 void MainWindow::ripDirectory(const DirectoryNode *node)
 {
     if (node)
-        m_rips->ripDirectory(m_archive, *node);
+        m_rips->ripDirectory(m_archives, *node);
 }
 
 FindWindow *MainWindow::findWindow()
@@ -618,7 +720,7 @@ FindWindow *MainWindow::findWindow()
             const QRect beside = placeBeside(frameGeometry(), screen->availableGeometry(), m_find->size().grownBy(frame));
             m_find->setGeometry(beside.marginsRemoved(frame));
         }
-        m_find->setArchive(m_archive);
+        m_find->setArchives(m_archives);
         m_find->setRipping(isRipping());
         m_find->setPlayer(m_player);
         connect(m_find.get(), &FindWindow::showInTree, this,
@@ -628,7 +730,7 @@ FindWindow *MainWindow::findWindow()
                     runCommand([&] {
                         m_findRips = true; // for the status line's first text
                         try {
-                            m_rips->ripEntries(m_archive, entries, pictures);
+                            m_rips->ripEntries(m_archives, entries, pictures);
                         } catch (...) {
                             m_findRips = false;
                             throw;
@@ -642,7 +744,7 @@ FindWindow *MainWindow::findWindow()
 
 void MainWindow::openFind(const DirectoryNode *scope)
 {
-    if (m_opened && m_archive)
+    if (m_opened && m_archives)
         findWindow()->findIn(scope);
 }
 
@@ -659,7 +761,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under)
 {
     // Before anything is open, the tree's menu offers what there is to open.
-    if (view == m_tree && !m_archive) {
+    if (view == m_tree && !m_archives) {
         m_recentMenu->refresh();
         m_treeMenu->addAction(m_recentMenu->menuAction());
     } else
@@ -669,7 +771,7 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
     updateActions();
     if (view == m_list) {
         const EntryRecord *entry = selectedListedEntry();
-        m_soundItems->placeIn(m_listMenu, nullptr, entry && isSound(*m_archive, *entry),
+        m_soundItems->placeIn(m_listMenu, nullptr, entry && isSound(m_archives->archiveOf(*entry), *entry),
                               m_player->isPlaying());
     }
     (view == m_tree ? m_treeMenu : m_listMenu)->exec(globalPos);
@@ -681,28 +783,47 @@ std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord
     // Where a rip of the entry would go; beside the archive when the
     // directories' names could not be folders.
     try {
-        return planExport(node, entry, *m_archive).folder;
+        return planExport(node, entry, *m_archives).folder;
     } catch (const ExportError &) {
-        return folderOf(m_archive->path()) + "/";
+        return folderOf(m_archives->base().path()) + "/";
     }
 }
 
+namespace {
+
+// Local files dropped: archives to open, several stacked in the order of
+// their names. Nothing when any is not a local file.
+QStringList droppedArchives(const QMimeData *data)
+{
+    QStringList paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+        return QFileInfo(a).fileName() < QFileInfo(b).fileName();
+    });
+    return paths;
+}
+
+} // namespace
+
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    // One local file: an archive to open, as if chosen in the open dialog.
-    // What is dragged out of the program itself is files ripped from it.
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!isRipping() && !event->source() && urls.size() == 1 && urls.first().isLocalFile())
+    // Local files: archives to open, as if chosen in the open dialog. What
+    // is dragged out of the program itself is files ripped from it.
+    if (!isRipping() && !event->source() && !droppedArchives(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (isRipping() || urls.size() != 1 || !urls.first().isLocalFile())
+    const QStringList paths = droppedArchives(event->mimeData());
+    if (isRipping() || paths.isEmpty())
         return;
     event->acceptProposedAction();
-    runCommand([&] { openArchive(urls.first().toLocalFile()); });
+    runCommand([&] { openArchives(paths); });
 }
 
 const EntryRecord *MainWindow::selectedListedEntry() const
@@ -710,7 +831,7 @@ const EntryRecord *MainWindow::selectedListedEntry() const
     // The row's entry among those the list shows, whatever the tree's
     // selection has moved to meanwhile.
     const int row = selectedRow();
-    return m_archive && m_listedNode && row >= 0 && row < m_listedNode->entries().count()
+    return m_archives && m_listedNode && row >= 0 && row < m_listedNode->entries().count()
                ? &m_listedNode->entries()[row]
                : nullptr;
 }
@@ -718,13 +839,13 @@ const EntryRecord *MainWindow::selectedListedEntry() const
 void MainWindow::playSelectedEntry(bool fromStart)
 {
     if (const EntryRecord *entry = selectedListedEntry())
-        m_player->toggle(m_archive, *entry, fromStart);
+        m_player->toggle(m_archives->sharedArchive(entry->archive), *entry, fromStart);
 }
 
 void MainWindow::stopUnlessSelectedPlays()
 {
     const EntryRecord *entry = selectedListedEntry();
-    if (m_player->isPlaying() && !(entry && m_player->isPlaying(m_archive.get(), *entry)))
+    if (m_player->isPlaying() && !(entry && m_player->isPlaying(&m_archives->archiveOf(*entry), *entry)))
         m_player->stop();
 }
 

@@ -24,7 +24,7 @@ class DirectoryNode;
 class FileListModel;
 class FileListView;
 class FindWindow;
-class OpenArchive;
+class ArchiveStack;
 class PreviewWindow;
 class RecentMenu;
 class PictureSaver;
@@ -52,13 +52,16 @@ public:
     // and changes nothing; read errors are thrown (as IoError or
     // ArchiveError) after what was read before them has been put on show.
     void openArchive(const QString &path);
-    // The same, from the event loop, for an archive named on the command
+    // The same for archives in load order, seen as one: each later one's
+    // files replace an earlier one's of the same path.
+    void openArchives(const QStringList &paths);
+    // The same, from the event loop, for archives named on the command
     // line: a relative path is taken from the current folder, and errors
     // reach the error report.
-    void openLater(const QString &path);
+    void openLater(const QStringList &paths);
 
-    // The archive on show, or null before the first.
-    const OpenArchive *archive() const { return m_archive.get(); }
+    // The archives on show, or null before the first.
+    const ArchiveStack *archives() const { return m_archives.get(); }
     QString statusText() const;
 
     // The selections that the commands work on.
@@ -110,7 +113,14 @@ private:
     void createLayout();
     void restoreSettings();
     void saveSettings();
-    void openRecent(const QString &path);
+    void openRecent(const QString &entry);
+    // Asks for an archive to put on top of those on show.
+    void chooseArchiveToAdd();
+    // The open dialog, titled `title`: the path chosen, or nothing.
+    QString askForArchive(const QString &title);
+    // Opens the archives on show but the one at `index` of their order.
+    void removeArchive(int index);
+    QStringList archivePaths() const;
     void updateActions();
     void setStatusText(const QString &text);
     const EntryRecord *selectedListedEntry() const;
@@ -122,7 +132,7 @@ private:
     void selectShownEntry();
     std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
 
-    std::shared_ptr<const OpenArchive> m_archive;
+    std::shared_ptr<const ArchiveStack> m_archives;
     bool m_opened = false; // an archive was opened completely at least once
 
     QToolButton *m_openButton;
@@ -147,6 +157,8 @@ private:
     QAction *m_savePreviewAction; // of the texture the preview window shows
     QAction *m_findAction;          // Ctrl+F, the whole archive
     QAction *m_findInDirectoryAction; // the directory a tree menu was opened on
+    QAction *m_addArchiveAction;
+    QMenu *m_removeArchiveMenu; // one item for each archive on show
     // Made once: Qt keeps the accessible items of a menu's actions, which
     // would lose their parent with a menu made afresh for each showing.
     QMenu *m_treeMenu;

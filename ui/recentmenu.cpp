@@ -1,6 +1,7 @@
 #include "ui/recentmenu.h"
 
 #include "ui/settings.h"
+#include "ui/uitext.h"
 
 namespace quarn {
 
@@ -17,13 +18,24 @@ RecentMenu::RecentMenu(std::function<bool()> canOpen, QWidget *parent)
 void RecentMenu::refresh()
 {
     clear();
+    bool leading = false;
+    for (QAction *action : m_leading)
+        if (action->isEnabled()) {
+            addAction(action);
+            leading = true;
+        }
+    if (leading)
+        addSeparator();
     const QStringList recent = Settings().recentArchives();
-    for (const QString &path : recent) {
+    for (const QString &entry : recent) {
+        const QStringList paths = Settings::pathsOf(entry);
         // A path is never a mnemonic.
-        QAction *item = addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        item->setData(path);
+        QAction *item = addAction(stackCaption(paths).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setData(entry);
+        if (paths.size() > 1)
+            item->setToolTip(paths.join(QLatin1Char('\n')));
         item->setEnabled(m_canOpen());
-        connect(item, &QAction::triggered, this, [this, path] { emit openRequested(path); });
+        connect(item, &QAction::triggered, this, [this, entry] { emit openRequested(entry); });
     }
     if (recent.isEmpty())
         addAction(QStringLiteral("No Recent Archives"))->setEnabled(false);

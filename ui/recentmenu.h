@@ -18,12 +18,15 @@ public:
 
     // Reads the list again; showing the menu does this too.
     void refresh();
+    // Actions shown above the list, those enabled at the time.
+    void setLeadingActions(QList<QAction *> actions) { m_leading = std::move(actions); }
 
 signals:
-    void openRequested(const QString &path);
+    // `entry` names an archive or archives in load order (Settings::pathsOf()).
+    void openRequested(const QString &entry);
 
 private:
-
+    QList<QAction *> m_leading;
     std::function<bool()> m_canOpen;
 };
 

@@ -1,7 +1,7 @@
 #include "ui/ripsession.h"
 
 #include "archive/directorytree.h"
-#include "archive/openarchive.h"
+#include "archive/archivestack.h"
 #include "preview/textureimage.h"
 #include "platform/paths.h"
 #include "ui/application.h"
@@ -37,13 +37,13 @@ const DirectoryNode *commonDirectory(const DirectoryNode *a, const DirectoryNode
     return a;
 }
 
-// The folder that holds the archive. An archive changed on disk is refused
-// here, in the report of the command that asked, rather than as the run's
-// early stop.
-std::string besideArchive(const OpenArchive &archive)
+// The folder that holds the base archive, where a rip of the stack goes.
+// An archive changed on disk is refused here, in the report of the command
+// that asked, rather than as the run's early stop.
+std::string besideArchive(const ArchiveStack &archives)
 {
-    archive.checkUnchanged();
-    return splitExistingFile(archive.path()).folder;
+    archives.checkUnchanged();
+    return splitExistingFile(archives.base().path()).folder;
 }
 
 } // namespace
@@ -68,20 +68,20 @@ RipSession::~RipSession()
         m_ripper->disconnect(this);
 }
 
-void RipSession::ripDirectory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node)
+void RipSession::ripDirectory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node)
 {
-    if (!archive || isRunning())
+    if (!archives || isRunning())
         return;
     m_skipped = -1;
-    const std::string base = besideArchive(*archive);
-    start(archive, [&node] { return BulkPlan(node); }, base,
+    const std::string base = besideArchive(*archives);
+    start(archives, [&node] { return BulkPlan(node); }, base,
           fromLocalPath(joinPath(base, BulkPlan::mirroredFolder(node))));
 }
 
-void RipSession::ripEntries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
+void RipSession::ripEntries(const std::shared_ptr<const ArchiveStack> &archives, const std::vector<EntryRef> &entries,
                             BulkPlan::Pictures pictures)
 {
-    if (!archive || entries.empty() || isRunning())
+    if (!archives || entries.empty() || isRunning())
         return;
     // Told to be in the folder that holds them all.
     const DirectoryNode *common = entries.front().node;
@@ -92,17 +92,17 @@ void RipSession::ripEntries(const std::shared_ptr<const OpenArchive> &archive, c
     if (pictures == BulkPlan::Pictures::Only)
         m_skipped = static_cast<int>(std::count_if(entries.begin(), entries.end(),
                                                    [](const EntryRef &entry) { return !isDtxTexture(entry.entry()); }));
-    const std::string base = besideArchive(*archive);
-    start(archive, [entries, pictures] { return BulkPlan(entries, pictures); }, base,
+    const std::string base = besideArchive(*archives);
+    start(archives, [entries, pictures] { return BulkPlan(entries, pictures); }, base,
           fromLocalPath(joinPath(base, BulkPlan::mirroredFolder(*common))));
 }
 
-std::optional<QStringList> RipSession::ripAndWait(const std::shared_ptr<const OpenArchive> &archive,
+std::optional<QStringList> RipSession::ripAndWait(const std::shared_ptr<const ArchiveStack> &archives,
                                                   BulkRipper::Planner planner, const QString &baseFolder)
 {
-    if (!archive || isRunning())
+    if (!archives || isRunning())
         return std::nullopt;
-    archive->checkUnchanged();
+    archives->checkUnchanged();
     m_skipped = -1;
     m_waited = true;
     QEventLoop loop;
@@ -113,13 +113,13 @@ std::optional<QStringList> RipSession::ripAndWait(const std::shared_ptr<const Op
                 result = written;
             loop.quit();
         });
-    start(archive, std::move(planner), QFile::encodeName(baseFolder).toStdString(), baseFolder);
+    start(archives, std::move(planner), QFile::encodeName(baseFolder).toStdString(), baseFolder);
     loop.exec();
     disconnect(done);
     return result;
 }
 
-void RipSession::start(const std::shared_ptr<const OpenArchive> &archive, BulkRipper::Planner planner,
+void RipSession::start(const std::shared_ptr<const ArchiveStack> &archives, BulkRipper::Planner planner,
                        const std::string &baseFolder, const QString &folderText)
 {
     m_baseFolder = fromLocalPath(baseFolder);
@@ -128,7 +128,7 @@ void RipSession::start(const std::shared_ptr<const OpenArchive> &archive, BulkRi
         m_openFolder->hide();
         emit statusChanged(QStringLiteral("Exporting to ") + m_folder);
     }
-    m_ripper = new BulkRipper(archive, std::move(planner), baseFolder, this);
+    m_ripper = new BulkRipper(archives, std::move(planner), baseFolder, this);
     // A drag's rip goes to a fresh folder of its own: nothing to ask.
     m_ripper->setAskExisting(!m_waited);
     connect(m_ripper, &BulkRipper::existingFound, this, &RipSession::askExisting);

@@ -16,7 +16,7 @@ class QWidget;
 
 namespace quarn {
 
-class OpenArchive;
+class ArchiveStack;
 class RipProgressDialog;
 
 // One bulk rip at a time, of any kind (a directory, the whole archive,
@@ -37,23 +37,23 @@ public:
     // opens that run's folder in the file manager.
     QToolButton *openFolderButton() const { return m_openFolder; }
 
-    // Rips `node` of `archive` and every directory below it into the
-    // mirrored folders beside the archive, behind a progress dialog that
+    // Rips `node` of `archives` and every directory below it into the
+    // mirrored folders beside the base archive, behind a progress dialog that
     // shows itself when the rip takes more than half a second. Nothing
     // while another rip runs. Throws IoError (FileChanged for an archive
     // changed on disk) before anything is ripped.
-    void ripDirectory(const std::shared_ptr<const OpenArchive> &archive, const DirectoryNode &node);
-    // Rips `entries` of `archive` (with pictures as `pictures` says) into
+    void ripDirectory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node);
+    // Rips `entries` of `archives` (with pictures as `pictures` says) into
     // the folders a rip of their directories would use, as ripDirectory()
     // does.
-    void ripEntries(const std::shared_ptr<const OpenArchive> &archive, const std::vector<EntryRef> &entries,
+    void ripEntries(const std::shared_ptr<const ArchiveStack> &archives, const std::vector<EntryRef> &entries,
                     BulkPlan::Pictures pictures);
     // Rips what `planner` plans into `baseFolder` and returns once the run
     // is over and its report closed, the window's events going on
     // meanwhile: for a drag, which must have its files before it starts.
     // The full paths of the files written, or nothing when the rip was
     // cancelled. Throws as ripDirectory() does.
-    std::optional<QStringList> ripAndWait(const std::shared_ptr<const OpenArchive> &archive,
+    std::optional<QStringList> ripAndWait(const std::shared_ptr<const ArchiveStack> &archives,
                                           BulkRipper::Planner planner, const QString &baseFolder);
 
     // Asks whether to stop the run so that the window can close; true when
@@ -70,7 +70,7 @@ signals:
     void finished(const QStringList &written, bool cancelled);
 
 private:
-    void start(const std::shared_ptr<const OpenArchive> &archive, BulkRipper::Planner planner,
+    void start(const std::shared_ptr<const ArchiveStack> &archives, BulkRipper::Planner planner,
                const std::string &baseFolder, const QString &folderText);
     // Asks what becomes of the files of the rip that are there already.
     void askExisting(int count, const QStringList &firstPaths);

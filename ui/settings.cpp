@@ -67,6 +67,16 @@ QStringList Settings::recentArchives() const
     return recent;
 }
 
+QString Settings::recentEntry(const QStringList &paths)
+{
+    return paths.join(QLatin1Char('\n'));
+}
+
+QStringList Settings::pathsOf(const QString &entry)
+{
+    return entry.split(QLatin1Char('\n'));
+}
+
 void Settings::addRecentArchive(const QString &path)
 {
     QStringList recent = recentArchives();

@@ -34,8 +34,12 @@ public:
     bool flag(const QString &key, bool fallback) const;
     void setFlag(const QString &key, bool value);
 
-    // The archives opened last, the newest first.
+    // The archives opened last, the newest first; each entry an archive's
+    // path or, for archives in load order, their paths (see recentEntry()).
     QStringList recentArchives() const;
+    // The entry of `paths` in load order, and back.
+    static QString recentEntry(const QStringList &paths);
+    static QStringList pathsOf(const QString &entry);
     void addRecentArchive(const QString &path);
     void removeRecentArchive(const QString &path);
 

@@ -1,6 +1,6 @@
 #include "ui/thumbnailcache.h"
 
-#include "archive/openarchive.h"
+#include "archive/archivestack.h"
 #include "platform/ioerror.h"
 #include "preview/picturescaler.h"
 #include "preview/texturereader.h"
@@ -38,10 +38,10 @@ ThumbnailCache::~ThumbnailCache()
     m_thread.join();
 }
 
-void ThumbnailCache::setArchive(std::shared_ptr<const OpenArchive> archive)
+void ThumbnailCache::setArchives(std::shared_ptr<const ArchiveStack> archives)
 {
     std::lock_guard lock(m_lock);
-    m_archive = std::move(archive);
+    m_archives = std::move(archives);
     ++m_generation;
     m_queue.clear();
     m_making.clear();
@@ -71,7 +71,7 @@ void ThumbnailCache::work()
 {
     for (;;) {
         Job job;
-        std::shared_ptr<const OpenArchive> archive;
+        std::shared_ptr<const ArchiveStack> archives;
         std::uint64_t generation = 0;
         {
             std::unique_lock lock(m_lock);
@@ -81,15 +81,15 @@ void ThumbnailCache::work()
             job = m_queue.front();
             m_queue.pop_front();
             m_making.insert(job.key);
-            archive = m_archive;
+            archives = m_archives;
             generation = m_generation;
         }
         QImage image;
         QString problem;
         try {
-            if (!archive)
+            if (!archives)
                 continue;
-            TextureReader rows = TextureReader::fromArchive(*archive, job.entry);
+            TextureReader rows = TextureReader::fromArchive(archives->archiveOf(job.entry), job.entry);
             const RgbImage small = scaledToFit(rows, Size);
             image = QImage(small.width, small.height, QImage::Format_RGB888);
             for (int y = 0; y < small.height; ++y)

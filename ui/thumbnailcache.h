@@ -16,7 +16,7 @@
 
 namespace quarn {
 
-class OpenArchive;
+class ArchiveStack;
 
 // Thumbnails of an archive's DTX textures, at most Size x Size pixels with
 // their aspect kept, decoded on a thread of their own and kept for the
@@ -33,8 +33,8 @@ public:
     ~ThumbnailCache() override;
 
     // Forgets every thumbnail and everything queued: the textures are those
-    // of `archive` from now on.
-    void setArchive(std::shared_ptr<const OpenArchive> archive);
+    // of `archives` from now on, each read from the archive it comes from.
+    void setArchives(std::shared_ptr<const ArchiveStack> archives);
 
     // The thumbnail of `entry`, known by `key`; a null image while it is
     // being made (ready() follows) or when the texture cannot be one.
@@ -59,7 +59,7 @@ private:
     std::condition_variable m_wake;
     std::deque<Job> m_queue; // the next first
     std::unordered_set<std::uint32_t> m_making; // in the worker's hands, or made and on their way
-    std::shared_ptr<const OpenArchive> m_archive;
+    std::shared_ptr<const ArchiveStack> m_archives;
     std::uint64_t m_generation = 0; // of the archive; results of an earlier one are dropped
     bool m_closing = false;
     std::thread m_thread;

@@ -42,6 +42,13 @@ QString fromLocalPath(const std::string &path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+QString stackCaption(const QStringList &paths)
+{
+    if (paths.size() < 2)
+        return paths.value(0);
+    return QStringLiteral("%1 (+%2 below)").arg(paths.constLast(), groupedNumber(paths.size() - 1));
+}
+
 QString groupedNumber(std::int64_t number)
 {
     return QLocale().toString(static_cast<qlonglong>(number));

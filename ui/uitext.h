@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -21,6 +22,9 @@ QString entryCaption(const EntryRecord &entry);
 // What a failure says in the system's own words ("Not a directory"), as
 // rez tells it, where the system refused; otherwise its message.
 QString failureText(const std::exception_ptr &failure);
+
+// "TOP (+2 below)": archives in load order, named by the one on top.
+QString stackCaption(const QStringList &paths);
 
 // A path of this system (bytes in the locale's encoding) for showing.
 QString fromLocalPath(const std::string &path);

@@ -49,7 +49,7 @@ TEST(Screenshots, SampleArchive)
     shoot("1-start");
     openThroughDialog(window, sample);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
-    const DirectoryNode &root = window.archive()->tree().root();
+    const DirectoryNode &root = window.archives()->tree().root();
     auto walk = [&](const DirectoryNode *node, const QString &name) {
         listDirectory(window, node);
         shoot("2-" + name);
@@ -105,7 +105,7 @@ TEST(Screenshots, SampleArchive)
             shoot("9-close-question");
             clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Go On"), question);
         });
-        window.ripDirectory(&window.archive()->tree().root());
+        window.ripDirectory(&window.archives()->tree().root());
         window.close();
         dismissNextMessageBox(report);
         if (auto *progress = window.findChild<QProgressDialog *>())
@@ -130,7 +130,7 @@ TEST(Screenshots, SampleArchive)
                 QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
         });
         QSignalSpy finished(&window, &MainWindow::bulkRipFinished);
-        window.ripDirectory(&window.archive()->tree().root());
+        window.ripDirectory(&window.archives()->tree().root());
         finished.wait(60000);
     }
 }

@@ -41,10 +41,10 @@ protected:
         ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
-        ASSERT_NE(window->archive(), nullptr);
+        ASSERT_NE(window->archives(), nullptr);
     }
 
-    const DirectoryNode *textures() const { return window->archive()->tree().root().child(0); }
+    const DirectoryNode *textures() const { return window->archives()->tree().root().child(0); }
 
     TempDir dir;
     std::string archive;
@@ -106,7 +106,8 @@ TEST_F(AccessibilityTest, MenuItemsKeepTheirMenuWhenItIsShownAgain)
         std::function<void()> show;
         QStringList items;
     } menus[] = {
-        {"TreeMenu", [&] { rightClick(c.tree, texturesRow); }, {"Rip Directory", "Rip Whole Archive", "Find in Archive...", "Find in This Directory..."}},
+        {"TreeMenu", [&] { rightClick(c.tree, texturesRow); }, {"Rip Directory", "Rip Whole Archive", "Find in Archive...", "Find in This Directory...", "Add Archive...",
+          "Remove Archive"}},
         {"ListMenu", [&] { rightClick(c.list, c.listModel->index(0, 0)); }, {"Rip It!", "Save Picture as PNG..."}},
         {"PreviewMenu",
          [&] {

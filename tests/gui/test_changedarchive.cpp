@@ -74,8 +74,8 @@ TEST(ChangedArchiveTest, EveryReaderOfEntryBytesRefusesAndWritesNothing)
         ASSERT_TRUE(showActive(&window));
         const Controls controls = controlsOf(window);
         openThroughDialog(window, archive);
-        ASSERT_NE(window.archive(), nullptr);
-        ASSERT_TRUE(listDirectory(window, window.archive()->tree().root().child(0)));
+        ASSERT_NE(window.archives(), nullptr);
+        ASSERT_TRUE(listDirectory(window, window.archives()->tree().root().child(0)));
         controls.list->setFocus();
         c.change(dir, archive);
 

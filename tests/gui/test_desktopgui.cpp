@@ -97,7 +97,7 @@ protected:
 TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
 {
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
+    ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(0)));
 
     // Not for a sound.
     selectRow(*window, 1);
@@ -129,7 +129,7 @@ TEST_F(WindowTest, ListMenuSavesATextureAsPngWhereItsRipWouldGo)
 TEST_F(WindowTest, APictureThatCannotBeSavedIsToldInTheSystemsWords)
 {
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
+    ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(0)));
     selectRow(*window, 0);
     dir.write("plain", "a file where a folder should be");
     QString proposed;
@@ -150,7 +150,7 @@ TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
 {
     window->activateWindow();
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
+    ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(0)));
     c.list->setFocus();
     ASSERT_TRUE(previewRow(*window, 0));
     ASSERT_TRUE(c.preview->isVisible());
@@ -174,10 +174,10 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
     // A path relative to the current folder.
     const QString before = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(dir.path()));
-    window->openLater(QStringLiteral("quarn.rez"));
+    window->openLater({QStringLiteral("quarn.rez")});
     QDir::setCurrent(before);
-    ASSERT_TRUE(waitFor([&] { return window->archive() != nullptr; }));
-    EXPECT_EQ(window->archive()->path(), archive);
+    ASSERT_TRUE(waitFor([&] { return window->archives() != nullptr; }));
+    EXPECT_EQ(window->archives()->base().path(), archive);
     EXPECT_TRUE(c.ripButton->isEnabled());
 
     const struct {
@@ -194,11 +194,11 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
     for (const auto &t : troubles) {
         ShownBox shown;
         dismissNextMessageBox(shown);
-        window->openLater(QString::fromStdString(t.path));
+        window->openLater({QString::fromStdString(t.path)});
         ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); })) << t.path;
         EXPECT_EQ(shown.caption, t.caption);
         EXPECT_EQ(shown.text, t.text);
-        EXPECT_EQ(window->archive()->path(), archive);
+        EXPECT_EQ(window->archives()->base().path(), archive);
     }
 }
 
@@ -211,15 +211,15 @@ TEST_F(WindowTest, DroppingAFileOpensIt)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &drop);
-    ASSERT_NE(window->archive(), nullptr);
-    EXPECT_EQ(window->archive()->path(), archive);
+    ASSERT_NE(window->archives(), nullptr);
+    EXPECT_EQ(window->archives()->base().path(), archive);
 
-    // Two files, or something that is not a file, are not taken.
-    QMimeData two;
-    two.setUrls({QUrl::fromLocalFile(QString::fromStdString(archive)), QUrl::fromLocalFile("/tmp/other.rez")});
+    // Something that is not a local file is not taken, alone or among files.
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.org/quarn.rez"))});
-    for (QMimeData *data : {&two, &web}) {
+    QMimeData mixed;
+    mixed.setUrls({QUrl::fromLocalFile(QString::fromStdString(archive)), QUrl(QStringLiteral("https://example.org/a.rez"))});
+    for (QMimeData *data : {&web, &mixed}) {
         QDragEnterEvent refused(QPoint(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         refused.setAccepted(false);
         QApplication::sendEvent(window.get(), &refused);
@@ -255,7 +255,7 @@ TEST(CommandLineTest, HelpAndVersionNeedNoDisplay)
         const char *options;
         std::regex output;
     } cases[] = {
-        {"--help", std::regex("Usage: .*quarnrip \\[options\\] \\[ARCHIVE\\]\n[\\s\\S]*-v, --version[\\s\\S]*")},
+        {"--help", std::regex("Usage: .*quarnrip \\[options\\] \\[ARCHIVE...\\]\n[\\s\\S]*-v, --version[\\s\\S]*")},
         {"-h", std::regex("Usage: .*quarnrip [\\s\\S]*")},
         {"--version", std::regex("Wendrik's Quarn Ripper [0-9]+\\.[0-9]+\n")},
         {"-platform offscreen --version", std::regex("Wendrik's Quarn Ripper [0-9]+\\.[0-9]+\n")},

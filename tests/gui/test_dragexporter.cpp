@@ -36,7 +36,7 @@ TEST(DragExporterTest, NamesThatSteerAPathOfferNothingOutsideTheDrag)
     // good one is.
     ShownBox report;
     dismissNextMessageBox(report);
-    std::unique_ptr<QMimeData> files(DragExporter::entries(opened, {{&root, 0}, {&root, 1}}, nullptr));
+    std::unique_ptr<QMimeData> files(DragExporter::entries(stackOf(opened), {{&root, 0}, {&root, 1}}, nullptr));
     ASSERT_TRUE(files);
     ASSERT_EQ(files->urls().size(), 1);
     EXPECT_TRUE(files->urls()[0].toLocalFile().endsWith("/fine.DAT"));
@@ -46,7 +46,7 @@ TEST(DragExporterTest, NamesThatSteerAPathOfferNothingOutsideTheDrag)
     // A directory whose name would leave the drag's folder: nothing at all.
     ShownBox refused;
     dismissNextMessageBox(refused);
-    std::unique_ptr<QMimeData> folder(DragExporter::directory(opened, *root.child(0), nullptr));
+    std::unique_ptr<QMimeData> folder(DragExporter::directory(stackOf(opened), *root.child(0), nullptr));
     EXPECT_FALSE(folder) << folder->urls()[0].toLocalFile().toStdString();
 }
 
@@ -69,7 +69,7 @@ TEST(DragExporterTest, OffersExactlyTheFilesTheRunWrote)
     ShownBox report;
     dismissNextMessageBox(report);
     std::unique_ptr<QMimeData> files(
-        DragExporter::entries(opened, {{&root, 0}, {&root, 1}, {&root, 2}, {&root, 3}}, nullptr));
+        DragExporter::entries(stackOf(opened), {{&root, 0}, {&root, 1}, {&root, 2}, {&root, 3}}, nullptr));
     ASSERT_TRUE(files);
     EXPECT_EQ(report.objectName, "RipReport") << "what was not ripped is told";
     QStringList names;
@@ -98,7 +98,7 @@ TEST(DragExporterTest, TheRootGoesInAFolderOfAUsableName)
             openArchive(dir.write(c.archive, rezwriter::buildArchive(DirLayout{"", {{"fine", "DAT", "bytes"}}, {}})))
                 .archive;
         ASSERT_TRUE(opened) << c.archive;
-        std::unique_ptr<QMimeData> folder(DragExporter::directory(opened, opened->tree().root(), nullptr));
+        std::unique_ptr<QMimeData> folder(DragExporter::directory(stackOf(opened), opened->tree().root(), nullptr));
         ASSERT_TRUE(folder) << c.archive;
         ASSERT_EQ(folder->urls().size(), 1) << c.archive;
         const QString offered = folder->urls()[0].toLocalFile();

@@ -72,7 +72,7 @@ protected:
         archive = open(sample(), "quarn.rez");
         tree = archive->sharedTree();
         window = std::make_unique<FindWindow>();
-        window->setArchive(archive);
+        window->setArchives(stackOf(archive));
         window->findIn(nullptr);
         ASSERT_TRUE(showActive(window.get()));
         query = window->findChild<QLineEdit *>(QStringLiteral("FindQuery"));
@@ -377,13 +377,13 @@ TEST_F(FindWindowTest, FindsInOneDirectoryAndAnewInAnotherArchive)
     EXPECT_EQ(window->statusText(), "2 of 4 files in textures");
 
     // Another archive: the query runs on it, over the whole archive.
-    window->setArchive(open(DirLayout{"", {{"bottle", "DAT", "b"}, {"cork", "DAT", "c"}}, {}}, "other.rez"));
+    window->setArchives(stackOf(open(DirLayout{"", {{"bottle", "DAT", "b"}, {"cork", "DAT", "c"}}, {}}, "other.rez")));
     EXPECT_EQ(model->rowCount(), 0);
     ASSERT_TRUE(waitFor([&] { return !window->isFinding(); }));
     EXPECT_EQ(shown(), "bottle.DAT\n");
     EXPECT_EQ(window->statusText(), "1 of 2 files");
     // No archive: nothing to find in.
-    window->setArchive(nullptr);
+    window->setArchives(nullptr);
     EXPECT_FALSE(query->isEnabled());
     EXPECT_EQ(model->rowCount(), 0);
 }
@@ -428,7 +428,7 @@ protected:
         ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
-        ASSERT_NE(window->archive(), nullptr);
+        ASSERT_NE(window->archives(), nullptr);
         // (The offscreen platform leaves no window active once the dialog goes.)
         ASSERT_TRUE(showActive(window.get()));
     }
@@ -461,7 +461,7 @@ protected:
 
     const DirectoryNode *node(std::initializer_list<int> rows) const
     {
-        const DirectoryNode *at = &window->archive()->tree().root();
+        const DirectoryNode *at = &window->archives()->tree().root();
         for (const int row : rows)
             at = at->child(row);
         return at;

@@ -58,7 +58,7 @@ protected:
         c = controlsOf(*window);
     }
 
-    const DirectoryNode *root() const { return &window->archive()->tree().root(); }
+    const DirectoryNode *root() const { return &window->archives()->tree().root(); }
     const DirectoryNode *node(int child) const { return root()->child(child); }
     int listRows() const { return c.listModel->rowCount(); }
     QString listCaption(int row) const { return c.listModel->index(row, 0).data().toString(); }
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, StartsEmptyWithOnlyTheOpenCommand)
     EXPECT_EQ(c.ripButton->toolTip(), "Rip It!");
     EXPECT_EQ(c.expandButton->toolTip(), "Fully expand");
     EXPECT_EQ(w.statusText(), "Wendrik's Quarn Ripper. Ripping into `99 !!!");
-    EXPECT_EQ(w.archive(), nullptr);
+    EXPECT_EQ(w.archives(), nullptr);
     EXPECT_FALSE(c.listTimer->isActive());
     EXPECT_FALSE(c.previewTimer->isActive());
     EXPECT_EQ(c.listTimer->interval(), 200);
@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, NothingOfTheOpenDialogOutlivesIt)
     });
     QTest::mouseClick(c.openButton, Qt::LeftButton);
     openThroughDialog(*window, archive);
-    ASSERT_NE(window->archive(), nullptr);
+    ASSERT_NE(window->archives(), nullptr);
     EXPECT_TRUE(window->findChildren<QFileDialog *>().isEmpty());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -215,8 +215,8 @@ TEST_F(MainWindowTest, NothingOfTheOpenDialogOutlivesIt)
 TEST_F(MainWindowTest, OpeningAnArchiveFillsTheTreeAndEnablesTheCommands)
 {
     openThroughDialog(*window, archive);
-    ASSERT_NE(window->archive(), nullptr);
-    EXPECT_EQ(window->archive()->path(), archive);
+    ASSERT_NE(window->archives(), nullptr);
+    EXPECT_EQ(window->archives()->base().path(), archive);
     ASSERT_EQ(c.tree->model()->rowCount(), 1);
     EXPECT_EQ(c.tree->model()->index(0, 0).data().toString(), QString::fromStdString(archive));
     EXPECT_TRUE(c.ripButton->isEnabled());
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, RefusedFileChangesNothing)
     EXPECT_EQ(shown.text, "That is not a Quarn Rez file!");
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_EQ(shown.buttons, QMessageBox::Cancel);
-    EXPECT_EQ(window->archive()->path(), archive);
+    EXPECT_EQ(window->archives()->base().path(), archive);
     EXPECT_EQ(listRows(), 8);
     EXPECT_TRUE(c.ripButton->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -258,11 +258,11 @@ TEST_F(MainWindowTest, ReadErrorDuringOpenGoesToTheErrorReport)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(c.ripButton->isEnabled());
     // What was read of the damaged archive is on show, and is read from it.
-    EXPECT_EQ(window->archive()->path(), dir.file("damaged.rez"));
+    EXPECT_EQ(window->archives()->base().path(), dir.file("damaged.rez"));
 
     // An archive that cannot be opened at all leaves the tree as it was.
     EXPECT_EQ(errorOf([&] { window->openArchive(QString::fromStdString(dir.file("gone.rez"))); }), "File not found");
-    EXPECT_EQ(window->archive()->path(), dir.file("damaged.rez"));
+    EXPECT_EQ(window->archives()->base().path(), dir.file("damaged.rez"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, SecondOpenShowsAFreshTreeAndAnEmptyList)
     ASSERT_TRUE(previewRow(*window, 0));
     ASSERT_TRUE(c.preview->isVisible());
     openThroughDialog(*window, archive);
-    EXPECT_EQ(window->archive()->path(), archive);
+    EXPECT_EQ(window->archives()->base().path(), archive);
     // Nothing of the first archive stays on show, and no directory is chosen
     // for the user.
     EXPECT_FALSE(c.listTimer->isActive());
@@ -533,7 +533,7 @@ TEST_F(MainWindowTest, DeepTreeOpensAndExpandsWithoutCrashing)
 {
     constexpr int Depth = 100000;
     openThroughDialog(*window, dir.write("deep.rez", rezwriter::deepChainArchive(Depth)));
-    ASSERT_EQ(window->archive()->tree().nodeCount(), Depth + 2);
+    ASSERT_EQ(window->archives()->tree().nodeCount(), Depth + 2);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
     c.tree->scrollToBottom();
     QApplication::processEvents();

@@ -1,3 +1,4 @@
+#include "archive/archivestack.h"
 #include "find/fileindex.h"
 #include "find/pathpattern.h"
 #include "tests/support/testsupport.h"
@@ -114,7 +115,7 @@ TEST(FindResultsModelTest, ShowsEachFindInTheOrderAskedFor)
     };
 
     ThumbnailCache thumbnails;
-    thumbnails.setArchive(opened.archive);
+    thumbnails.setArchives(std::make_shared<const ArchiveStack>(opened.archive));
     FindResultsModel model(&thumbnails);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);

@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
-        ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
+        ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(0)));
         c.list->setFocus();
         info = c.preview;
     }

@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive);
-        ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)->child(0)));
+        ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(0)->child(0)));
     }
 
     // A key released in the list, as the window system reports it.
@@ -223,7 +223,7 @@ TEST(BulkRipperTest, WhateverTheWorkerThrowsReachesItsSummary)
          errorOf([&] { BulkExport(BulkPlan(tree->root()), opened, aFile + "/out").start(); })},
     };
     for (const auto &c : cases) {
-        BulkRipper ripper(opened, c.planner, c.baseFolder);
+        BulkRipper ripper(stackOf(opened), c.planner, c.baseFolder);
         std::optional<BulkExport::Summary> summary;
         QObject::connect(&ripper, &BulkRipper::ripFinished, [&](const BulkExport::Summary &s) { summary = s; });
         ripper.start();
@@ -244,7 +244,7 @@ TEST(BulkRipperTest, RipsAPreparedPlanAndTellsHowFarItCame)
     // A hand-picked set, as a search would choose.
     BulkPlan plan(tree->root());
     plan.select({"sounds/door.WAV", "readme."});
-    BulkRipper ripper(opened, std::move(plan), dir.file("out"));
+    BulkRipper ripper(stackOf(opened), std::move(plan), dir.file("out"));
     std::vector<BulkExport::Progress> told;
     std::optional<BulkExport::Summary> summary;
     QObject::connect(&ripper, &BulkRipper::progressed,
@@ -333,8 +333,8 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     answerNextMenu(QStringLiteral("RipArchiveAction"), shown);
     rightClick(c.tree, QModelIndex());
     EXPECT_EQ(shown.objectName, "TreeMenu");
-    EXPECT_EQ(shown.disabled,
-              QStringList({"RipDirectoryAction", "RipArchiveAction", "FindInArchiveAction", "FindInDirectoryAction"}));
+    EXPECT_EQ(shown.disabled, QStringList({"RipDirectoryAction", "RipArchiveAction", "FindInArchiveAction",
+                                           "FindInDirectoryAction", "AddArchiveAction", "RemoveArchiveAction"}));
 
     openThroughDialog(*window, archive);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
@@ -345,7 +345,7 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     answerNextMenu(QStringLiteral("RipDirectoryAction"), shown);
     rightClick(c.tree, indexOf({0}));
     EXPECT_EQ(shown.enabled, QStringList({"RipDirectoryAction", "RipArchiveAction", "", "FindInArchiveAction",
-                                          "FindInDirectoryAction"}));
+                                          "FindInDirectoryAction", "", "AddArchiveAction"}));
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(filesUnder(dir.file("textures")),
               (std::vector<std::string>{dir.file("textures/sky.DTX"), dir.file("textures/walls"),
@@ -358,7 +358,7 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     ShownBox question;
     clickInNextMessageBox(QStringLiteral("ReplaceQuestion"), QStringLiteral("Replace"), question);
     window->activateWindow();
-    selectNode(*window, window->archive()->tree().root().child(1));
+    selectNode(*window, window->archives()->tree().root().child(1));
     c.tree->setFocus();
     answerNextMenu(QStringLiteral("RipArchiveAction"), shown);
     QTest::keyClick(c.tree, Qt::Key_F10, Qt::ShiftModifier);
@@ -374,7 +374,7 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
 TEST_F(BulkRipTest, ListMenuRipsTheSelectedRow)
 {
     openThroughDialog(*window, archive);
-    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(1)));
+    ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(1)));
     ShownMenu shown;
     answerNextMenu(QStringLiteral("RipEntryAction"), shown);
     QTest::keyClick(c.list, Qt::Key_Menu); // nothing selected: nothing to rip
@@ -400,7 +400,7 @@ TEST_F(BulkRipTest, WhatIsNotRippedIsListedWithItsReason)
     ShownBox report;
     dismissNextMessageBox(report);
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(&window->archive()->tree().root());
+    window->ripDirectory(&window->archives()->tree().root());
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(report.objectName, "RipReport");
     EXPECT_EQ(report.textFormat, Qt::PlainText);
@@ -416,7 +416,7 @@ TEST_F(BulkRipTest, FilesThatAreThereAreReplacedOnlyWhenToldTo)
 {
     openThroughDialog(*window, archive);
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    const DirectoryNode *root = &window->archive()->tree().root();
+    const DirectoryNode *root = &window->archives()->tree().root();
     window->ripDirectory(root); // nothing there yet: nothing to ask
     ASSERT_TRUE(finished.wait(10000));
     ASSERT_EQ(readFile(dir.file("sounds/door.WAV")), "door");
@@ -468,7 +468,7 @@ TEST_F(BulkRipTest, ClosingWhileAskingAboutFilesThatAreThereStopsTheRip)
 {
     openThroughDialog(*window, archive);
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(&window->archive()->tree().root());
+    window->ripDirectory(&window->archives()->tree().root());
     ASSERT_TRUE(finished.wait(10000));
     fs::remove(dir.file("readme."));
 
@@ -480,7 +480,7 @@ TEST_F(BulkRipTest, ClosingWhileAskingAboutFilesThatAreThereStopsTheRip)
         EXPECT_TRUE(window->close());
         box->reject();
     });
-    window->ripDirectory(&window->archive()->tree().root());
+    window->ripDirectory(&window->archives()->tree().root());
     ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }));
     EXPECT_EQ(question.text, QString::fromStdString("4 files already exist in " + dir.path() + "/."));
     EXPECT_EQ(stop.text, "A rip is running. Stop it and quit?");
@@ -517,7 +517,7 @@ TEST_F(BulkRipTest, AnEndedRipOffersToOpenItsFolder)
 
     // A short rip shows no report: the status line offers it.
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(window->archive()->tree().root().child(0));
+    window->ripDirectory(window->archives()->tree().root().child(0));
     ASSERT_TRUE(finished.wait(10000));
     ASSERT_TRUE(button->isVisible());
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
@@ -543,7 +543,7 @@ TEST_F(BulkRipTest, AnEndedRipOffersToOpenItsFolder)
                 each->click();
             }
     });
-    window->ripDirectory(&window->archive()->tree().root());
+    window->ripDirectory(&window->archives()->tree().root());
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_TRUE(report.buttonTexts.contains("Open Folder")) << report.buttonTexts.join(", ").toStdString();
     EXPECT_EQ(opened.urls, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(dir.path() + "/"))}));
@@ -554,7 +554,7 @@ TEST_F(BulkRipTest, CancelStopsALongRipAndLeavesNoHalfFile)
 {
     openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(manyFiles(""))));
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(&window->archive()->tree().root());
+    window->ripDirectory(&window->archives()->tree().root());
     QPointer<QProgressDialog> progress = window->findChild<QProgressDialog *>(QStringLiteral("RipProgress"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), "Ripping");
@@ -579,10 +579,10 @@ TEST_F(BulkRipTest, NothingElseStartsWhileARipRuns)
 {
     const DirLayout layout{"", {}, {manyFiles("many"), DirLayout{"other", {{"x", "DAT", "x"}}, {}}}};
     openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(layout)));
-    ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(1)));
+    ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(1)));
     selectRow(*window, 0);
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(window->archive()->tree().root().child(0));
+    window->ripDirectory(window->archives()->tree().root().child(0));
     ASSERT_TRUE(window->isRipping());
     const QString status = window->statusText();
 
@@ -600,7 +600,7 @@ TEST_F(BulkRipTest, NothingElseStartsWhileARipRuns)
 
     // Another rip (of the directory, of the whole archive, of the selected
     // file) or an open, by every way there is to ask for one.
-    window->ripDirectory(&window->archive()->tree().root());
+    window->ripDirectory(&window->archives()->tree().root());
     window->findChild<QAction *>(QStringLiteral("RipArchiveAction"))->trigger();
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
     QTest::mouseClick(c.openButton, Qt::LeftButton);
@@ -617,7 +617,7 @@ TEST_F(BulkRipTest, NothingElseStartsWhileARipRuns)
     EXPECT_EQ(window->statusText(), status);
     EXPECT_EQ(window->findChildren<BulkRipper *>().size(), 1);
     EXPECT_EQ(window->findChildren<QProgressDialog *>().size(), 1);
-    EXPECT_EQ(window->archive()->path(), dir.file("many.rez"));
+    EXPECT_EQ(window->archives()->base().path(), dir.file("many.rez"));
 
     QTest::mouseClick(window->findChild<QProgressDialog *>()->findChild<QPushButton *>(), Qt::LeftButton);
     ShownBox report;
@@ -634,7 +634,7 @@ TEST_F(BulkRipTest, ClosingWhileRippingAsksFirst)
 {
     openThroughDialog(*window, dir.write("many.rez", rezwriter::buildArchive(manyFiles(""))));
     QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
-    window->ripDirectory(&window->archive()->tree().root());
+    window->ripDirectory(&window->archives()->tree().root());
 
     // Go On: the rip and the window stay.
     ShownBox question;

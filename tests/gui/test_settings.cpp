@@ -85,12 +85,12 @@ TEST(SettingsTest, WhatTheUserSetIsThereAfterARestart)
     QToolButton *open = controlsOf(*window).openButton;
     emit open->customContextMenuRequested(open->rect().center());
     EXPECT_EQ(window->statusText(), QString::fromStdString(gone) + " is no longer there");
-    EXPECT_EQ(window->archive(), nullptr);
+    EXPECT_EQ(window->archives(), nullptr);
     EXPECT_EQ(recentMenuTexts(*window), QStringList({QString::fromStdString(archive)}));
     answerNextPopupMenu([](QMenu *menu) { menu->actions().value(0)->trigger(); menu->close(); });
     emit open->customContextMenuRequested(open->rect().center());
-    ASSERT_TRUE(waitFor([&] { return window->archive() != nullptr; }));
-    EXPECT_EQ(window->archive()->path(), archive);
+    ASSERT_TRUE(waitFor([&] { return window->archives() != nullptr; }));
+    EXPECT_EQ(window->archives()->base().path(), archive);
 }
 
 TEST(SettingsTest, AFileThatCannotBeReadOrWrittenChangesNothing)
@@ -176,7 +176,7 @@ TEST(SettingsTest, TreeMenuOffersTheRecentArchivesBeforeAnythingIsOpen)
     {
         auto window = shownWindow();
         openThroughDialog(*window, archive);
-        ASSERT_NE(window->archive(), nullptr);
+        ASSERT_NE(window->archives(), nullptr);
         window->close();
     }
     auto window = shownWindow();

@@ -400,10 +400,10 @@ struct SoundWindow {
         ASSERT_TRUE(showActive(window.get()));
         c = controlsOf(*window);
         openThroughDialog(*window, archive.path);
-        ASSERT_NE(window->archive(), nullptr);
+        ASSERT_NE(window->archives(), nullptr);
         // (The offscreen platform leaves no window active once the dialog goes.)
         ASSERT_TRUE(showActive(window.get()));
-        ASSERT_TRUE(listDirectory(*window, window->archive()->tree().root().child(0)));
+        ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(0)));
         player = window->findChild<SoundPlayer *>();
         ASSERT_NE(player, nullptr);
         c.list->setFocus();

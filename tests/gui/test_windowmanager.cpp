@@ -82,11 +82,11 @@ protected:
         }
         window = std::make_unique<MainWindow>();
         window->openArchive(QString::fromStdString(dir.write("many.rez", rezwriter::buildArchive(layout))));
-        ASSERT_TRUE(window->archive());
+        ASSERT_TRUE(window->archives());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         finished = std::make_unique<QSignalSpy>(window.get(), &MainWindow::bulkRipFinished);
-        window->ripDirectory(&window->archive()->tree().root());
+        window->ripDirectory(&window->archives()->tree().root());
         progress = window->findChild<QProgressDialog *>(QStringLiteral("RipProgress"));
         ASSERT_NE(progress, nullptr);
         ASSERT_TRUE(waitFor([&] { return progress->isVisible(); }));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/archivestack.h"
+
 #include <QAccessible>
 #include <QMessageBox>
 #include <QString>
@@ -25,6 +27,12 @@ class PreviewWindow;
 void PrintTo(const QString &text, std::ostream *out);
 
 namespace quarn::test {
+
+// One archive as the window holds it: archives in load order, one of them.
+inline std::shared_ptr<const ArchiveStack> stackOf(std::shared_ptr<const OpenArchive> archive)
+{
+    return std::make_shared<const ArchiveStack>(std::move(archive));
+}
 
 // The main window's controls, found by their object names as any tool would.
 struct Controls {
