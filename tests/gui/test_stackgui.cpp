@@ -1,0 +1,225 @@
+// The main window over archives in load order: the merged tree and list,
+// and every read of a file going to the archive it comes from.
+
+#include "archive/archivestack.h"
+#include "archive/directorytree.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/testsupport.h"
+#include "ui/filelistmodel.h"
+#include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
+#include "ui/recentmenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace quarn;
+using namespace quarn::test;
+using rezwriter::DirLayout;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A texture of one colour (red in the high byte), 2 x 1.
+std::string plain(std::uint32_t colour)
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = colour;
+    return rezwriter::makeDtx(2, 1, palette, "\x01\x01");
+}
+
+class StackWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The base, a patch replacing its sky (the name in other letters)
+        // and adding a file, a mod replacing the door and adding a folder.
+        base = dir.write("base.rez",
+                         rezwriter::buildArchive(DirLayout{
+                             "",
+                             {{"readme", "TXT", "base readme"}},
+                             {DirLayout{"textures", {{"sky", "DTX", plain(0x0000FF)}, {"wall", "DTX", plain(0x00FF00)}}, {}},
+                              DirLayout{"sounds", {{"door", "WAV", "base door"}}, {}}}}));
+        patch = dir.write("patch.rez",
+                          rezwriter::buildArchive(DirLayout{
+                              "",
+                              {},
+                              {DirLayout{"TEXTURES", {{"SKY", "DTX", plain(0xFF0000)}, {"moon", "DTX", plain(0xFFFFFF)}}, {}}}}));
+        mod = dir.write("mod.rez", rezwriter::buildArchive(DirLayout{
+                                       "",
+                                       {},
+                                       {DirLayout{"sounds", {{"door", "WAV", "mod door"}}, {}},
+                                        DirLayout{"mymod", {{"notes", "TXT", "mod notes"}}, {}}}}));
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        c = controlsOf(*window);
+    }
+
+    const DirectoryNode *folder(const std::string &name) const
+    {
+        const DirectoryNode &root = window->archives()->tree().root();
+        for (int i = 0; i < root.childCount(); ++i)
+            if (root.child(i)->text() == name)
+                return root.child(i);
+        return nullptr;
+    }
+
+    // The list's rows as "NAME.TAG | ARCHIVE", with the tooltip when there is one.
+    QStringList listed() const
+    {
+        QStringList rows;
+        for (int row = 0; row < c.listModel->rowCount(); ++row) {
+            QString text = c.listModel->index(row, FileListModel::NameColumn).data().toString() + " | "
+                           + c.listModel->index(row, FileListModel::ArchiveColumn).data().toString();
+            const QString tip = c.listModel->index(row, FileListModel::NameColumn).data(Qt::ToolTipRole).toString();
+            if (!tip.isEmpty())
+                text += " | " + tip;
+            rows << text;
+        }
+        return rows;
+    }
+
+    TempDir dir;
+    std::string base, patch, mod;
+    std::unique_ptr<MainWindow> window;
+    Controls c;
+};
+
+TEST_F(StackWindowTest, TheTreeAndTheListShowTheMergedView)
+{
+    window->openArchives({QString::fromStdString(base), QString::fromStdString(patch), QString::fromStdString(mod)});
+    ASSERT_NE(window->archives(), nullptr);
+    ASSERT_EQ(window->archives()->count(), 3);
+
+    // The root is named by the archive on top; its tooltip lists them all.
+    const QModelIndex root = c.tree->model()->index(0, 0);
+    EXPECT_EQ(root.data().toString(), QString::fromStdString(mod + " (+2 below)"));
+    EXPECT_EQ(root.data(Qt::ToolTipRole).toString(), QString::fromStdString(base + "\n" + patch + "\n" + mod));
+    QStringList folders;
+    for (int row = 0; row < c.tree->model()->rowCount(root); ++row)
+        folders << c.tree->model()->index(row, 0, root).data().toString();
+    EXPECT_EQ(folders, QStringList({"textures", "sounds", "mymod"}));
+
+    // A third column names each file's archive; a file that replaces
+    // others is marked and says whose.
+    EXPECT_EQ(c.listModel->columnCount(), 3);
+    EXPECT_EQ(c.listModel->headerData(FileListModel::ArchiveColumn, Qt::Horizontal).toString(), "Archive");
+    ASSERT_TRUE(listDirectory(*window, folder("textures")));
+    EXPECT_EQ(listed(), QStringList({"SKY.DTX | patch.rez | Replaces the version in base.rez", "wall.DTX | base.rez",
+                                     "moon.DTX | patch.rez"}));
+    const QImage marked = c.listModel->index(0, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    const QImage plainIcon = c.listModel->index(2, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    EXPECT_NE(marked, plainIcon);
+    ASSERT_TRUE(listDirectory(*window, folder("sounds")));
+    EXPECT_EQ(listed(), QStringList({"door.WAV | mod.rez | Replaces the version in base.rez"}));
+
+    // One archive alone: two columns, no marks, as ever.
+    window->openArchive(QString::fromStdString(base));
+    EXPECT_EQ(c.listModel->columnCount(), 2);
+    EXPECT_EQ(c.tree->model()->index(0, 0).data().toString(), QString::fromStdString(base));
+    ASSERT_TRUE(listDirectory(*window, folder("textures")));
+    EXPECT_EQ(c.listModel->index(0, 0).data(Qt::ToolTipRole), QVariant());
+}
+
+TEST_F(StackWindowTest, RipsAndPreviewsReadEachFileFromItsOwnArchive)
+{
+    window->openArchives({QString::fromStdString(base), QString::fromStdString(patch), QString::fromStdString(mod)});
+
+    // The preview of the replaced texture is the patch's.
+    ASSERT_TRUE(listDirectory(*window, folder("textures")));
+    c.list->setFocus();
+    ASSERT_TRUE(previewRow(*window, 0));
+    EXPECT_EQ(c.preview->picture().colorGrid[0][0], 0x0000FFu); // red, as blue, green, red: the patch's
+
+    // Rip It! of the replaced sound writes the mod's bytes beside the base.
+    ASSERT_TRUE(listDirectory(*window, folder("sounds")));
+    selectRow(*window, 0);
+    QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "mod door");
+
+    // The whole stack's rip: the game's view, beside the base.
+    fs::remove_all(dir.file("sounds"));
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    window->ripDirectory(&window->archives()->tree().root());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(readFile(dir.file("readme.TXT")), "base readme");
+    EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "mod door");
+    EXPECT_EQ(readFile(dir.file("mymod/notes.TXT")), "mod notes");
+    EXPECT_EQ(readFile(dir.file("textures/SKY.DTX")), plain(0xFF0000));
+    EXPECT_EQ(readFile(dir.file("textures/wall.DTX")), plain(0x00FF00));
+    EXPECT_FALSE(fs::exists(dir.file("textures/sky.DTX")));
+
+    // Once an archive of the stack has changed on disk, nothing is read.
+    rezwriter::writeFile(mod, rezwriter::buildArchive(DirLayout{"", {{"x", "DAT", "other"}}, {}}));
+    ASSERT_TRUE(listDirectory(*window, folder("sounds")));
+    selectRow(*window, 0);
+    ShownBox report;
+    dismissNextMessageBox(report);
+    QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !report.text.isEmpty(); }));
+    EXPECT_TRUE(report.text.contains(QString::fromStdString(ArchiveChangedText))) << report.text.toStdString();
+    EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "mod door");
+}
+
+TEST_F(StackWindowTest, ArchivesAreAddedRemovedDroppedAndRemembered)
+{
+    window->openArchive(QString::fromStdString(base));
+    // Taking one out of one is not offered; of several it opens the rest.
+    auto *removeMenu = window->findChild<QMenu *>(QStringLiteral("RemoveArchiveMenu"));
+    ASSERT_NE(removeMenu, nullptr);
+    EXPECT_FALSE(removeMenu->menuAction()->isEnabled());
+    window->openArchives({QString::fromStdString(base), QString::fromStdString(patch), QString::fromStdString(mod)});
+    ASSERT_TRUE(removeMenu->menuAction()->isEnabled());
+    emit removeMenu->aboutToShow();
+    ASSERT_EQ(removeMenu->actions().size(), 3);
+    EXPECT_EQ(removeMenu->actions()[1]->text(), QString::fromStdString(patch));
+    removeMenu->actions()[1]->trigger();
+    ASSERT_EQ(window->archives()->count(), 2);
+    EXPECT_EQ(window->archives()->archive(1).path(), mod);
+
+    // Several files dropped are stacked in the order of their names.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(patch)), QUrl::fromLocalFile(QString::fromStdString(base)),
+                   QUrl::fromLocalFile(QString::fromStdString(mod))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    ASSERT_EQ(window->archives()->count(), 3);
+    EXPECT_EQ(window->archives()->archive(0).path(), base);
+    EXPECT_EQ(window->archives()->archive(1).path(), mod);
+    EXPECT_EQ(window->archives()->archive(2).path(), patch);
+
+    // The recent archives hold the whole stack as one entry, shown by its top.
+    window->openArchive(QString::fromStdString(base));
+    auto *recent = window->findChild<RecentMenu *>(QStringLiteral("RecentMenu"));
+    ASSERT_NE(recent, nullptr);
+    recent->refresh();
+    QAction *stack = nullptr;
+    for (QAction *item : recent->actions())
+        if (item->text() == QString::fromStdString(patch + " (+2 below)"))
+            stack = item;
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->toolTip(), QString::fromStdString(base + "\n" + mod + "\n" + patch));
+    stack->trigger();
+    ASSERT_EQ(window->archives()->count(), 3);
+    EXPECT_EQ(window->archives()->archive(2).path(), patch);
+}
+
+} // namespace
