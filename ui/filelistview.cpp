@@ -54,6 +54,16 @@ FileListView::FileListView(FileListModel *model, QWidget *parent)
     header()->setStretchLastSection(false);
     header()->resizeSection(FileListModel::NameColumn, 220);
     header()->resizeSection(FileListModel::SizeColumn, 70);
+    // The archives' column, when there is one, takes its room from the
+    // names, so that all three fit the list's usual width.
+    connect(header(), &QHeaderView::sectionCountChanged, this, [this](int before, int now) {
+        if (before < 3 && now >= 3) {
+            header()->resizeSection(FileListModel::NameColumn, 150);
+            header()->resizeSection(FileListModel::ArchiveColumn, 90);
+        } else if (before >= 3 && now < 3) {
+            header()->resizeSection(FileListModel::NameColumn, 220);
+        }
+    });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit playRequested(true); });
 }
 
