@@ -25,6 +25,14 @@ stack="$rez list $out/base.rez -a $out/patch1.rez -a $out/patch2.rez"
 one="$rez list $out/one.rez"
 hyperfine --warmup 2 --runs ${RUNS:-10} --export-json "$out/stack.json" "$stack > /dev/null" "$one > /dev/null"
 
+# The same in the window (offscreen): opening the three against the one.
+windowbench=$build/bench/stackwindowbench
+if [[ -x $windowbench ]]; then
+  XDG_CONFIG_HOME=$out/config QT_QPA_PLATFORM=offscreen "$windowbench" 5 "$out/base.rez" "$out/patch1.rez" \
+    "$out/patch2.rez" >"$out/window-stack.txt" 2>/dev/null
+  XDG_CONFIG_HOME=$out/config QT_QPA_PLATFORM=offscreen "$windowbench" 5 "$out/one.rez" >"$out/window-one.txt" 2>/dev/null
+fi
+
 peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 stack_kb=$(peak $stack)
 one_kb=$(peak $one)
@@ -39,6 +47,13 @@ print(f"rez list of the stack median {stack*1000:.1f} ms, of one archive {one*10
       f"ratio {stack/one:.3f} (target <= 1.3)")
 per_stack = (stack_kb - empty_kb) * 1024 / count
 per_one = (one_kb - empty_kb) * 1024 / count
+import os
+folder = os.path.dirname(sys.argv[1])
+if os.path.exists(f"{folder}/window-stack.txt"):
+    w_stack = float(open(f"{folder}/window-stack.txt").read().split()[1])
+    w_one = float(open(f"{folder}/window-one.txt").read().split()[1])
+    print(f"opening in the window: the stack median {w_stack:.1f} ms, one archive {w_one:.1f} ms: "
+          f"ratio {w_stack/w_one:.3f} (target <= 1.3)")
 print(f"peak memory per entry: stack {per_stack:.1f} bytes, one archive {per_one:.1f} bytes: "
       f"ratio {per_stack/per_one:.3f} (target <= 1.2)")
 PY
