@@ -3,7 +3,8 @@
 # that replace 2.5% of them each (1,000,000 entries between the three),
 # against rez list of one archive of the same 1,000,000 entries; time
 # (target: at most 1.3 times) and peak memory per entry above that of an
-# empty archive (target: at most 1.2 times). Run after a build
+# empty archive (target: at most 1.2 times); then the same opening in the
+# window, offscreen (target: at most 1.3 times). Run after a build
 # (BUILD=build by default); ENTRIES and DIRECTORIES make the base smaller
 # for a quick try.
 set -euo pipefail
