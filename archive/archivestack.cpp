@@ -54,6 +54,33 @@ void folderKey(std::string &key, std::string_view text)
     appendFolded(key, text);
 }
 
+// A key's length with its first and last byte, folded, as one bit of 256:
+// what tells most entries of a directory from its few steps without
+// folding and hashing them. An empty key has neither byte.
+unsigned signatureOf(std::size_t length, std::uint8_t first, std::uint8_t last)
+{
+    return (static_cast<unsigned>(length) * 37u + first * 7u + last) & 255u;
+}
+
+unsigned signatureOf(std::string_view key)
+{
+    return key.empty() ? signatureOf(0, 0, 0)
+                       : signatureOf(key.size(), static_cast<std::uint8_t>(key.front()),
+                                     static_cast<std::uint8_t>(key.back()));
+}
+
+// The same as signatureOf(fileKey()), without making the key.
+unsigned fileSignatureOf(const EntryRecord &entry)
+{
+    const auto &fold = foldTable();
+    const std::string_view name = entry.name.view();
+    std::string_view tag = entry.typeTag.view();
+    tag = tag.substr(0, tag.find('\0'));
+    const std::uint8_t first = name.empty() ? '.' : fold[static_cast<std::uint8_t>(name.front())];
+    const std::uint8_t last = tag.empty() ? '.' : fold[static_cast<std::uint8_t>(tag.back())];
+    return signatureOf(name.size() + 1 + tag.size(), first, last);
+}
+
 // Merges later archives into the tree in hand, directory by directory.
 // Nothing it keeps grows with the tree: a directory's steps live in buffers
 // used again for the next one.
@@ -95,6 +122,7 @@ private:
     {
         m_steps.clear();
         m_keys.clear();
+        m_signatures = {};
         const auto add = [this](bool file) {
             Step step;
             step.hash = std::hash<std::string_view>{}(m_key);
@@ -103,6 +131,8 @@ private:
             (file ? step.file : step.folder) = true;
             m_keys += m_key;
             m_steps.push_back(step);
+            const unsigned signature = signatureOf(m_key);
+            m_signatures[signature / 64] |= std::uint64_t{1} << (signature % 64);
         };
         for (const EntryRecord &entry : from.entries())
             if (entry.isFile()) {
@@ -154,6 +184,9 @@ private:
             for (int i = 0; i < entries.count(); ++i) {
                 const EntryRecord &entry = entries[i];
                 if (!entry.isFile() || entry.archive >= archive)
+                    continue;
+                if (const unsigned signature = fileSignatureOf(entry);
+                    !(m_signatures[signature / 64] >> (signature % 64) & 1))
                     continue;
                 fileKey(m_key, entry);
                 Step *step = stepOf();
@@ -269,6 +302,7 @@ private:
     std::string m_key;
     std::string m_keys;
     std::vector<Step> m_steps;
+    std::array<std::uint64_t, 4> m_signatures{}; // of the steps, see signatureOf()
     std::vector<bool> m_gone;
     std::vector<int> m_removed;
 };
