@@ -143,21 +143,23 @@ private:
             folderKey(m_key, from.child(i)->text());
             add(false);
         }
-        const auto keyOf = [this](const Step &step) { return std::string_view(m_keys).substr(step.offset, step.length); };
-        std::sort(m_steps.begin(), m_steps.end(), [&keyOf](const Step &a, const Step &b) {
+        std::sort(m_steps.begin(), m_steps.end(), [this](const Step &a, const Step &b) {
             return a.hash != b.hash ? a.hash < b.hash : keyOf(a) < keyOf(b);
         });
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_steps.size(); ++i) {
-            if (kept > 0 && m_steps[kept - 1].hash == m_steps[i].hash && keyOf(m_steps[kept - 1]) == keyOf(m_steps[i])) {
-                m_steps[kept - 1].file |= m_steps[i].file;
-                m_steps[kept - 1].folder |= m_steps[i].folder;
+            Step *last = kept > 0 ? &m_steps[kept - 1] : nullptr;
+            if (last && last->hash == m_steps[i].hash && keyOf(*last) == keyOf(m_steps[i])) {
+                last->file |= m_steps[i].file;
+                last->folder |= m_steps[i].folder;
                 continue;
             }
             m_steps[kept++] = m_steps[i];
         }
         m_steps.resize(kept);
     }
+
+    std::string_view keyOf(const Step &step) const { return std::string_view(m_keys).substr(step.offset, step.length); }
 
     // The step of the key in m_key, if `from` has it.
     Step *stepOf()
@@ -166,7 +168,7 @@ private:
         auto it = std::lower_bound(m_steps.begin(), m_steps.end(), hash,
                                    [](const Step &step, std::size_t h) { return step.hash < h; });
         for (; it != m_steps.end() && it->hash == hash; ++it)
-            if (std::string_view(m_keys).substr(it->offset, it->length) == m_key)
+            if (keyOf(*it) == m_key)
                 return &*it;
         return nullptr;
     }
