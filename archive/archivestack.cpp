@@ -4,20 +4,36 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quarn {
 
 namespace {
 
+// foldedCase() of every byte, looked up once per byte of a key.
+const std::array<std::uint8_t, 256> &foldTable()
+{
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> folded{};
+        for (int b = 0; b < 256; ++b)
+            folded[static_cast<std::size_t>(b)] = foldedCase(static_cast<std::uint8_t>(b));
+        return folded;
+    }();
+    return table;
+}
+
 void appendFolded(std::string &key, std::string_view text)
 {
-    for (const char c : text)
-        key += static_cast<char>(foldedCase(static_cast<std::uint8_t>(c)));
+    const auto &fold = foldTable();
+    const std::size_t start = key.size();
+    key.resize(start + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key[start + i] = static_cast<char>(fold[static_cast<std::uint8_t>(text[i])]);
 }
 
 // The path step of a file entry, as `rez list` prints it, case folded:
@@ -38,230 +54,259 @@ void folderKey(std::string &key, std::string_view text)
     appendFolded(key, text);
 }
 
-struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-};
-
-// A directory of the merged view while it is built.
-struct Merged {
-    std::string text;
-    const Merged *parent = nullptr;
-    std::uint8_t archive = 0; // the first archive that has it
-    std::vector<EntryRecord> entries;
-    std::vector<bool> gone; // replaced by a later archive
-    std::vector<std::unique_ptr<Merged>> children; // null once a later file replaced it
-    int folder = -1; // its path among the shadowed versions' folders, once needed
-};
-
-// Lets go of directories without recursion: a damaged archive can nest
-// them a hundred thousand deep.
-void release(std::vector<std::unique_ptr<Merged>> children)
+// A key's length with its first and last byte, folded, as one bit of 256:
+// what tells most entries of a directory from its few steps without
+// folding and hashing them. An empty key has neither byte.
+unsigned signatureOf(std::size_t length, std::uint8_t first, std::uint8_t last)
 {
-    while (!children.empty()) {
-        std::unique_ptr<Merged> node = std::move(children.back());
-        children.pop_back();
-        if (!node)
-            continue;
-        for (auto &child : node->children)
-            children.push_back(std::move(child));
-        node->children.clear();
-    }
+    return (static_cast<unsigned>(length) * 37u + first * 7u + last) & 255u;
 }
 
+unsigned signatureOf(std::string_view key)
+{
+    return key.empty() ? signatureOf(0, 0, 0)
+                       : signatureOf(key.size(), static_cast<std::uint8_t>(key.front()),
+                                     static_cast<std::uint8_t>(key.back()));
+}
+
+// The same as signatureOf(fileKey()), without making the key.
+unsigned fileSignatureOf(const EntryRecord &entry)
+{
+    const auto &fold = foldTable();
+    const std::string_view name = entry.name.view();
+    std::string_view tag = entry.typeTag.view();
+    tag = tag.substr(0, tag.find('\0'));
+    const std::uint8_t first = name.empty() ? '.' : fold[static_cast<std::uint8_t>(name.front())];
+    const std::uint8_t last = tag.empty() ? '.' : fold[static_cast<std::uint8_t>(tag.back())];
+    return signatureOf(name.size() + 1 + tag.size(), first, last);
+}
+
+// Merges later archives into the tree in hand, directory by directory.
+// Nothing it keeps grows with the tree: a directory's steps live in buffers
+// used again for the next one.
 class Merger {
 public:
-    Merger(std::vector<ShadowedEntry> &shadowed, std::vector<std::string> &folders)
-        : m_shadowed(shadowed)
+    Merger(DirectoryTree &tree, std::vector<ShadowedEntry> &shadowed, std::vector<std::string> &folders)
+        : m_tree(tree)
+        , m_shadowed(shadowed)
         , m_folders(folders)
     {
-    }
-    ~Merger() { release(std::move(m_root.children)); }
-    Merger(const Merger &) = delete;
-    Merger &operator=(const Merger &) = delete;
-
-    void copyBase(const DirectoryNode &root)
-    {
-        walk(root, [this](const DirectoryNode &from, Merged &to, auto push) {
-            to.entries.assign(from.entries().begin(), from.entries().end());
-            to.gone.assign(to.entries.size(), false);
-            for (int i = 0; i < from.childCount(); ++i)
-                push(from.child(i), addChild(to, from.child(i)->text(), 0));
-        });
     }
 
     void merge(const DirectoryNode &root, std::uint8_t archive)
     {
-        walk(root, [this, archive](const DirectoryNode &from, Merged &to, auto push) {
-            mergeDirectory(from, to, archive, push);
-        });
-    }
-
-    std::shared_ptr<DirectoryTree> finish(std::string rootText)
-    {
-        auto tree = std::make_shared<DirectoryTree>(std::move(rootText));
-        struct Pending {
-            Merged *from;
-            DirectoryNode *to;
-        };
-        std::vector<Pending> pending{{&m_root, &tree->root()}};
-        while (!pending.empty()) {
-            const auto [from, to] = pending.back();
-            pending.pop_back();
-            if (std::find(from->gone.begin(), from->gone.end(), true) != from->gone.end()) {
-                std::size_t kept = 0;
-                for (std::size_t i = 0; i < from->entries.size(); ++i)
-                    if (!from->gone[i])
-                        from->entries[kept++] = from->entries[i];
-                from->entries.resize(kept);
-                from->entries.shrink_to_fit();
-            }
-            DirectoryTree::setEntries(*to, std::move(from->entries));
-            from->gone = {};
-            for (const auto &child : from->children)
-                if (child)
-                    pending.push_back({child.get(), &tree->addChild(*to, child->text)});
+        m_added.clear();
+        // Depth first with a stack of our own: damaged archives nest deep.
+        m_pending.assign(1, {&root, &m_tree.root()});
+        while (!m_pending.empty()) {
+            const auto [from, to] = m_pending.back();
+            m_pending.pop_back();
+            mergeDirectory(*from, *to, archive);
         }
-        return tree;
     }
 
 private:
-    // Hands `visit` each directory of an archive's tree with the merged
-    // directory it goes into, and a way to go on below it. Depth first with
-    // a stack of our own: damaged archives nest deep.
-    template <typename Visit>
-    void walk(const DirectoryNode &root, Visit visit)
-    {
-        std::vector<std::pair<const DirectoryNode *, Merged *>> pending{{&root, &m_root}};
-        const auto push = [&pending](const DirectoryNode *from, Merged *to) { pending.emplace_back(from, to); };
-        while (!pending.empty()) {
-            const auto [from, to] = pending.back();
-            pending.pop_back();
-            visit(*from, *to, push);
-        }
-    }
-
     // What one directory of the later archive asks of one path step.
-    struct Wanted {
+    struct Step {
+        std::size_t hash = 0;
+        std::uint32_t offset = 0; // of its key in m_keys
+        std::uint32_t length = 0;
         bool file = false;
         bool folder = false;
-        std::optional<std::size_t> place; // the first version its file replaces
-        Merged *into = nullptr;           // the directory its directory merges into
+        std::ptrdiff_t place = -1;    // the first version its file replaces
+        DirectoryNode *into = nullptr; // the directory its directory merges into
     };
 
-    template <typename Push>
-    void mergeDirectory(const DirectoryNode &from, Merged &to, std::uint8_t archive, Push push)
+    // The steps of `from`, sorted by hash, one per key.
+    void collectSteps(const DirectoryNode &from)
     {
-        // The later directory is the small one: its steps are looked up
-        // while the merged one is walked once.
-        std::unordered_map<std::string, Wanted, KeyHash, std::equal_to<>> wanted;
+        m_steps.clear();
+        m_keys.clear();
+        m_signatures = {};
+        const auto add = [this](bool file) {
+            Step step;
+            step.hash = std::hash<std::string_view>{}(m_key);
+            step.offset = static_cast<std::uint32_t>(m_keys.size());
+            step.length = static_cast<std::uint32_t>(m_key.size());
+            (file ? step.file : step.folder) = true;
+            m_keys += m_key;
+            m_steps.push_back(step);
+            const unsigned signature = signatureOf(m_key);
+            m_signatures[signature / 64] |= std::uint64_t{1} << (signature % 64);
+        };
         for (const EntryRecord &entry : from.entries())
             if (entry.isFile()) {
                 fileKey(m_key, entry);
-                wanted[m_key].file = true;
+                add(true);
             }
         for (int i = 0; i < from.childCount(); ++i) {
             folderKey(m_key, from.child(i)->text());
-            wanted[m_key].folder = true;
+            add(false);
         }
-        if (!wanted.empty()) {
-            for (std::size_t i = 0; i < to.entries.size(); ++i) {
-                const EntryRecord &entry = to.entries[i];
-                if (to.gone[i] || !entry.isFile() || entry.archive >= archive)
+        std::sort(m_steps.begin(), m_steps.end(), [this](const Step &a, const Step &b) {
+            return a.hash != b.hash ? a.hash < b.hash : keyOf(a) < keyOf(b);
+        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_steps.size(); ++i) {
+            Step *last = kept > 0 ? &m_steps[kept - 1] : nullptr;
+            if (last && last->hash == m_steps[i].hash && keyOf(*last) == keyOf(m_steps[i])) {
+                last->file |= m_steps[i].file;
+                last->folder |= m_steps[i].folder;
+                continue;
+            }
+            m_steps[kept++] = m_steps[i];
+        }
+        m_steps.resize(kept);
+    }
+
+    std::string_view keyOf(const Step &step) const { return std::string_view(m_keys).substr(step.offset, step.length); }
+
+    // The step of the key in m_key, if `from` has it.
+    Step *stepOf()
+    {
+        const std::size_t hash = std::hash<std::string_view>{}(m_key);
+        auto it = std::lower_bound(m_steps.begin(), m_steps.end(), hash,
+                                   [](const Step &step, std::size_t h) { return step.hash < h; });
+        for (; it != m_steps.end() && it->hash == hash; ++it)
+            if (keyOf(*it) == m_key)
+                return &*it;
+        return nullptr;
+    }
+
+    void mergeDirectory(const DirectoryNode &from, DirectoryNode &to, std::uint8_t archive)
+    {
+        collectSteps(from);
+        // The later directory is the small one: its steps are looked up
+        // while the merged one is walked once.
+        m_gone.assign(static_cast<std::size_t>(to.entries().count()), false);
+        std::size_t gone = 0;
+        m_removed.clear();
+        if (!m_steps.empty()) {
+            const EntryList &entries = to.entries();
+            for (int i = 0; i < entries.count(); ++i) {
+                const EntryRecord &entry = entries[i];
+                if (!entry.isFile() || entry.archive >= archive)
+                    continue;
+                if (const unsigned signature = fileSignatureOf(entry);
+                    !(m_signatures[signature / 64] >> (signature % 64) & 1))
                     continue;
                 fileKey(m_key, entry);
-                const auto found = wanted.find(std::string_view(m_key));
-                if (found == wanted.end())
+                Step *step = stepOf();
+                if (!step)
                     continue;
                 shadow(entry, to, archive);
-                to.gone[i] = true;
-                if (found->second.file && !found->second.place)
-                    found->second.place = i;
+                m_gone[static_cast<std::size_t>(i)] = true;
+                ++gone;
+                if (step->file && step->place < 0)
+                    step->place = i;
             }
-            for (auto &child : to.children) {
-                if (!child)
+            for (int i = 0; i < to.childCount(); ++i) {
+                DirectoryNode *child = to.child(i);
+                folderKey(m_key, child->text());
+                Step *step = stepOf();
+                if (!step)
                     continue;
-                folderKey(m_key, child->text);
-                const auto found = wanted.find(std::string_view(m_key));
-                if (found == wanted.end())
-                    continue;
-                if (found->second.file && child->archive < archive) {
+                if (step->file && !m_added.contains(child)) {
                     shadowWhole(*child, archive);
-                    std::vector<std::unique_ptr<Merged>> whole;
-                    whole.push_back(std::move(child));
-                    release(std::move(whole));
-                } else if (found->second.folder && !found->second.into) {
-                    found->second.into = child.get();
+                    m_removed.push_back(i);
+                } else if (step->folder && !step->into) {
+                    step->into = child;
                 }
             }
+            if (!m_removed.empty())
+                m_tree.removeChildren(to, m_removed);
         }
 
-        for (EntryRecord entry : from.entries()) {
-            entry.archive = archive;
-            if (entry.isFile()) {
-                fileKey(m_key, entry);
-                Wanted &step = wanted.find(std::string_view(m_key))->second;
-                if (step.place) {
-                    to.entries[*step.place] = entry;
-                    to.gone[*step.place] = false;
-                    step.place.reset(); // a second file of the path stays, as in its archive
-                    continue;
+        if (!from.entries().empty() || gone > 0) {
+            std::vector<EntryRecord> &records = DirectoryTree::changeEntries(to);
+            for (EntryRecord entry : from.entries()) {
+                entry.archive = archive;
+                if (entry.isFile()) {
+                    fileKey(m_key, entry);
+                    Step &step = *stepOf();
+                    if (step.place >= 0) {
+                        const auto place = static_cast<std::size_t>(step.place);
+                        records[place] = entry;
+                        m_gone[place] = false;
+                        --gone;
+                        step.place = -1; // a second file of the path stays, as in its archive
+                        continue;
+                    }
                 }
+                records.push_back(entry);
+                m_gone.push_back(false);
             }
-            to.entries.push_back(entry);
-            to.gone.push_back(false);
+            if (gone > 0) {
+                std::size_t kept = 0;
+                for (std::size_t i = 0; i < records.size(); ++i)
+                    if (!m_gone[i])
+                        records[kept++] = records[i];
+                records.resize(kept);
+            }
+            if (records.capacity() > records.size())
+                records.shrink_to_fit();
         }
+
         for (int i = 0; i < from.childCount(); ++i) {
             const DirectoryNode *child = from.child(i);
             folderKey(m_key, child->text());
-            Wanted &step = wanted.find(std::string_view(m_key))->second;
-            if (!step.into)
-                step.into = addChild(to, child->text(), archive);
-            push(child, step.into);
+            Step &step = *stepOf();
+            if (!step.into) {
+                step.into = &m_tree.addChild(to, child->text());
+                m_added.insert(step.into);
+            }
+            m_pending.emplace_back(child, step.into);
         }
     }
 
-    Merged *addChild(Merged &parent, const std::string &text, std::uint8_t archive)
+    void shadow(const EntryRecord &entry, const DirectoryNode &folder, std::uint8_t by)
     {
-        auto child = std::make_unique<Merged>();
-        child->text = text;
-        child->parent = &parent;
-        child->archive = archive;
-        parent.children.push_back(std::move(child));
-        return parent.children.back().get();
-    }
-
-    void shadow(const EntryRecord &entry, Merged &folder, std::uint8_t by)
-    {
-        if (folder.folder < 0) {
-            std::string path;
-            for (const Merged *node = &folder; node->parent; node = node->parent)
-                path.insert(0, node->text + '/');
-            folder.folder = static_cast<int>(m_folders.size());
-            m_folders.push_back(std::move(path));
+        // A directory's versions are shadowed one after another.
+        if (&folder != m_lastFolder.first) {
+            auto [known, added] = m_folderOf.try_emplace(&folder, static_cast<std::uint32_t>(m_folders.size()));
+            if (added) {
+                std::string path;
+                for (const DirectoryNode *node = &folder; !node->isRoot(); node = node->parent())
+                    path.insert(0, node->text() + '/');
+                m_folders.push_back(std::move(path));
+            }
+            m_lastFolder = *known;
         }
-        m_shadowed.push_back({entry, static_cast<std::uint32_t>(folder.folder), by});
+        m_shadowed.push_back({entry, m_lastFolder.second, by});
     }
 
-    void shadowWhole(Merged &directory, std::uint8_t by)
+    // Shadows every file below a directory that is about to go, and forgets
+    // its folders: their nodes' memory will serve others.
+    void shadowWhole(const DirectoryNode &directory, std::uint8_t by)
     {
-        std::vector<Merged *> pending{&directory};
+        std::vector<const DirectoryNode *> pending{&directory};
         while (!pending.empty()) {
-            Merged *node = pending.back();
+            const DirectoryNode *node = pending.back();
             pending.pop_back();
-            for (std::size_t i = 0; i < node->entries.size(); ++i)
-                if (!node->gone[i] && node->entries[i].isFile())
-                    shadow(node->entries[i], *node, by);
-            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-                if (*it)
-                    pending.push_back(it->get());
+            for (const EntryRecord &entry : node->entries())
+                if (entry.isFile())
+                    shadow(entry, *node, by);
+            m_folderOf.erase(node);
+            m_lastFolder = {};
+            for (int i = node->childCount() - 1; i >= 0; --i)
+                pending.push_back(node->child(i));
         }
     }
 
-    Merged m_root;
+    DirectoryTree &m_tree;
     std::vector<ShadowedEntry> &m_shadowed;
     std::vector<std::string> &m_folders;
-    std::string m_key; // the step in hand, so that no key allocates
+    std::unordered_map<const DirectoryNode *, std::uint32_t> m_folderOf;
+    std::pair<const DirectoryNode *, std::uint32_t> m_lastFolder{};
+    std::unordered_set<const DirectoryNode *> m_added; // by the archive being merged
+    std::vector<std::pair<const DirectoryNode *, DirectoryNode *>> m_pending;
+    // Used again for each directory, so that no step allocates.
+    std::string m_key;
+    std::string m_keys;
+    std::vector<Step> m_steps;
+    std::array<std::uint64_t, 4> m_signatures{}; // of the steps, see signatureOf()
+    std::vector<bool> m_gone;
+    std::vector<int> m_removed;
 };
 
 } // namespace
@@ -281,13 +326,19 @@ ArchiveStack::ArchiveStack(std::vector<std::shared_ptr<const OpenArchive>> archi
         m_tree = m_archives.front()->sharedTree();
         return;
     }
-    Merger merger(m_shadowed, m_folders);
-    merger.copyBase(m_archives.front()->tree().root());
-    for (std::size_t i = 1; i < m_archives.size(); ++i)
+    // The base's tree is merged into in place when nobody else holds it;
+    // otherwise its lists are shared until a later archive changes them.
+    std::shared_ptr<DirectoryTree> tree = OpenArchive::takeTree(m_archives.front());
+    if (!tree) {
+        tree = m_archives.front()->tree().sharingCopy();
+        m_archives.front() = m_archives.front()->withoutTree();
+    }
+    Merger merger(*tree, m_shadowed, m_folders);
+    for (std::size_t i = 1; i < m_archives.size(); ++i) {
         merger.merge(m_archives[i]->tree().root(), static_cast<std::uint8_t>(i));
-    m_tree = merger.finish(m_archives.front()->path());
-    for (auto &archive : m_archives)
-        archive = archive->withoutTree();
+        m_archives[i] = m_archives[i]->withoutTree();
+    }
+    m_tree = std::move(tree);
 }
 
 ArchiveStack::~ArchiveStack() = default;

@@ -42,6 +42,8 @@ public:
     // A stack of the archives in load order (damaged ones with the part
     // that was read). Of several, the merged tree is the stack's own and
     // each archive keeps only its file and path: the caller's trees may go.
+    // A base that nobody else holds gives up its tree to be merged into in
+    // place: hand the archives over rather than keep them.
     // Throws std::invalid_argument for none or more than MaxArchives, and
     // IoError when a descriptor cannot be held.
     explicit ArchiveStack(std::vector<std::shared_ptr<const OpenArchive>> archives);

@@ -28,6 +28,7 @@ public:
 
     int childCount() const { return static_cast<int>(m_children.size()); }
     const DirectoryNode *child(int i) const { return m_children[static_cast<std::size_t>(i)].get(); }
+    DirectoryNode *child(int i) { return m_children[static_cast<std::size_t>(i)].get(); }
     // Position of this node among its parent's children; 0 for the root.
     int row() const { return m_row; }
 
@@ -63,13 +64,18 @@ public:
     DirectoryNode &addChild(DirectoryNode &parent, std::string text);
     // Appends a record to the node's entry list.
     static void addEntry(DirectoryNode &node, const EntryRecord &record) { node.m_entries->append(record); }
-    // Gives the node `records` as its entry list, in their order.
-    static void setEntries(DirectoryNode &node, std::vector<EntryRecord> records)
-    {
-        node.m_entries = std::make_shared<EntryList>(std::move(records));
-    }
     // Gives back the room the node's list grew into; for after it was filled.
     static void finishEntries(DirectoryNode &node) { node.m_entries->shrinkToFit(); }
+
+    // For one that builds a tree out of another (archives in load order):
+    // the node's records to change in place. A list anybody else still holds
+    // (a view, a tree sharing it) is copied first: they never see it change.
+    static std::vector<EntryRecord> &changeEntries(DirectoryNode &node);
+    // The same directories, each sharing this tree's entry list until
+    // changeEntries() is asked for it.
+    std::shared_ptr<DirectoryTree> sharingCopy() const;
+    // Takes the children at `rows` (ascending) out, with all below them.
+    void removeChildren(DirectoryNode &parent, const std::vector<int> &rows);
 
 private:
     std::unique_ptr<DirectoryNode> m_root;

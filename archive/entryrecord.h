@@ -12,6 +12,8 @@
 
 namespace quarn {
 
+class DirectoryTree;
+
 // A byte string of fixed capacity that holds its own length, so a NUL byte is
 // an ordinary byte of the text. A longer value is cut to the capacity.
 template <std::size_t Capacity>
@@ -89,6 +91,7 @@ public:
     void shrinkToFit() { m_records.shrink_to_fit(); }
 
 private:
+    friend class DirectoryTree; // the one that may change a list, see DirectoryTree::changeEntries()
     std::vector<EntryRecord> m_records;
 };
 

@@ -96,4 +96,13 @@ std::shared_ptr<const OpenArchive> OpenArchive::withoutTree() const
     return copy;
 }
 
+std::shared_ptr<DirectoryTree> OpenArchive::takeTree(std::shared_ptr<const OpenArchive> &archive)
+{
+    if (archive.use_count() != 1 || archive->m_tree.use_count() != 1)
+        return nullptr;
+    std::shared_ptr<DirectoryTree> tree = archive->m_tree;
+    archive = archive->withoutTree();
+    return tree;
+}
+
 } // namespace quarn

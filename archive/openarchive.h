@@ -69,6 +69,10 @@ public:
     // The same file without the tree, for a reader that keeps an index of
     // its own and would rather give the tree's memory back. Throws IoError.
     std::shared_ptr<const OpenArchive> withoutTree() const;
+    // The tree, for one that goes on to change it, when nobody but `archive`
+    // holds the archive and nobody else its tree; `archive` is then the same
+    // file without it. Otherwise null, and `archive` as it was. Throws IoError.
+    static std::shared_ptr<DirectoryTree> takeTree(std::shared_ptr<const OpenArchive> &archive);
 
 private:
     int m_fd;

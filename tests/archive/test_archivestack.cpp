@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quarn;
@@ -23,10 +24,10 @@ FileLayout file(std::string name, std::string tag, std::string data = {})
 // The merged view as lines "PATH ARCHIVE", in the tree's order (a
 // directory's entries, then its sub-directories); a directory with
 // nothing in it as "PATH/".
-std::vector<std::string> viewOf(const ArchiveStack &stack)
+std::vector<std::string> viewOf(const DirectoryTree &tree)
 {
     std::vector<std::string> lines;
-    std::vector<std::pair<const DirectoryNode *, std::string>> pending{{&stack.tree().root(), ""}};
+    std::vector<std::pair<const DirectoryNode *, std::string>> pending{{&tree.root(), ""}};
     while (!pending.empty()) {
         const auto [node, folder] = pending.back();
         pending.pop_back();
@@ -39,6 +40,11 @@ std::vector<std::string> viewOf(const ArchiveStack &stack)
             pending.push_back({node->child(i), folder + node->child(i)->text() + "/"});
     }
     return lines;
+}
+
+std::vector<std::string> viewOf(const ArchiveStack &stack)
+{
+    return viewOf(stack.tree());
 }
 
 // Every shadowed version as "PATH IN BY".
@@ -163,6 +169,40 @@ TEST_F(ArchiveStackTest, EachFileIsReadFromItsOwnArchive)
     EXPECT_EQ(stack.tree().root().text(), stack.base().path());
     EXPECT_EQ(stack.base().path(), dir.file("layer0.rez"));
     EXPECT_EQ(stack.archive(2).path(), dir.file("layer2.rez"));
+}
+
+TEST_F(ArchiveStackTest, WhatTheCallerStillHoldsNeverChanges)
+{
+    // The patch replaces a file, shadows a file by a directory and a
+    // directory by a file, and adds one; "keep" it leaves alone.
+    const DirLayout base{"",
+                         {file("a", "T", "base a"), file("b", "T")},
+                         {{"d.e", {file("c", "T")}, {}}, {"keep", {file("k", "T")}, {}}}};
+    const DirLayout patch{"", {file("A", "t", "patch A"), file("D", "E"), file("n", "T")}, {{"B.t", {}, {}}}};
+    const std::vector<std::string> merged{"A.t 1", "D.E 1", "n.T 1", "keep/k.T 0", "B.t/"};
+    const std::vector<std::string> read{"a.T 0", "b.T 0", "d.e/c.T 0", "keep/k.T 0"};
+    for (const bool keepsArchive : {true, false}) {
+        SCOPED_TRACE(keepsArchive ? "the caller keeps the base archive" : "a view keeps the base's lists");
+        auto archive = open("base.rez", base);
+        const auto rootList = archive->tree().root().sharedEntries();
+        const auto keptList = archive->tree().root().child(1)->sharedEntries();
+        const std::shared_ptr<const OpenArchive> kept = keepsArchive ? archive : nullptr;
+        const ArchiveStack stack({std::exchange(archive, nullptr), open("patch.rez", patch)});
+        EXPECT_EQ(viewOf(stack), merged);
+        EXPECT_EQ(stack.tree().nodeCount(), 3);
+        EXPECT_EQ(bytesOf(stack, stack.tree().root().entries()[0]), "patch A");
+        EXPECT_EQ(stack.base().path(), dir.file("base.rez"));
+        if (kept) {
+            EXPECT_EQ(viewOf(kept->tree()), read);
+            EXPECT_EQ(kept->tree().nodeCount(), 3);
+        }
+        std::vector<std::string> rootLines;
+        for (const EntryRecord &entry : *rootList)
+            rootLines.push_back(std::string(entry.name.view()) + "." + std::string(entry.typeTag.view()));
+        EXPECT_EQ(rootLines, (std::vector<std::string>{"a.T", "b.T"}));
+        // A directory no later archive touches is not copied.
+        EXPECT_EQ(stack.tree().root().child(0)->sharedEntries(), keptList);
+    }
 }
 
 TEST_F(ArchiveStackTest, AStackOfOneIsTheArchiveItself)
