@@ -345,6 +345,16 @@ ArchiveStack::~ArchiveStack() = default;
 ArchiveStack::ArchiveStack(ArchiveStack &&) noexcept = default;
 ArchiveStack &ArchiveStack::operator=(ArchiveStack &&) noexcept = default;
 
+void ArchiveStack::folderKey(std::string &key, std::string_view text)
+{
+    quarn::folderKey(key, text);
+}
+
+void ArchiveStack::fileKey(std::string &key, const EntryRecord &entry)
+{
+    quarn::fileKey(key, entry);
+}
+
 int ArchiveStack::changedArchive(OpenArchive::Look look) const
 {
     for (std::size_t i = 0; i < m_archives.size(); ++i)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarn {
@@ -36,6 +37,12 @@ struct ShadowedEntry {
 class ArchiveStack {
 public:
     static constexpr int MaxArchives = 256;
+
+    // The steps of a path as archives in load order compare them, folded
+    // into `key` (replacing what it held): a directory's text, or a file's
+    // name, '.' and type tag.
+    static void folderKey(std::string &key, std::string_view text);
+    static void fileKey(std::string &key, const EntryRecord &entry);
 
     // A stack of one: the archive's own tree, shared, nothing copied.
     explicit ArchiveStack(std::shared_ptr<const OpenArchive> archive);
