@@ -1,6 +1,7 @@
 #include "find/fileindex.h"
 
 #include "archive/directorytree.h"
+#include "find/pathorder.h"
 #include "find/pathpattern.h"
 #include "platform/codepage.h"
 
@@ -9,65 +10,6 @@
 #include <thread>
 
 namespace quarn {
-
-namespace {
-
-// A tag as far as a NUL in it: what the file name keeps of it.
-std::string_view tagOf(const EntryRecord &entry)
-{
-    const std::string_view tag = entry.typeTag.view();
-    std::size_t length = 0;
-    while (length < tag.size() && tag[length] != '\0')
-        ++length;
-    return tag.substr(0, length);
-}
-
-// A file's name as its path ends, "name.tag", read in place.
-struct FileName {
-    std::string_view name;
-    std::string_view tag;
-
-    explicit FileName(const EntryRecord &entry)
-        : name(entry.name.view())
-        , tag(tagOf(entry))
-    {
-    }
-    std::size_t size() const { return name.size() + 1 + tag.size(); }
-    std::uint8_t operator[](std::size_t i) const
-    {
-        const char c = i < name.size() ? name[i] : i == name.size() ? '.' : tag[i - name.size() - 1];
-        return static_cast<std::uint8_t>(c);
-    }
-};
-
-// A directory's text as its folder stands in a path, with its '/'.
-struct FolderName {
-    std::string_view text;
-
-    std::size_t size() const { return text.size() + 1; }
-    std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(i < text.size() ? text[i] : '/'); }
-};
-
-// Compares two texts letter by letter with case folded, then byte by byte.
-template <typename Text>
-int compareFolded(const Text &a, const Text &b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const std::uint8_t x = foldedCase(a[i]);
-        const std::uint8_t y = foldedCase(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (std::size_t i = 0; i < common; ++i)
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
-    return 0;
-}
-
-} // namespace
 
 FileIndex::FileIndex(std::shared_ptr<const DirectoryTree> tree)
     : m_tree(std::move(tree))
@@ -307,10 +249,10 @@ const std::vector<std::uint32_t> &FileIndex::sorted(SortKey key) const
         switch (key) {
         case SortKey::Name: numbers = sortedByName(); break;
         case SortKey::Folder: numbers = sortedByFolder(); break;
+        case SortKey::Source: numbers = sortedBySource(); break;
         case SortKey::Size:
         case SortKey::Type: {
-            // Both keys fit in a number; the tag's first four bytes, folded,
-            // high first, sort as the tag does.
+            // Both keys fit in a number.
             std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
             keyed.reserve(m_fileCount);
             for (const Directory &directory : m_directories) {
@@ -319,13 +261,7 @@ const std::vector<std::uint32_t> &FileIndex::sorted(SortKey key) const
                     const EntryRecord &record = entries[row];
                     if (!record.isFile())
                         continue;
-                    std::int64_t value = record.size;
-                    if (key == SortKey::Type) {
-                        value = 0;
-                        const std::string_view tag = tagOf(record);
-                        for (std::size_t i = 0; i < 4; ++i)
-                            value = (value << 8) | (i < tag.size() ? foldedCase(static_cast<std::uint8_t>(tag[i])) : 0);
-                    }
+                    const std::int64_t value = key == SortKey::Type ? typeKey(record) : record.size;
                     keyed.emplace_back(value, directory.firstEntry + static_cast<std::uint32_t>(row));
                 }
             }
@@ -403,6 +339,24 @@ std::vector<std::uint32_t> FileIndex::sortedByFolder() const
         });
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
+    return numbers;
+}
+
+std::vector<std::uint32_t> FileIndex::sortedBySource() const
+{
+    // The files in Folder order, dealt out by archive keeping that order.
+    const std::vector<std::uint32_t> &byFolder = sorted(SortKey::Folder);
+    std::vector<std::uint8_t> archives(byFolder.size());
+    std::vector<std::size_t> starts(257, 0);
+    for (std::size_t i = 0; i < byFolder.size(); ++i) {
+        archives[i] = entry(byFolder[i]).archive;
+        ++starts[archives[i] + 1u];
+    }
+    for (std::size_t archive = 1; archive < starts.size(); ++archive)
+        starts[archive] += starts[archive - 1];
+    std::vector<std::uint32_t> numbers(byFolder.size());
+    for (std::size_t i = 0; i < byFolder.size(); ++i)
+        numbers[starts[archives[i]]++] = byFolder[i];
     return numbers;
 }
 

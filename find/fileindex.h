@@ -23,7 +23,9 @@ class PathPattern;
 // directories.
 class FileIndex {
 public:
-    enum class SortKey : std::uint8_t { Archive, Name, Folder, Size, Type };
+    // Archive: the archive's own order. Source: by the archive of a stack
+    // each file comes from, then as Folder.
+    enum class SortKey : std::uint8_t { Archive, Name, Folder, Size, Type, Source };
     struct Order {
         SortKey key = SortKey::Archive;
         bool descending = false;
@@ -77,12 +79,13 @@ private:
     const std::vector<std::uint32_t> &sorted(SortKey key) const;
     std::vector<std::uint32_t> sortedByName() const;
     std::vector<std::uint32_t> sortedByFolder() const;
+    std::vector<std::uint32_t> sortedBySource() const;
 
     std::shared_ptr<const DirectoryTree> m_tree;
     std::vector<Directory> m_directories; // in the tree's order, each before what lies below it
     std::uint32_t m_entryCount = 0;
     std::uint32_t m_fileCount = 0;
-    static constexpr int SortKeys = 4;
+    static constexpr int SortKeys = 5;
     mutable std::once_flag m_sortedOnce[SortKeys];
     mutable std::vector<std::uint32_t> m_sorted[SortKeys];
 };

@@ -1,12 +1,17 @@
 #include "ui/findresultsmodel.h"
 
+#include "archive/archivestack.h"
 #include "export/exportentry.h"
 #include "platform/codepage.h"
 #include "preview/textureimage.h"
 #include "ui/filelistmodel.h"
 #include "ui/thumbnailcache.h"
+#include "ui/uitext.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPalette>
 
 #include <set>
 
@@ -18,6 +23,18 @@ namespace {
 // scrolled through, whose early rows no longer matter.
 constexpr int MostAwaited = 4096;
 
+// A folder path in UTF-8 ("textures/walls/") as the Folder column shows it.
+QString folderText(const std::string &folder)
+{
+    return folder.empty() ? QStringLiteral("/") : QString::fromStdString(folder.substr(0, folder.size() - 1));
+}
+
+QString typeText(const EntryRecord &entry)
+{
+    const std::string_view tag = entry.typeTag.view();
+    return QString::fromStdString(cp1252ToUtf8(tag.substr(0, tag.find('\0'))));
+}
+
 } // namespace
 
 FindResultsModel::FindResultsModel(ThumbnailCache *thumbnails, QObject *parent)
@@ -27,45 +44,90 @@ FindResultsModel::FindResultsModel(ThumbnailCache *thumbnails, QObject *parent)
     connect(m_thumbnails, &ThumbnailCache::ready, this, &FindResultsModel::thumbnailReady);
 }
 
+void FindResultsModel::setArchives(std::shared_ptr<const ArchiveStack> archives)
+{
+    beginResetModel();
+    m_archives = std::move(archives);
+    m_archiveNames.clear();
+    for (int i = 0; m_archives && i < m_archives->count(); ++i)
+        m_archiveNames << QFileInfo(fromLocalPath(m_archives->archive(i).path())).fileName();
+    m_index.reset();
+    m_numbers.reset();
+    m_shadowed.reset();
+    m_awaited.clear();
+    endResetModel();
+}
+
 void FindResultsModel::setResults(std::shared_ptr<const FileIndex> index,
-                                  std::shared_ptr<const std::vector<std::uint32_t>> numbers)
+                                  std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+                                  std::shared_ptr<const std::vector<std::uint32_t>> shadowed)
 {
     beginResetModel();
     m_index = std::move(index);
     m_numbers = std::move(numbers);
+    m_shadowed = m_archives ? std::move(shadowed) : nullptr;
     m_awaited.clear();
     endResetModel();
 }
 
 int FindResultsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_numbers ? 0 : static_cast<int>(m_numbers->size());
+    return parent.isValid() ? 0 : fileRowCount() + shadowedRowCount();
 }
 
 int FindResultsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : m_archiveNames.size() > 1 ? ColumnCount + 1 : ColumnCount;
+}
+
+QVariant FindResultsModel::shadowedData(int row, int column, int role) const
+{
+    const ShadowedEntry &version = m_archives->shadowed()[(*m_shadowed)[static_cast<std::size_t>(row - fileRowCount())]];
+    const EntryRecord &entry = version.entry;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case NameColumn: return QString::fromStdString(ripFileName(entry));
+        case FolderColumn: return folderText(cp1252ToUtf8(m_archives->shadowedFolder(version)));
+        case SizeColumn: return QString::number(entry.size);
+        case TypeColumn: return typeText(entry);
+        case ArchiveColumn: return QStringLiteral("shadowed by ") + m_archiveNames.value(version.by);
+        }
+        break;
+    case Qt::ToolTipRole:
+        if (column == ArchiveColumn)
+            return QStringLiteral("In %1, replaced by %2").arg(m_archiveNames.value(entry.archive), m_archiveNames.value(version.by));
+        break;
+    case Qt::ForegroundRole:
+        return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    case Qt::DecorationRole:
+        if (column == NameColumn)
+            return icon(FileListModel::iconFor(entry));
+        break;
+    case Qt::TextAlignmentRole:
+        if (column == SizeColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    }
+    return {};
 }
 
 QVariant FindResultsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    if (index.row() >= fileRowCount())
+        return shadowedData(index.row(), index.column(), role);
     const std::uint32_t number = numberAt(index.row());
     const EntryRecord &entry = m_index->entry(number);
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn: return QString::fromStdString(ripFileName(entry));
-        case FolderColumn: {
-            const std::string folder = m_index->folderOf(number);
-            return folder.empty() ? QStringLiteral("/") : QString::fromStdString(folder.substr(0, folder.size() - 1));
-        }
+        case FolderColumn: return folderText(m_index->folderOf(number));
         case SizeColumn: return QString::number(entry.size);
-        case TypeColumn: {
-            const std::string_view tag = entry.typeTag.view();
-            return QString::fromStdString(cp1252ToUtf8(tag.substr(0, tag.find('\0'))));
-        }
+        case TypeColumn: return typeText(entry);
+        case ArchiveColumn: return m_archiveNames.value(entry.archive);
         }
         break;
     case Qt::DecorationRole:
@@ -98,7 +160,7 @@ void FindResultsModel::thumbnailReady(std::uint32_t number)
         return;
     const int row = it.value();
     m_awaited.erase(it);
-    if (row < rowCount() && numberAt(row) == number)
+    if (row < fileRowCount() && numberAt(row) == number)
         emit dataChanged(index(row, NameColumn), index(row, NameColumn), {ThumbnailRole});
 }
 
@@ -113,6 +175,7 @@ QVariant FindResultsModel::headerData(int section, Qt::Orientation orientation, 
         case FolderColumn: return QStringLiteral("Folder");
         case SizeColumn: return QStringLiteral("Size");
         case TypeColumn: return QStringLiteral("Type");
+        case ArchiveColumn: return QStringLiteral("Archive");
         }
         break;
     case Qt::TextAlignmentRole:
@@ -125,15 +188,18 @@ QVariant FindResultsModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags FindResultsModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled
-                           : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.row() >= fileRowCount())
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
 }
 
 void FindResultsModel::sort(int column, Qt::SortOrder order)
 {
     using Key = FileIndex::SortKey;
-    static constexpr Key Keys[] = {Key::Name, Key::Folder, Key::Size, Key::Type};
-    const Key key = column >= 0 && column < ColumnCount ? Keys[column] : Key::Archive;
+    static constexpr Key Keys[] = {Key::Name, Key::Folder, Key::Size, Key::Type, Key::Source};
+    const Key key = column >= 0 && column < columnCount() ? Keys[column] : Key::Archive;
     emit sortRequested({key, order == Qt::DescendingOrder});
 }
 
@@ -149,7 +215,7 @@ QMimeData *FindResultsModel::mimeData(const QModelIndexList &indexes) const
     // A row is dragged once, whichever of its columns are given.
     std::set<int> rows;
     for (const QModelIndex &index : indexes)
-        if (index.isValid())
+        if (index.isValid() && index.row() < fileRowCount())
             rows.insert(index.row());
     std::vector<EntryRef> entries;
     for (const int row : rows)

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -12,26 +13,39 @@
 
 namespace quarn {
 
+class ArchiveStack;
 class ThumbnailCache;
 
 // The rows of the Find window: each a file of the flat index, by its
 // number, so a million rows cost four bytes each and never a copy of a
-// record. Sorting is asked of whoever runs the finds (sortRequested), as a
+// record; after them, when asked for, the shadowed versions of a stack's
+// files, greyed, which are in no tree and so never ripped or dragged, nor
+// selectable. Sorting is asked of whoever runs the finds (sortRequested), as a
 // sorted find of a million files is no work for the window's thread.
 class FindResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // The columns of one archive; several add ArchiveColumn after them.
     enum Column { NameColumn, FolderColumn, SizeColumn, TypeColumn, ColumnCount };
+    static constexpr int ArchiveColumn = ColumnCount;
     // A DTX texture's thumbnail (a QImage, null until it is made); other
     // files have none.
     static constexpr int ThumbnailRole = Qt::UserRole + 1;
 
     explicit FindResultsModel(ThumbnailCache *thumbnails, QObject *parent = nullptr);
 
-    // Replaces every row in one reset.
-    void setResults(std::shared_ptr<const FileIndex> index, std::shared_ptr<const std::vector<std::uint32_t>> numbers);
+    // The stack the rows come from (null: none), which names their
+    // archives. Empties the rows.
+    void setArchives(std::shared_ptr<const ArchiveStack> archives);
+    // Replaces every row in one reset: the files found, then the shadowed
+    // versions (numbers into the stack's shadowed()).
+    void setResults(std::shared_ptr<const FileIndex> index, std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+                    std::shared_ptr<const std::vector<std::uint32_t>> shadowed = nullptr);
     const FileIndex *fileIndex() const { return m_index.get(); }
+    // The rows before the shadowed versions: those of files in the tree.
+    int fileRowCount() const { return m_numbers ? static_cast<int>(m_numbers->size()) : 0; }
+    int shadowedRowCount() const { return m_shadowed ? static_cast<int>(m_shadowed->size()) : 0; }
     EntryRef entryAt(int row) const { return m_index->at(numberAt(row)); }
     std::uint32_t numberAt(int row) const { return (*m_numbers)[static_cast<std::size_t>(row)]; }
 
@@ -55,9 +69,13 @@ signals:
 
 private:
     void thumbnailReady(std::uint32_t number);
+    QVariant shadowedData(int row, int column, int role) const;
 
+    std::shared_ptr<const ArchiveStack> m_archives;
+    QStringList m_archiveNames; // file names, in load order
     std::shared_ptr<const FileIndex> m_index;
     std::shared_ptr<const std::vector<std::uint32_t>> m_numbers; // shared with the worker, for its next find
+    std::shared_ptr<const std::vector<std::uint32_t>> m_shadowed;
     ThumbnailCache *m_thumbnails;
     mutable QHash<std::uint32_t, int> m_awaited; // rows whose thumbnails are being made
     DragSource m_dragSource;

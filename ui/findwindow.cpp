@@ -168,6 +168,11 @@ void FindWindow::createControls()
     m_thumbnailsAction->setObjectName(QStringLiteral("ThumbnailsAction"));
     m_thumbnailsAction->setCheckable(true);
     m_thumbnailsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_shadowedAction = new QAction(QStringLiteral("Show Shadowed"), this);
+    m_shadowedAction->setObjectName(QStringLiteral("ShowShadowedAction"));
+    m_shadowedAction->setCheckable(true);
+    m_shadowedAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    m_shadowedAction->setVisible(false);
     m_findAction = new QAction(QStringLiteral("Find"), this);
     m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(m_findAction);
@@ -175,6 +180,10 @@ void FindWindow::createControls()
     connect(m_picturesAction, &QAction::triggered, this, [this] { ripSelected(BulkPlan::Pictures::Only); });
     connect(m_showInTreeAction, &QAction::triggered, this, &FindWindow::showSelectedInTree);
     connect(m_thumbnailsAction, &QAction::toggled, this, &FindWindow::showThumbnails);
+    connect(m_shadowedAction, &QAction::toggled, this, [this] {
+        if (m_index)
+            runQuery();
+    });
     connect(m_findAction, &QAction::triggered, this, [this] {
         m_query->setFocus(Qt::ShortcutFocusReason);
         m_query->selectAll();
@@ -225,6 +234,7 @@ void FindWindow::createLayout()
         {m_picturesAction, "SavePicturesButton"},
         {m_showInTreeAction, "ShowInTreeButton"},
         {m_thumbnailsAction, "ThumbnailsButton"},
+        {m_shadowedAction, "ShowShadowedButton"},
     };
     for (const auto &[action, name] : buttons) {
         m_toolBar->addAction(action);
@@ -253,6 +263,7 @@ void FindWindow::updateActions()
     m_picturesAction->setEnabled(canRip && m_selection.textures > 0);
     m_showInTreeAction->setEnabled(open && m_selection.files > 0);
     m_thumbnailsAction->setEnabled(open);
+    m_shadowedAction->setEnabled(open);
 }
 
 void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
@@ -261,8 +272,20 @@ void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
     m_index.reset();
     m_scope = nullptr;
     m_ticket = m_shownTicket = 0; // a find still running on the last archive is not shown
-    m_model->setResults(nullptr, nullptr);
+    m_model->setArchives(m_archives);
     m_thumbnails->setArchives(m_archives);
+    // One archive shadows nothing: its window stays as it always was.
+    const bool several = m_archives && m_archives->count() > 1;
+    m_shadowedAction->setVisible(several);
+    if (several && !m_menu->actions().contains(m_shadowedAction))
+        m_menu->addAction(m_shadowedAction);
+    else if (!several)
+        m_menu->removeAction(m_shadowedAction);
+    QHeaderView *header = m_rows->horizontalHeader();
+    if (several)
+        header->resizeSection(FindResultsModel::ArchiveColumn, 160);
+    else if (m_order.key == FileIndex::SortKey::Source)
+        header->setSortIndicator(-1, Qt::AscendingOrder);
     updateActions();
     showStatus();
     if (isVisible())
@@ -315,6 +338,7 @@ void FindWindow::restoreSettings(const Settings &settings)
     restoreGeometry(settings.bytes(QStringLiteral("find/geometry")));
     m_rows->horizontalHeader()->restoreState(settings.bytes(QStringLiteral("find/columns")));
     m_thumbnailsAction->setChecked(settings.flag(QStringLiteral("find/thumbnails"), false));
+    m_shadowedAction->setChecked(settings.flag(QStringLiteral("find/shadowed"), false));
 }
 
 void FindWindow::saveSettings(Settings &settings) const
@@ -322,6 +346,7 @@ void FindWindow::saveSettings(Settings &settings) const
     settings.setBytes(QStringLiteral("find/geometry"), saveGeometry());
     settings.setBytes(QStringLiteral("find/columns"), m_rows->horizontalHeader()->saveState());
     settings.setFlag(QStringLiteral("find/thumbnails"), m_thumbnailsAction->isChecked());
+    settings.setFlag(QStringLiteral("find/shadowed"), m_shadowedAction->isChecked());
 }
 
 QString FindWindow::statusText() const
@@ -335,7 +360,13 @@ void FindWindow::runQuery()
         return;
     if (!m_index)
         m_index = std::make_shared<const FileIndex>(m_archives->sharedTree());
-    m_ticket = m_worker->find({m_index, m_query->text().toStdString(), m_scope, m_order});
+    m_ticket = m_worker->find(
+        {m_index, m_query->text().toStdString(), m_scope, m_order, showsShadowed() ? m_archives : nullptr});
+}
+
+bool FindWindow::showsShadowed() const
+{
+    return m_archives && m_archives->count() > 1 && m_shadowedAction->isChecked();
 }
 
 void FindWindow::sortBy(FileIndex::Order order)
@@ -345,12 +376,13 @@ void FindWindow::sortBy(FileIndex::Order order)
 }
 
 void FindWindow::showFound(std::uint64_t ticket, std::shared_ptr<const FileIndex> index,
-                           std::shared_ptr<const std::vector<std::uint32_t>> numbers)
+                           std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+                           std::shared_ptr<const std::vector<std::uint32_t>> shadowed)
 {
     if (ticket != m_ticket)
         return;
     m_shownTicket = ticket;
-    m_model->setResults(std::move(index), std::move(numbers));
+    m_model->setResults(std::move(index), std::move(numbers), std::move(shadowed));
     showStatus();
 }
 
@@ -358,7 +390,7 @@ void FindWindow::countSelection()
 {
     m_selection = {};
     if (m_model->fileIndex()) {
-        for (const auto &[top, bottom] : selectedRows(m_rows->selectionModel()->selection()))
+        for (const auto &[top, bottom] : selectedFileRows())
             for (int row = top; row <= bottom; ++row) {
                 const EntryRecord &entry = m_model->entryAt(row).entry();
                 ++m_selection.files;
@@ -377,11 +409,13 @@ void FindWindow::showStatus()
         return;
     }
     const int total = m_index ? m_index->fileCount(m_scope) : 0;
-    QString text = QStringLiteral("%1 of %2").arg(groupedNumber(m_model->rowCount()), counted(total, "file", "files"));
+    QString text = QStringLiteral("%1 of %2").arg(groupedNumber(m_model->fileRowCount()), counted(total, "file", "files"));
     if (m_scope) {
         const std::string folder = mirroredFolder(*m_scope).path;
         text += QStringLiteral(" in ") + QString::fromStdString(folder.substr(0, folder.size() - 1));
     }
+    if (showsShadowed())
+        text += QStringLiteral("; ") + counted(m_model->shadowedRowCount(), "shadowed version", "shadowed versions");
     if (m_selection.files > 0)
         text += QStringLiteral("; %1 selected, %2").arg(groupedNumber(m_selection.files), sizeText(m_selection.bytes));
     m_status->setText(text);
@@ -432,7 +466,7 @@ void FindWindow::showSelectedInTree()
 {
     QModelIndex at = shownView()->currentIndex();
     if (!at.isValid() || !m_rows->selectionModel()->isRowSelected(at.row(), {})) {
-        const auto rows = selectedRows(m_rows->selectionModel()->selection());
+        const auto rows = selectedFileRows();
         if (rows.empty())
             return;
         at = m_model->index(rows.front().first, 0);
@@ -443,7 +477,7 @@ void FindWindow::showSelectedInTree()
 std::vector<EntryRef> FindWindow::selectedEntries() const
 {
     std::vector<std::uint32_t> numbers;
-    for (const auto &[top, bottom] : selectedRows(m_rows->selectionModel()->selection()))
+    for (const auto &[top, bottom] : selectedFileRows())
         for (int row = top; row <= bottom; ++row)
             numbers.push_back(m_model->numberAt(row));
     std::sort(numbers.begin(), numbers.end());
@@ -464,7 +498,21 @@ void FindWindow::ripSelected(BulkPlan::Pictures pictures)
 const EntryRecord *FindWindow::currentEntry() const
 {
     const QModelIndex at = shownView()->currentIndex();
-    return m_archives && m_model->fileIndex() && at.isValid() ? &m_model->entryAt(at.row()).entry() : nullptr;
+    return m_archives && m_model->fileIndex() && at.isValid() && at.row() < m_model->fileRowCount()
+               ? &m_model->entryAt(at.row()).entry()
+               : nullptr;
+}
+
+std::vector<std::pair<int, int>> FindWindow::selectedFileRows() const
+{
+    // A range selected whole (Ctrl+A) runs on over the shadowed rows after
+    // the files, though none of them can be selected.
+    auto rows = selectedRows(m_rows->selectionModel()->selection());
+    const int last = m_model->fileRowCount() - 1;
+    std::erase_if(rows, [last](const std::pair<int, int> &run) { return run.first > last; });
+    for (auto &run : rows)
+        run.second = std::min(run.second, last);
+    return rows;
 }
 
 void FindWindow::playCurrent(bool fromStart)

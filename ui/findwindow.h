@@ -36,7 +36,8 @@ class ThumbnailCache;
 // rips it asks for are the main window's to run. Controls keep the object
 // names tools and tests find them by: FindWindow, FindQuery, FindResults,
 // FindThumbnails, FindStatus, and the tool bar's RipSelectedButton,
-// SavePicturesButton, ShowInTreeButton and ThumbnailsButton.
+// SavePicturesButton, ShowInTreeButton, ThumbnailsButton and (with several
+// archives) ShowShadowedButton.
 class FindWindow : public QWidget {
     Q_OBJECT
 
@@ -62,8 +63,8 @@ public:
     // Puts `text` in the status line until the next count (a rip's outcome).
     void showMessage(const QString &text);
 
-    // Its size and place, its columns and the Thumbnails choice, as the
-    // user left them.
+    // Its size and place, its columns and the Thumbnails and Show Shadowed
+    // choices, as the user left them.
     void restoreSettings(const Settings &settings);
     void saveSettings(Settings &settings) const;
     // A find asked for has not been shown yet.
@@ -87,7 +88,12 @@ private:
     void updateActions();
     void runQuery();
     void showFound(std::uint64_t ticket, std::shared_ptr<const FileIndex> index,
-                   std::shared_ptr<const std::vector<std::uint32_t>> numbers);
+                   std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+                   std::shared_ptr<const std::vector<std::uint32_t>> shadowed);
+    // Whether the results list shadowed versions: asked, of several archives.
+    bool showsShadowed() const;
+    // The selected rows that are files of the tree, as runs.
+    std::vector<std::pair<int, int>> selectedFileRows() const;
     void countSelection();
     void showStatus();
     void sortBy(FileIndex::Order order);
@@ -131,6 +137,7 @@ private:
     QAction *m_picturesAction;
     QAction *m_showInTreeAction;
     QAction *m_thumbnailsAction;
+    QAction *m_shadowedAction; // in the menu and on show only with several archives
     QAction *m_findAction;
     QTimer *m_selectionTimer;
     ThumbnailCache *m_thumbnails;

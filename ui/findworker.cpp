@@ -1,6 +1,7 @@
 #include "ui/findworker.h"
 
 #include "find/pathpattern.h"
+#include "find/shadowedfind.h"
 
 namespace quarn {
 
@@ -57,9 +58,13 @@ void FindWorker::work()
                              && last.order.key == request.order.key && last.order.descending == request.order.descending
                              && PathPattern::queryNarrows(last.query, request.query);
         std::optional<std::vector<std::uint32_t>> numbers;
+        std::optional<std::vector<std::uint32_t>> shadowed;
         try {
-            numbers = request.index->find(PathPattern::fromQuery(request.query), request.scope, request.order,
-                                          &m_cancel, narrows ? lastFound.get() : nullptr);
+            const PathPattern pattern = PathPattern::fromQuery(request.query);
+            numbers = request.index->find(pattern, request.scope, request.order, &m_cancel,
+                                          narrows ? lastFound.get() : nullptr);
+            if (numbers && request.shadowedOf)
+                shadowed = findShadowed(*request.shadowedOf, pattern, request.scope, request.order, &m_cancel);
         } catch (const std::exception &error) {
             // This find ends; the next keystroke tries again.
             QMetaObject::invokeMethod(
@@ -67,12 +72,16 @@ void FindWorker::work()
                 Qt::QueuedConnection);
             continue;
         }
-        if (!numbers)
+        if (!numbers || (request.shadowedOf && !shadowed))
             continue;
         last = request;
         lastFound = std::make_shared<const std::vector<std::uint32_t>>(std::move(*numbers));
+        auto versions = shadowed ? std::make_shared<const std::vector<std::uint32_t>>(std::move(*shadowed)) : nullptr;
         QMetaObject::invokeMethod(
-            this, [this, ticket, index = request.index, found = lastFound] { emit this->found(ticket, index, found); },
+            this,
+            [this, ticket, index = request.index, found = lastFound, versions = std::move(versions)] {
+                emit this->found(ticket, index, found, versions);
+            },
             Qt::QueuedConnection);
     }
 }

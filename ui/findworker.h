@@ -16,6 +16,8 @@
 
 namespace quarn {
 
+class ArchiveStack;
+
 // Runs the Find window's finds on a thread of its own. Only the latest find
 // asked for counts: one still running when the next is asked for is
 // stopped and nothing of it is told. A find for text typed onto the last
@@ -29,6 +31,8 @@ public:
         std::string query; // as typed, in UTF-8
         const DirectoryNode *scope = nullptr;
         FileIndex::Order order;
+        // Whose shadowed versions are found too; null: none.
+        std::shared_ptr<const ArchiveStack> shadowedOf;
     };
 
     explicit FindWorker(QObject *parent = nullptr);
@@ -38,9 +42,11 @@ public:
     std::uint64_t find(Request request);
 
 signals:
-    // In the worker's owner's thread.
+    // In the worker's owner's thread. `shadowed` numbers versions of the
+    // request's shadowedOf (see findShadowed()); null when none was asked.
     void found(std::uint64_t ticket, std::shared_ptr<const quarn::FileIndex> index,
-               std::shared_ptr<const std::vector<std::uint32_t>> numbers);
+               std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+               std::shared_ptr<const std::vector<std::uint32_t>> shadowed);
     // The find of `ticket` failed with `message`.
     void failed(std::uint64_t ticket, const QString &message);
 

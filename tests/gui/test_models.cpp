@@ -1,6 +1,7 @@
 #include "archive/archivestack.h"
 #include "find/fileindex.h"
 #include "find/pathpattern.h"
+#include "find/shadowedfind.h"
 #include "tests/support/testsupport.h"
 #include "ui/directorymodel.h"
 #include "ui/filelistmodel.h"
@@ -174,4 +175,88 @@ TEST(FindResultsModelTest, ShowsEachFindInTheOrderAskedFor)
     // A new archive empties the rows until its first find.
     model.setResults(nullptr, nullptr);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(FindResultsModelTest, ShadowedVersionsFollowTheFilesInTheOrderAskedFor)
+{
+    using rezwriter::DirLayout;
+    TempDir dir;
+    const auto open = [&](const char *name, const DirLayout &layout) {
+        return openAndDump(dir.write(name, rezwriter::buildArchive(layout))).archive;
+    };
+    // The patch replaces both of the base's files, the mod the patch's alpha.
+    const auto base = open("base.rez", DirLayout{"", {},
+                                                 {DirLayout{"b", {{"alpha", "PCX", "1111"}}, {}},
+                                                  DirLayout{"a", {{"zeta", "DTX", "1"}}, {}}}});
+    const auto patch = open("patch.rez", DirLayout{"", {},
+                                                   {DirLayout{"a", {{"zeta", "DTX", "22"}}, {}},
+                                                    DirLayout{"b", {{"alpha", "PCX", "333"}}, {}}}});
+    const auto mod = open("mod.rez", DirLayout{"", {}, {DirLayout{"b", {{"ALPHA", "PCX", "4"}}, {}}}});
+    const auto stack = std::make_shared<const ArchiveStack>(std::vector<std::shared_ptr<const OpenArchive>>{base, patch, mod});
+    const auto index = std::make_shared<const FileIndex>(stack->sharedTree());
+
+    ThumbnailCache thumbnails;
+    thumbnails.setArchives(stack);
+    FindResultsModel model(&thumbnails);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setArchives(stack);
+    ASSERT_EQ(model.columnCount(), FindResultsModel::ColumnCount + 1);
+
+    // "folder/name size archive" per row.
+    const auto shown = [&] {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList columns;
+            for (const int column : {FindResultsModel::FolderColumn, FindResultsModel::NameColumn})
+                columns << model.data(model.index(row, column)).toString();
+            rows << columns.join('/') + ' ' + model.data(model.index(row, FindResultsModel::SizeColumn)).toString()
+                        + ' ' + model.data(model.index(row, FindResultsModel::ArchiveColumn)).toString();
+        }
+        return rows.join(", ");
+    };
+
+    using Key = FileIndex::SortKey;
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        Key key;
+        const char *rows;
+    } cases[] = {
+        {FindResultsModel::ArchiveColumn, Qt::AscendingOrder, Key::Source,
+         "a/zeta.DTX 2 patch.rez, b/ALPHA.PCX 1 mod.rez, "
+         "a/zeta.DTX 1 shadowed by patch.rez, b/alpha.PCX 4 shadowed by patch.rez, b/alpha.PCX 3 shadowed by mod.rez"},
+        {FindResultsModel::ArchiveColumn, Qt::DescendingOrder, Key::Source,
+         "b/ALPHA.PCX 1 mod.rez, a/zeta.DTX 2 patch.rez, "
+         "b/alpha.PCX 3 shadowed by mod.rez, b/alpha.PCX 4 shadowed by patch.rez, a/zeta.DTX 1 shadowed by patch.rez"},
+        {FindResultsModel::NameColumn, Qt::AscendingOrder, Key::Name,
+         "b/ALPHA.PCX 1 mod.rez, a/zeta.DTX 2 patch.rez, "
+         "b/alpha.PCX 4 shadowed by patch.rez, b/alpha.PCX 3 shadowed by mod.rez, a/zeta.DTX 1 shadowed by patch.rez"},
+        {FindResultsModel::SizeColumn, Qt::AscendingOrder, Key::Size,
+         "b/ALPHA.PCX 1 mod.rez, a/zeta.DTX 2 patch.rez, "
+         "a/zeta.DTX 1 shadowed by patch.rez, b/alpha.PCX 3 shadowed by mod.rez, b/alpha.PCX 4 shadowed by patch.rez"},
+        {FindResultsModel::TypeColumn, Qt::DescendingOrder, Key::Type,
+         "b/ALPHA.PCX 1 mod.rez, a/zeta.DTX 2 patch.rez, "
+         "b/alpha.PCX 3 shadowed by mod.rez, b/alpha.PCX 4 shadowed by patch.rez, a/zeta.DTX 1 shadowed by patch.rez"},
+        {FindResultsModel::FolderColumn, Qt::AscendingOrder, Key::Folder,
+         "a/zeta.DTX 2 patch.rez, b/ALPHA.PCX 1 mod.rez, "
+         "a/zeta.DTX 1 shadowed by patch.rez, b/alpha.PCX 4 shadowed by patch.rez, b/alpha.PCX 3 shadowed by mod.rez"},
+    };
+    for (const auto &c : cases) {
+        std::vector<FileIndex::Order> asked;
+        const auto connection = QObject::connect(&model, &FindResultsModel::sortRequested,
+                                                 [&](FileIndex::Order order) { asked.push_back(order); });
+        model.sort(c.column, c.order);
+        QObject::disconnect(connection);
+        ASSERT_EQ(asked.size(), 1u) << c.column;
+        EXPECT_EQ(asked[0].key, c.key) << c.column;
+        const PathPattern everything = PathPattern::fromQuery("");
+        model.setResults(index, std::make_shared<const std::vector<std::uint32_t>>(index->find(everything, nullptr, asked[0]).value()),
+                         std::make_shared<const std::vector<std::uint32_t>>(findShadowed(*stack, everything, nullptr, asked[0]).value()));
+        EXPECT_EQ(shown(), QString::fromUtf8(c.rows)) << c.column << ' ' << c.order;
+    }
+    // The files alone can be selected.
+    EXPECT_TRUE(model.flags(model.index(1, 0)) & Qt::ItemIsSelectable);
+    EXPECT_FALSE(model.flags(model.index(2, 0)) & Qt::ItemIsSelectable);
+    EXPECT_EQ(model.fileRowCount(), 2);
+    EXPECT_EQ(model.shadowedRowCount(), 3);
 }
