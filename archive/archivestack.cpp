@@ -96,16 +96,27 @@ public:
     void merge(const DirectoryNode &root, std::uint8_t archive)
     {
         m_added.clear();
+        m_merged.clear();
         // Depth first with a stack of our own: damaged archives nest deep.
         m_pending.assign(1, {&root, &m_tree.root()});
         while (!m_pending.empty()) {
-            const auto [from, to] = m_pending.back();
+            const Pending item = m_pending.back();
             m_pending.pop_back();
-            mergeDirectory(*from, *to, archive);
+            mergeDirectory(item, archive);
         }
     }
 
 private:
+    struct Pending {
+        const DirectoryNode *from;
+        DirectoryNode *to;
+        // `to` is an earlier directory of the path beside the one merged
+        // into: its versions are replaced, nothing is added to it.
+        bool shadowOnly = false;
+        // `to` is reached from more than one directory of the later archive.
+        bool repeated = false;
+    };
+
     // What one directory of the later archive asks of one path step.
     struct Step {
         std::size_t hash = 0;
@@ -113,6 +124,7 @@ private:
         std::uint32_t length = 0;
         bool file = false;
         bool folder = false;
+        bool folders = false; // more than one directory
         std::ptrdiff_t place = -1;    // the first version its file replaces
         DirectoryNode *into = nullptr; // the directory its directory merges into
     };
@@ -151,6 +163,7 @@ private:
             Step *last = kept > 0 ? &m_steps[kept - 1] : nullptr;
             if (last && last->hash == m_steps[i].hash && keyOf(*last) == keyOf(m_steps[i])) {
                 last->file |= m_steps[i].file;
+                last->folders |= last->folder && m_steps[i].folder;
                 last->folder |= m_steps[i].folder;
                 continue;
             }
@@ -173,9 +186,12 @@ private:
         return nullptr;
     }
 
-    void mergeDirectory(const DirectoryNode &from, DirectoryNode &to, std::uint8_t archive)
+    void mergeDirectory(const Pending &item, std::uint8_t archive)
     {
+        const DirectoryNode &from = *item.from;
+        DirectoryNode &to = *item.to;
         collectSteps(from);
+        m_extras.clear();
         // The later directory is the small one: its steps are looked up
         // while the merged one is walked once.
         m_gone.assign(static_cast<std::size_t>(to.entries().count()), false);
@@ -207,19 +223,31 @@ private:
                 if (!step)
                     continue;
                 if (step->file && !m_added.contains(child)) {
-                    shadowWhole(*child, archive);
-                    m_removed.push_back(i);
-                } else if (step->folder && !step->into) {
-                    step->into = child;
+                    // Another directory of the later archive merged into it:
+                    // what that one brought stays, as in its archive.
+                    if (m_merged.contains(child)) {
+                        shadowEarlier(*child, archive);
+                    } else {
+                        shadowWhole(*child, archive);
+                        m_removed.push_back(i);
+                    }
+                } else if (step->folder) {
+                    if (!item.shadowOnly && !step->into)
+                        step->into = child;
+                    else
+                        m_extras.emplace_back(step, child);
                 }
             }
             if (!m_removed.empty())
                 m_tree.removeChildren(to, m_removed);
         }
 
-        if (!from.entries().empty() || gone > 0) {
+        if ((!item.shadowOnly && !from.entries().empty()) || gone > 0) {
             std::vector<EntryRecord> &records = DirectoryTree::changeEntries(to);
-            for (EntryRecord entry : from.entries()) {
+            // An earlier directory beside the one merged into gets nothing.
+            static const EntryList none;
+            const EntryList &added = item.shadowOnly ? none : from.entries();
+            for (EntryRecord entry : added) {
                 entry.archive = archive;
                 if (entry.isFile()) {
                     fileKey(m_key, entry);
@@ -247,15 +275,59 @@ private:
                 records.shrink_to_fit();
         }
 
+        // Every earlier directory of a path gets its versions replaced, not
+        // only the first, which the later one merges into.
+        const auto byStep = [](const auto &a, const auto &b) { return a.first < b.first; };
+        std::stable_sort(m_extras.begin(), m_extras.end(), byStep);
         for (int i = 0; i < from.childCount(); ++i) {
             const DirectoryNode *child = from.child(i);
             folderKey(m_key, child->text());
             Step &step = *stepOf();
+            const bool repeated = item.repeated || step.folders;
+            const auto extras = std::equal_range(m_extras.begin(), m_extras.end(),
+                                                 std::pair<Step *, DirectoryNode *>{&step, nullptr}, byStep);
+            for (auto it = extras.first; it != extras.second; ++it)
+                m_pending.push_back({child, it->second, true, repeated});
+            if (item.shadowOnly)
+                continue;
             if (!step.into) {
                 step.into = &m_tree.addChild(to, child->text());
                 m_added.insert(step.into);
+            } else if (repeated) {
+                m_merged.insert(step.into);
             }
-            m_pending.emplace_back(child, step.into);
+            m_pending.push_back({child, step.into, false, repeated});
+        }
+    }
+
+    // Replaces the earlier versions below a directory that a later file
+    // replaces, keeping what the later archive's own directories put there.
+    void shadowEarlier(DirectoryNode &directory, std::uint8_t by)
+    {
+        std::vector<DirectoryNode *> pending{&directory};
+        std::vector<int> removed;
+        while (!pending.empty()) {
+            DirectoryNode *node = pending.back();
+            pending.pop_back();
+            const auto earlier = [by](const EntryRecord &entry) { return entry.archive < by; };
+            if (std::any_of(node->entries().begin(), node->entries().end(), earlier)) {
+                for (const EntryRecord &entry : node->entries())
+                    if (entry.isFile() && earlier(entry))
+                        shadow(entry, *node, by);
+                std::erase_if(DirectoryTree::changeEntries(*node), earlier);
+            }
+            removed.clear();
+            for (int i = 0; i < node->childCount(); ++i) {
+                DirectoryNode *child = node->child(i);
+                if (m_merged.contains(child)) {
+                    pending.push_back(child);
+                } else if (!m_added.contains(child)) {
+                    shadowWhole(*child, by);
+                    removed.push_back(i);
+                }
+            }
+            if (!removed.empty())
+                m_tree.removeChildren(*node, removed);
         }
     }
 
@@ -299,7 +371,11 @@ private:
     std::unordered_map<const DirectoryNode *, std::uint32_t> m_folderOf;
     std::pair<const DirectoryNode *, std::uint32_t> m_lastFolder{};
     std::unordered_set<const DirectoryNode *> m_added; // by the archive being merged
-    std::vector<std::pair<const DirectoryNode *, DirectoryNode *>> m_pending;
+    // Merged into by the archive being merged, from more than one of its
+    // directories; only those are told.
+    std::unordered_set<const DirectoryNode *> m_merged;
+    std::vector<Pending> m_pending;
+    std::vector<std::pair<Step *, DirectoryNode *>> m_extras; // see mergeDirectory()
     // Used again for each directory, so that no step allocates.
     std::string m_key;
     std::string m_keys;

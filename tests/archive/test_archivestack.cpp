@@ -1,11 +1,15 @@
 #include "archive/archivestack.h"
 #include "platform/binaryfile.h"
+#include "platform/codepage.h"
 #include "platform/ioerror.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +139,18 @@ TEST_F(ArchiveStackTest, TheRuleOfLoadOrder)
           {"", {file("D", "T"), file("D", "T")}, {}}},
          {"D.T 1", "e.T 0", "e.T 0", "D.T 1"},
          {"d.T 0 1", "d.T 0 1"}},
+        {"a later archive reaches every earlier directory of a path, whatever its case",
+         {{"",
+           {},
+           {{"d", {file("x", "T")}, {}}, {"D", {file("x", "T"), file("y", "T")}, {{"s.t", {file("z", "T")}, {}}}}}},
+          {"", {}, {{"d", {file("X", "t"), file("S", "T")}, {}}}}},
+         {"d/X.t 1", "d/S.T 1", "D/y.T 0"},
+         {"d/x.T 0 1", "D/x.T 0 1", "D/s.t/z.T 0 1"}},
+        {"directories of one path in one archive: a file of one replaces only earlier versions below the other",
+         {{"", {}, {{"p", {}, {{"x.t", {file("b", "T")}, {}}}}}},
+          {"", {}, {{"p", {file("x", "t")}, {}}, {"P", {}, {{"X.T", {file("n", "T")}, {}}}}}}},
+         {"p/x.t 1", "p/x.t/n.T 1"},
+         {"p/x.t/b.T 0 1"}},
         {"entries that are not files are neither replaced nor replace",
          {{"", {{"odd", "", "", 7}}, {}}, {"", {{"odd", "", "", 9}, file("n", "T")}, {}}},
          {"EntType07 at 04. 0", "EntType09 at 04. 1", "n.T 1"},
@@ -259,4 +275,132 @@ TEST_F(ArchiveStackTest, AStackHoldsOneTo256Archives)
     const ArchiveStack full(std::vector(ArchiveStack::MaxArchives, archive));
     EXPECT_EQ(viewOf(full), (std::vector<std::string>{"x.T 255"}));
     EXPECT_EQ(full.shadowed().size(), 255u);
+}
+
+namespace {
+
+// The rule of load order at the level of whole paths, the slow way: a
+// version is gone when a later archive has a file at its path or above it,
+// or a directory at a file's path; the next such archive replaces it.
+struct ModelItem {
+    int archive;
+    std::vector<std::string> steps; // folded
+    bool file;
+};
+
+std::string folded(std::string_view text)
+{
+    std::string key;
+    for (const char c : text)
+        key += static_cast<char>(foldedCase(static_cast<std::uint8_t>(c)));
+    return key;
+}
+
+std::string joined(const std::vector<std::string> &steps)
+{
+    std::string path;
+    for (const std::string &step : steps)
+        path += (path.empty() ? "" : "/") + step;
+    return path;
+}
+
+bool replaces(const ModelItem &later, const ModelItem &earlier)
+{
+    if (later.archive <= earlier.archive || later.steps.size() > earlier.steps.size()
+        || !std::equal(later.steps.begin(), later.steps.end(), earlier.steps.begin()))
+        return false;
+    return later.file || (earlier.file && later.steps.size() == earlier.steps.size());
+}
+
+void itemsOf(const DirLayout &dir, int archive, std::vector<std::string> &steps, std::vector<ModelItem> &items)
+{
+    for (const FileLayout &f : dir.files) {
+        steps.push_back(folded(f.name + "." + f.tag));
+        items.push_back({archive, steps, true});
+        steps.pop_back();
+    }
+    for (const DirLayout &sub : dir.dirs) {
+        steps.push_back(folded(sub.name));
+        items.push_back({archive, steps, false});
+        itemsOf(sub, archive, steps, items);
+        steps.pop_back();
+    }
+}
+
+DirLayout randomDir(std::mt19937 &random, int depth)
+{
+    static const char *const folders[] = {"a", "A", "b", "a.t", "A.T"};
+    static const char *const names[] = {"a", "A", "b"};
+    static const char *const tags[] = {"t", "T"};
+    DirLayout dir;
+    for (int i = std::uniform_int_distribution(0, 3)(random); i > 0; --i)
+        dir.files.push_back({names[random() % 3], tags[random() % 2], {}});
+    if (depth < 3)
+        for (int i = std::uniform_int_distribution(0, 3)(random); i > 0; --i) {
+            dir.dirs.push_back(randomDir(random, depth + 1));
+            dir.dirs.back().name = folders[random() % 5];
+        }
+    return dir;
+}
+
+} // namespace
+
+TEST_F(ArchiveStackTest, RandomStacksFollowTheRuleOfWholePaths)
+{
+    std::mt19937 random(1234);
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<DirLayout> layers;
+        std::vector<ModelItem> items;
+        for (int i = std::uniform_int_distribution(2, 4)(random); i > 0; --i) {
+            layers.push_back(randomDir(random, 0));
+            std::vector<std::string> steps;
+            itemsOf(layers.back(), static_cast<int>(layers.size()) - 1, steps, items);
+        }
+        std::multiset<std::string> files;
+        std::multiset<std::string> shadowed;
+        std::set<std::string> folders;
+        for (const ModelItem &item : items) {
+            const auto by = std::find_if(items.begin(), items.end(),
+                                         [&](const ModelItem &later) { return replaces(later, item); });
+            const std::string line = joined(item.steps) + " " + std::to_string(item.archive);
+            if (by == items.end() && item.file)
+                files.insert(line);
+            else if (by == items.end())
+                folders.insert(joined(item.steps));
+            else if (item.file)
+                shadowed.insert(line + " " + std::to_string(by->archive));
+        }
+
+        const ArchiveStack stack = stackOf(layers);
+        std::multiset<std::string> gotFiles;
+        std::set<std::string> gotFolders;
+        std::vector<std::pair<const DirectoryNode *, std::vector<std::string>>> pending{{&stack.tree().root(), {}}};
+        std::string key;
+        while (!pending.empty()) {
+            auto [node, steps] = pending.back();
+            pending.pop_back();
+            if (!steps.empty())
+                gotFolders.insert(joined(steps));
+            for (const EntryRecord &entry : node->entries()) {
+                ArchiveStack::fileKey(key, entry);
+                steps.push_back(key);
+                gotFiles.insert(joined(steps) + " " + std::to_string(entry.archive));
+                steps.pop_back();
+            }
+            for (int i = 0; i < node->childCount(); ++i) {
+                steps.push_back(folded(node->child(i)->text()));
+                pending.push_back({node->child(i), steps});
+                steps.pop_back();
+            }
+        }
+        std::multiset<std::string> gotShadowed;
+        for (const ShadowedEntry &version : stack.shadowed()) {
+            ArchiveStack::fileKey(key, version.entry);
+            gotShadowed.insert(folded(stack.shadowedFolder(version)) + key + " "
+                               + std::to_string(version.entry.archive) + " " + std::to_string(version.by));
+        }
+        ASSERT_EQ(gotFiles, files) << "round " << round;
+        ASSERT_EQ(gotFolders, folders) << "round " << round;
+        ASSERT_EQ(gotShadowed, shadowed) << "round " << round;
+    }
 }
