@@ -271,7 +271,11 @@ private:
                         records[kept++] = records[i];
                 records.resize(kept);
             }
-            if (records.capacity() > records.size())
+            // Trimmed at once, unless more of the later archive's
+            // directories are to merge into it: then only once half of it
+            // is spare room, so that thousands of them cost no more than
+            // one each.
+            if (item.repeated ? records.capacity() / 2 > records.size() : records.capacity() > records.size())
                 records.shrink_to_fit();
         }
 
