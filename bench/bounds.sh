@@ -4,7 +4,10 @@
 # depth at most, as creating each folder once from its parent does; creating
 # every prefix of every folder grew with its cube), and rez picture of a
 # 16,384 x 16,384 texture against a 512 x 512 one (written row by row, the
-# peak memory should not grow with the picture).
+# peak memory should not grow with the picture), and rez list of an archive
+# with a patch of 2,000, 4,000 and 8,000 directories of one name loaded over
+# it (each merges into the same directory: the time should grow with the
+# count, not its square).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -22,6 +25,15 @@ hyperfine -N --warmup 1 --runs 5 --export-json "$out/deep.json" \
   "$rez extract -q -C $out/t $out/deep2000.rez" >/dev/null
 rm -rf "$out/t"
 
+"$build/bench/makehostile" samename "$out/base.rez" 1
+for count in 2000 4000 8000; do
+  "$build/bench/makehostile" samename "$out/same$count.rez" "$count"
+done
+hyperfine -N --warmup 1 --runs 5 --export-json "$out/same.json" \
+  "$rez list $out/base.rez -a $out/same2000.rez" \
+  "$rez list $out/base.rez -a $out/same4000.rez" \
+  "$rez list $out/base.rez -a $out/same8000.rez" >/dev/null
+
 "$build/bench/makehostile" texture "$out/small.rez" 512
 "$build/bench/makehostile" texture "$out/huge.rez" 16384
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
@@ -31,12 +43,16 @@ size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("
 echo "huge picture: $size"
 rm -f "$out/huge.png" "$out/small.png"
 
-python3 - "$out/deep.json" "$small" "$huge" <<'PY'
+python3 - "$out/deep.json" "$small" "$huge" "$out/same.json" <<'PY'
 import json, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
 print(f"rez extract of a directory chain: 500 deep {r[0]*1000:.0f} ms, 1,000 deep {r[1]*1000:.0f} ms, "
       f"2,000 deep {r[2]*1000:.0f} ms; doubling the depth costs {r[1]/r[0]:.1f}x and {r[2]/r[1]:.1f}x "
       f"(target <= 4x: no worse than the square)")
+same = [x["median"] for x in json.load(open(sys.argv[4]))["results"]]
+print(f"rez list with a patch of directories of one name: 2,000 {same[0]*1000:.0f} ms, 4,000 {same[1]*1000:.0f} ms, "
+      f"8,000 {same[2]*1000:.0f} ms; doubling the count costs {same[1]/same[0]:.1f}x and {same[2]/same[1]:.1f}x "
+      f"(target <= 2.5x: in proportion to the count)")
 small, huge = int(sys.argv[2]), int(sys.argv[3])
 print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
       f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")

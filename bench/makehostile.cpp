@@ -1,7 +1,10 @@
-// makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE
+// makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
+// makehostile samename ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
-// pixels are all zero (the file is sparse, so a huge one costs no disk).
+// pixels are all zero (the file is sparse, so a huge one costs no disk); or
+// a patch of COUNT directories all named "a", each holding a file of its
+// own, to load over an archive that has the directory "a".
 
 #include "tools/rezwriter.h"
 
@@ -15,7 +18,8 @@ using namespace quarn::rezwriter;
 int main(int argc, char **argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE\n");
+        std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
+                             "makehostile samename ARCHIVE COUNT\n");
         return 64;
     }
     const std::string kind = argv[1];
@@ -28,6 +32,13 @@ int main(int argc, char **argv)
             at->dirs.push_back(DirLayout{"d", {}, {}});
             at = &at->dirs.back();
         }
+        writeFile(argv[2], buildArchive(root));
+        return 0;
+    }
+    if (kind == "samename") {
+        DirLayout root{"", {}, {}};
+        for (int i = 0; i < count; ++i)
+            root.dirs.push_back(DirLayout{"a", {{"f" + std::to_string(i), "T", "y"}}, {}});
         writeFile(argv[2], buildArchive(root));
         return 0;
     }

@@ -3,7 +3,6 @@
 #include "archive/archivestack.h"
 #include "archive/directorytree.h"
 #include "archive/openarchive.h"
-#include "archive/rezreader.h"
 #include "export/bulkexport.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
@@ -15,6 +14,8 @@
 #include "preview/texturereader.h"
 #include "sound/sounddecoder.h"
 #include "ui/application.h"
+#include "ui/archiveopener.h"
+#include "ui/busycursor.h"
 #include "ui/directorymodel.h"
 #include "ui/directoryview.h"
 #include "ui/dragexporter.h"
@@ -36,16 +37,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -66,15 +64,6 @@
 namespace quarn {
 
 namespace {
-
-// The application-wide hourglass for as long as the object lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // A tool button showing an icon alone: `spoken` is its name for assistive
 // technology, which reads no icon.
@@ -478,29 +467,7 @@ void MainWindow::chooseArchiveToAdd()
 
 QString MainWindow::askForArchive(const QString &title)
 {
-    if (isRipping())
-        return {};
-    // A dialog of its own for each open: a kept one keeps its name box's
-    // completion popup on screen after it closes.
-    QFileDialog dialog(this, title);
-    dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog); // for the read-only box
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("Quarn REZ (*.rez)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("rez"));
-    auto *readOnly = new QCheckBox(QStringLiteral("Open as &read-only"), &dialog);
-    readOnly->setObjectName(QStringLiteral("ReadOnlyBox"));
-    readOnly->setChecked(true); // archives are only ever read
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
-        grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
-    // The archive opened last, or where the game's archive would be.
-    const QStringList recent = Settings().recentArchives();
-    dialog.selectFile(recent.isEmpty() ? QDir::home().filePath(QStringLiteral("quarn.rez"))
-                                       : Settings::pathsOf(recent.constFirst()).constLast());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return isRipping() ? QString() : ArchiveOpener::ask(this, title);
 }
 
 void MainWindow::openArchive(const QString &path)
@@ -513,38 +480,11 @@ void MainWindow::openArchives(const QStringList &paths)
     if (paths.isEmpty())
         return;
     m_listTimer->stop(); // a directory still waiting for its listing is dropped
-    std::vector<std::shared_ptr<const OpenArchive>> opened;
-    std::exception_ptr damage;
-    std::shared_ptr<const ArchiveStack> archives;
-    QString notAnArchive;
-    {
-        BusyCursor busy;
-        for (const QString &path : paths) {
-            OpenResult result = quarn::openArchive(QFile::encodeName(path).toStdString());
-            if (result.status == OpenResult::Status::NotAnArchive) {
-                notAnArchive = path;
-                break;
-            }
-            // What was read stays on show even when the reading stopped
-            // early; it is read from the archive it came from.
-            if (result.status == OpenResult::Status::Damaged && !damage)
-                damage = result.failure;
-            opened.push_back(std::move(result.archive));
-        }
-        if (notAnArchive.isEmpty())
-            archives = opened.size() == 1 ? std::make_shared<const ArchiveStack>(std::move(opened.front()))
-                                          : std::make_shared<const ArchiveStack>(std::move(opened));
-    }
-    if (!notAnArchive.isEmpty()) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(NotRezFileMessage),
-                        QMessageBox::Cancel, this);
-        box.setObjectName(QStringLiteral("NotRezMessage"));
-        box.setTextFormat(Qt::PlainText);
-        if (paths.size() > 1)
-            box.setInformativeText(notAnArchive);
-        box.exec();
+    ArchiveOpener::Opened opened = ArchiveOpener::open(paths, this);
+    if (!opened.archives)
         return;
-    }
+    const std::exception_ptr damage = opened.damage;
+    std::shared_ptr<const ArchiveStack> archives = std::move(opened.archives);
     m_archives = std::move(archives);
     m_shownEntry = {};
     QStringList names;
