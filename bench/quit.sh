@@ -2,7 +2,8 @@
 # How soon the program ends once its window is closed: idle, while the Find
 # window's thumbnails of 48 textures of 2048 x 2048 decode, while a long
 # sound plays (under a PulseAudio server of the script's own) and while a
-# find over 1,000,000 files runs (and once it has listed them all); five closes of each, timed from the close
+# find over 1,000,000 files runs (and once it has listed them all, as a
+# list and as thumbnails); five closes of each, timed from the close
 # to the end of the process. Prints the figures with the target. Needs
 # bench/reading.sh's large archive (made here if missing).
 set -euo pipefail
@@ -18,7 +19,7 @@ python3 - "$build/bench/quitbench" "$out" bench/out/big.rez <<'PY'
 import os, statistics, subprocess, sys, tempfile, time
 bench, out, big = sys.argv[1:4]
 states = [("idle", big), ("thumbnails", f"{out}/gallery.rez"), ("sound", f"{out}/sound.rez"),
-          ("listed", big), ("find", big)]
+          ("listed", big), ("grid", big), ("find", big)]
 for state, archive in states:
     times = []
     for run in range(5):

@@ -11,6 +11,7 @@
 //   quitbench sound ARCHIVE SOUND   SOUND (a long WAV file) playing from
 //                                   ARCHIVE (written when missing)
 //   quitbench listed BIG.rez        the Find window listing every file
+//   quitbench grid BIG.rez          the same as thumbnails
 //   quitbench find BIG.rez          a find over every file just begun
 
 #include "archive/directorytree.h"
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
 {
     const std::string state = argc > 1 ? argv[1] : "";
     if (argc != (state == "sound" ? 4 : 3)) {
-        std::fprintf(stderr, "usage: quitbench idle|thumbnails|find ARCHIVE\n"
+        std::fprintf(stderr, "usage: quitbench idle|thumbnails|listed|grid|find ARCHIVE\n"
                              "       quitbench sound ARCHIVE SOUND.wav\n");
         return 64;
     }
@@ -116,9 +117,11 @@ int main(int argc, char **argv)
             return 1;
         }
         QTest::qWait(200);
-    } else if (state == "listed" || state == "find") {
+    } else if (state == "listed" || state == "grid" || state == "find") {
         FindWindow *find = findWindowOf(window);
         waitUntil([find] { return !find->isFinding(); });
+        if (state == "grid")
+            find->findChild<QAction *>(QStringLiteral("ThumbnailsAction"))->trigger();
         if (state == "find")
             QTest::keyClicks(find->findChild<QLineEdit *>(QStringLiteral("FindQuery")), QStringLiteral("*a*e*i*"));
         if (state == "find" && !find->isFinding()) {

@@ -131,6 +131,10 @@ void FindWindow::createControls()
     m_grid->setMovement(QListView::Static);
     m_grid->setResizeMode(QListView::Adjust);
     m_grid->setUniformItemSizes(true);
+    // A million results are laid out a slice at a time, the event loop
+    // going on between the slices.
+    m_grid->setLayoutMode(QListView::Batched);
+    m_grid->setBatchSize(4096);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows); // whole rows, as the list shows them
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
