@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(progress));
     }
 
-    static constexpr int Folders = 50;
+    static constexpr int Folders = 100;
     static constexpr int FilesInAFolder = 6000;
 
     TempDir dir;
