@@ -287,7 +287,7 @@ void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
         m_menu->removeAction(m_shadowedAction);
     QHeaderView *header = m_rows->horizontalHeader();
     if (several)
-        header->resizeSection(FindResultsModel::ArchiveColumn, 160);
+        header->resizeSection(FindResultsModel::ArchiveColumn, 100); // an archive's file name; the folder keeps its room
     else if (m_order.key == FileIndex::SortKey::Source)
         header->setSortIndicator(-1, Qt::AscendingOrder);
     updateActions();
