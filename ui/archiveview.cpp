@@ -1,5 +1,6 @@
 #include "ui/archiveview.h"
 
+#include "ui/plaintextdelegate.h"
 #include "ui/uitext.h"
 
 #include <QContextMenuEvent>
@@ -37,6 +38,7 @@ ArchiveView::ArchiveView(QWidget *parent)
     shown.setColor(QPalette::Inactive, QPalette::Highlight, shown.color(QPalette::Inactive, QPalette::Base));
     shown.setColor(QPalette::Inactive, QPalette::HighlightedText, shown.color(QPalette::Inactive, QPalette::Text));
     setPalette(shown);
+    setItemDelegate(new PlainTextDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformRowHeights(true);

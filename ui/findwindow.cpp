@@ -11,6 +11,7 @@
 #include "ui/findworker.h"
 #include "ui/settings.h"
 #include "ui/icons.h"
+#include "ui/plaintextdelegate.h"
 #include "ui/soundmenuitems.h"
 #include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
@@ -99,6 +100,7 @@ void FindWindow::createControls()
 
     m_rows = new QTableView(this);
     m_rows->setObjectName(QStringLiteral("FindResults"));
+    m_rows->setItemDelegate(new PlainTextDelegate(m_rows));
     m_rows->setAccessibleName(QStringLiteral("Results"));
     m_rows->setShowGrid(false);
     m_rows->setWordWrap(false);

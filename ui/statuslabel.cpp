@@ -1,5 +1,7 @@
 #include "ui/statuslabel.h"
 
+#include "ui/uitext.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -42,10 +44,7 @@ bool StatusLabel::event(QEvent *event)
             event->ignore();
             return true;
         }
-        QToolTip::showText(help->globalPos(),
-                           QStringLiteral("<p style=\"white-space:pre\">") + text().toHtmlEscaped()
-                               + QStringLiteral("</p>"),
-                           this);
+        QToolTip::showText(help->globalPos(), plainToolTip(text()), this);
         return true;
     }
     return QLabel::event(event);

@@ -17,7 +17,7 @@ constexpr int IconSize = 32; // a type's icon where no thumbnail is
 } // namespace
 
 ThumbnailDelegate::ThumbnailDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : PlainTextDelegate(parent)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "ui/plaintextdelegate.h"
 
 namespace quarn {
 
@@ -8,7 +8,7 @@ namespace quarn {
 // made and for what is no texture, its type's icon) above its name. Every
 // cell has the same size, so the grid lays out a million rows without
 // asking for them.
-class ThumbnailDelegate : public QStyledItemDelegate {
+class ThumbnailDelegate : public PlainTextDelegate {
     Q_OBJECT
 
 public:

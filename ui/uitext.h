@@ -39,6 +39,10 @@ QString counted(std::int64_t number, const char *one, const char *many);
 // locale writes it.
 QString sizeText(std::int64_t bytes);
 
+// `text` as a tooltip shows it: plain, its spaces and lines kept, never
+// taken for markup.
+QString plainToolTip(const QString &text);
+
 // Whether a key opens a view's context menu: the menu key, or Shift+F10.
 bool opensContextMenu(const QKeyEvent *key);
 

@@ -10,8 +10,11 @@
 #include "ui/filelistmodel.h"
 #include "ui/filelistview.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +92,30 @@ TEST(DirectoryViewTest, ArrowSelectsTheRootAndTheMenuKeyAsksOnIt)
     QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(DirectoryModel::nodeOf(menu.first().at(1).value<QModelIndex>()), &shared->root());
+}
+
+TEST(DirectoryViewTest, TooltipsShowArchiveTextPlain)
+{
+    // A directory's name that looks like markup, and a root's path.
+    auto shared = std::make_shared<DirectoryTree>("/games/<i>quarn</i>.rez");
+    dirWith(*shared, shared->root(), "<b>bold</b> & co", {});
+    QWidget window;
+    window.resize(400, 300);
+    DirectoryModel model;
+    model.setTree(shared);
+    auto *view = new DirectoryView(&model, &window);
+    view->resize(400, 300);
+    view->expandAll();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QModelIndex &index : {model.index(0, 0), model.index(0, 0, model.index(0, 0))}) {
+        const QString text = index.data(Qt::ToolTipRole).toString();
+        const QPoint at = view->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        ASSERT_TRUE(waitFor([] { return !QToolTip::text().isEmpty(); })) << text.toStdString();
+        EXPECT_EQ(QToolTip::text(), "<p style=\"white-space:pre\">" + text.toHtmlEscaped() + "</p>");
+        QToolTip::hideText();
+        ASSERT_TRUE(waitFor([] { return QToolTip::text().isEmpty(); }));
+    }
 }
