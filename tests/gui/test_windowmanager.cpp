@@ -93,6 +93,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(progress));
     }
 
+    // Asks as `ask` does, answers the question named `name` with Go On, and
+    // confirms that the rip and its progress go on. What it asked.
+    ShownBox goOnWhenAsked(const QString &name, const std::function<void()> &ask)
+    {
+        ShownBox question;
+        clickInNextMessageBox(name, QStringLiteral("Go On"), question);
+        ask();
+        EXPECT_TRUE(waitFor([&] { return !question.text.isEmpty(); })) << "no question";
+        EXPECT_TRUE(window->isRipping()) << "the rip ended too soon to tell";
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(progress && progress->isVisible());
+        return question;
+    }
+
     static constexpr int Folders = 100;
     static constexpr int FilesInAFolder = 6000;
 
@@ -119,14 +133,10 @@ TEST_F(WindowManagerTest, ClosingTheMainWindowOrQuittingDuringARipAsksFirst)
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.way);
-        ShownBox question;
-        clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Go On"), question);
-        way.ask();
-        ASSERT_TRUE(waitFor([&] { return !question.text.isEmpty(); })) << "no question";
-        EXPECT_EQ(question.text, "A rip is running. Stop it and quit?");
-        ASSERT_TRUE(window->isRipping()) << "the rip ended too soon to tell";
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(goOnWhenAsked(QStringLiteral("StopRipQuestion"), way.ask).text,
+                  "A rip is running. Stop it and quit?");
+        if (HasFailure())
+            return;
     }
 
     // Stop and Quit: the rip stops, unreported, and the window goes.
@@ -157,15 +167,12 @@ TEST_F(WindowManagerTest, ClosingTheProgressAsksBeforeStoppingTheRip)
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.way);
-        ShownBox question;
-        clickInNextMessageBox(QStringLiteral("StopQuestion"), QStringLiteral("Go On"), question);
-        way.ask();
-        ASSERT_TRUE(waitFor([&] { return !question.text.isEmpty(); })) << "no question";
+        ShownBox question = goOnWhenAsked(QStringLiteral("StopQuestion"), way.ask);
         EXPECT_EQ(question.text, "Stop the rip?");
         question.buttonTexts.sort();
         EXPECT_EQ(question.buttonTexts, QStringList({"Go On", "Stop"}));
-        ASSERT_TRUE(window->isRipping()) << "the rip ended too soon to tell";
-        EXPECT_TRUE(progress->isVisible());
+        if (HasFailure())
+            return;
     }
 
     // Stop: the rip is cancelled and says so; the window stays.
