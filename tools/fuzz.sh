@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash tools/install-deps.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUARN_FUZZ=ON
-cmake --build build-fuzz
+cmake --build build-fuzz --target fuzz_archive fuzz_texture fuzz_sound makeseeds
 work=build-fuzz/corpus
 rm -rf "$work"
 build-fuzz/fuzz/makeseeds "$work/seeds"

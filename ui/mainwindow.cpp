@@ -490,7 +490,7 @@ void MainWindow::openArchives(const QStringList &paths)
     QStringList names;
     for (const QString &path : paths)
         names << QFileInfo(path).fileName();
-    m_listModel->setArchives(names, paths.size() > 1 ? std::make_shared<const ShadowIndex>(*m_archives) : nullptr);
+    m_listModel->setArchives(names, paths.size() > 1 ? std::make_shared<const ShadowIndex>(m_archives) : nullptr);
     // Rows and a preview of the archive that was open would read nothing of this one.
     fillFileList(nullptr);
     m_previewTimer->stop();

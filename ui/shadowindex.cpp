@@ -4,15 +4,21 @@
 #include "archive/directorytree.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quarn {
 
-
-ShadowIndex::ShadowIndex(const ArchiveStack &archives)
+ShadowIndex::ShadowIndex(std::shared_ptr<const ArchiveStack> archives)
+    : m_archives(std::move(archives))
 {
-    for (const ShadowedEntry &version : archives.shadowed()) {
+}
+
+void ShadowIndex::make() const
+{
+    const std::shared_ptr<const ArchiveStack> archives = std::exchange(m_archives, nullptr);
+    for (const ShadowedEntry &version : archives->shadowed()) {
         std::string folder;
-        ArchiveStack::folderKey(folder, archives.shadowedFolder(version));
+        ArchiveStack::folderKey(folder, archives->shadowedFolder(version));
         std::vector<std::uint8_t> &in = m_replaced[fileKey(std::move(folder), version.entry)];
         if (std::find(in.begin(), in.end(), version.entry.archive) == in.end())
             in.push_back(version.entry.archive);
@@ -33,6 +39,8 @@ std::string ShadowIndex::folderKey(const DirectoryNode &node)
 
 const std::vector<std::uint8_t> *ShadowIndex::replaced(const std::string &folderKey, const EntryRecord &entry) const
 {
+    if (m_archives)
+        make();
     if (m_replaced.empty())
         return nullptr;
     const auto found = m_replaced.find(fileKey(folderKey, entry));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,10 +13,12 @@ class DirectoryNode;
 struct EntryRecord;
 
 // Which earlier versions each file of archives in load order replaces,
-// looked up by its path as the stack compares paths (ignoring case).
+// looked up by its path as the stack compares paths (ignoring case). Made
+// when first asked, not with the stack: opening it waits for nothing the
+// list does not show yet. For one thread.
 class ShadowIndex {
 public:
-    explicit ShadowIndex(const ArchiveStack &archives);
+    explicit ShadowIndex(std::shared_ptr<const ArchiveStack> archives);
 
     // The key of the files of `node`: its folder's path, folded, each
     // directory followed by '/'.
@@ -26,8 +29,10 @@ public:
 
 private:
     static std::string fileKey(std::string folderKey, const EntryRecord &entry);
+    void make() const;
 
-    std::unordered_map<std::string, std::vector<std::uint8_t>> m_replaced;
+    mutable std::shared_ptr<const ArchiveStack> m_archives; // until the index is made
+    mutable std::unordered_map<std::string, std::vector<std::uint8_t>> m_replaced;
 };
 
 } // namespace quarn

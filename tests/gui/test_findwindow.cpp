@@ -670,6 +670,9 @@ TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
     // Enter shows it in the tree; Esc, Esc closes the Find window.
     QTest::keyClick(rows, Qt::Key_Return);
     EXPECT_EQ(window->selectedNode(), node({0, 0}));
+    // The main window comes to the front; only then the Find window again,
+    // or the main window's turn could come after it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(showActive(found));
     rows->setFocus();
     QTest::keyClick(rows, Qt::Key_Escape);

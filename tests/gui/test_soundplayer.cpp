@@ -62,6 +62,7 @@ struct SoundArchive {
 SoundArchive soundArchive(const TempDir &dir, const std::vector<rezwriter::FileLayout> &files)
 {
     SoundArchive archive{dir.write("sounds.rez", rezwriter::buildArchive(DirLayout{"", {}, {{"sounds", files, {}}}})),
+                         {},
                          {}};
     archive.opened = openArchive(archive.path).archive;
     for (const EntryRecord &entry : archive.opened->tree().root().child(0)->entries())

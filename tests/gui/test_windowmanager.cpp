@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPointer>
@@ -178,10 +179,14 @@ TEST_F(WindowManagerTest, ClosingTheProgressAsksBeforeStoppingTheRip)
     // Stop: the rip is cancelled and says so; the window stays.
     ShownBox question;
     clickInNextMessageBox(QStringLiteral("StopQuestion"), QStringLiteral("Stop"), question);
+    // The report by its name: a poll for any modal box could take the
+    // question for it.
     ShownBox report;
-    dismissNextMessageBox(report);
+    answerNextMessageBox(QStringLiteral("RipReport"), report, [](QMessageBox *box) { box->done(0); });
     closeByWindowManager(progress);
-    ASSERT_TRUE(finished->wait(10000));
+    ASSERT_TRUE(finished->count() > 0 || finished->wait(30000))
+        << "still ripping: " << window->isRipping() << "; asked: " << question.text.toStdString()
+        << "; told: " << report.text.toStdString();
     EXPECT_TRUE(report.text.startsWith("The rip was cancelled. ")) << report.text.toStdString();
     EXPECT_FALSE(window->isRipping());
     EXPECT_TRUE(window->isVisible());

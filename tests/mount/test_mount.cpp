@@ -590,9 +590,11 @@ TEST_F(MountTest, AStackMountsAsTheMergedViewEachFileFromItsOwnArchive)
     EXPECT_EQ(paths, (std::vector<std::string>{"MAPS.OLD", "readme.", "textures", "textures/SKY.DTX",
                                                "textures/SKY.png", "textures/moon.DAT"}));
     EXPECT_EQ(paths, relativePaths(dir.file("out")));
-    for (const std::string &path : paths)
-        if (fs::is_regular_file(dir.file("out/" + path)))
+    for (const std::string &path : paths) {
+        if (fs::is_regular_file(dir.file("out/" + path))) {
             EXPECT_EQ(readFile(mounted + "/" + path), readFile(dir.file("out/" + path))) << path;
+        }
+    }
     EXPECT_EQ(readFile(mounted + "/readme."), "mod readme");
     EXPECT_EQ(runTool(dir, "stat -c %Y " + shellQuoted(mounted + "/readme.")).out, "1000000000\n");
 

@@ -34,7 +34,7 @@ SoundArchive archiveWith(const TempDir &dir, const std::string &sound, const std
 {
     using rezwriter::DirLayout;
     const DirLayout layout{"", {{"readme", "TXT", "hello"}}, {DirLayout{"sounds", {{"step", "WAV", sound}}, {}}}};
-    SoundArchive archive{dir.write(name, rezwriter::buildArchive(layout)), {}};
+    SoundArchive archive{dir.write(name, rezwriter::buildArchive(layout)), {}, {}};
     archive.opened = openArchive(archive.path).archive;
     archive.entry = archive.opened->tree().root().child(0)->entries()[0];
     return archive;

@@ -74,7 +74,8 @@ ShownBox recorded(const QMessageBox *box)
 {
     ShownBox shown{box->windowTitle(),    box->text(),          box->icon(),
                    box->standardButtons(), box->objectName(),    box->textFormat(),
-                   box->informativeText(), box->detailedText(), {}};
+                   box->informativeText(), box->detailedText(), {},
+                   {},                    {}};
     for (const QAbstractButton *button : box->buttons())
         shown.buttonTexts << button->text();
     if (box->defaultButton())
