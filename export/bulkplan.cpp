@@ -45,6 +45,18 @@ BulkPlan::BulkPlan(const DirectoryNode &node, Pictures pictures)
     if (node.level() > 0 && isUsableFolderName(node.text()))
         m_start = folderFor(start, cp1252ToUtf8(node.text()));
 
+    // Room for every entry at once: a million of them grown into would be
+    // copied over and over.
+    std::size_t entries = 0;
+    for (std::vector<const DirectoryNode *> below{&node}; !below.empty();) {
+        const DirectoryNode *next = below.back();
+        below.pop_back();
+        entries += static_cast<std::size_t>(next->entries().count());
+        for (int i = 0; i < next->childCount(); ++i)
+            below.push_back(next->child(i));
+    }
+    m_items.reserve(entries);
+
     // Depth first with a stack of our own: damaged archives nest deep.
     struct Pending {
         const DirectoryNode *node;
@@ -168,7 +180,19 @@ std::string BulkPlan::folderPath(std::uint32_t folder) const
 
 std::string BulkPlan::fileName(const Item &item)
 {
-    return item.picture ? cp1252ToUtf8(item.entry.name.view()) + ".png" : ripFileName(item.entry);
+    std::string name;
+    appendFileName(name, item);
+    return name;
+}
+
+void BulkPlan::appendFileName(std::string &to, const Item &item)
+{
+    if (!item.picture) {
+        appendRipFileName(to, item.entry);
+        return;
+    }
+    appendUtf8(to, item.entry.name.view());
+    to += ".png";
 }
 
 std::string BulkPlan::internalPath(const Item &item) const
@@ -213,10 +237,13 @@ void BulkPlan::markDuplicates()
         groupStart[g] += groupStart[g - 1];
     std::vector<Key> keys(groupStart.back());
     std::vector<std::uint32_t> placed(groupStart.begin(), groupStart.end() - 1);
+    std::string name; // used again for each item
     for (std::uint32_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].action == Action::Rip)
-            keys[placed[m_items[i].folder]++] = {std::hash<std::string>{}(fileName(m_items[i])), i, i, false,
-                                                 m_items[i].picture};
+        if (m_items[i].action == Action::Rip) {
+            name.clear();
+            appendFileName(name, m_items[i]);
+            keys[placed[m_items[i].folder]++] = {std::hash<std::string>{}(name), i, i, false, m_items[i].picture};
+        }
     for (std::uint32_t f = 1; f < m_folders.size(); ++f)
         keys[placed[m_folders[f].parent]++] = {std::hash<std::string>{}(m_folders[f].text), m_folders[f].since, f, true,
                                                false};

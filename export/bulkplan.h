@@ -74,6 +74,8 @@ public:
     const std::string &folderName(std::uint32_t folder) const { return m_folders[folder].text; }
     // The item's file name: the entry's rip name, or NAME.png for a picture.
     static std::string fileName(const Item &item);
+    // The same, added to the end of `to`.
+    static void appendFileName(std::string &to, const Item &item);
     // The item's path relative to the base: its folder and file name.
     std::string internalPath(const Item &item) const;
     // Why an item that is not ripped is not.

@@ -43,19 +43,34 @@ bool isUsableFolderName(std::string_view text)
 
 std::string ripFileName(const EntryRecord &entry)
 {
+    std::string name;
+    name.reserve(entry.name.size() + 1 + entry.typeTag.size());
+    appendRipFileName(name, entry);
+    return name;
+}
+
+void appendRipFileName(std::string &to, const EntryRecord &entry)
+{
     // A NUL byte inside the tag ends the file's name.
     std::string_view tag = entry.typeTag.view();
     tag = tag.substr(0, tag.find('\0'));
-    return cp1252ToUtf8(entry.name.view()) + "." + cp1252ToUtf8(tag);
+    appendUtf8(to, entry.name.view());
+    to += '.';
+    appendUtf8(to, tag);
 }
 
 std::string entryProblem(const EntryRecord &entry)
 {
     if (steersPath(entry.name.view()) || steersPath(entry.typeTag.view()))
         return "Cannot rip " + quotedEntry(entry) + ": its name holds \\, / or :";
-    const std::string fileName = ripFileName(entry);
-    if (fileName == "." || fileName == "..")
-        return "Cannot rip " + quotedEntry(entry) + ": its name is not a usable file name";
+    // A text only grows into UTF-8: only a name and tag (up to a NUL) of
+    // two bytes together can make "." or "..".
+    const std::string_view tag = entry.typeTag.view();
+    if (entry.name.size() + std::min(tag.size(), tag.find('\0')) <= 2) {
+        const std::string fileName = ripFileName(entry);
+        if (fileName == "." || fileName == "..")
+            return "Cannot rip " + quotedEntry(entry) + ": its name is not a usable file name";
+    }
     if (entry.size < 0)
         return "Cannot rip " + quotedEntry(entry) + ": its size is negative (" + std::to_string(entry.size)
                + "); the archive is damaged";

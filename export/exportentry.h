@@ -37,6 +37,8 @@ bool isUsableFolderName(std::string_view text);
 // The file name an entry is ripped to, in UTF-8: its name, ".", and its
 // type tag up to a NUL byte in it (the dot stays when the tag is empty).
 std::string ripFileName(const EntryRecord &entry);
+// The same, added to the end of `to`.
+void appendRipFileName(std::string &to, const EntryRecord &entry);
 
 // Why an entry cannot be ripped under its own name, or empty when it can:
 // a '/', '\' or ':' in its name or tag, a file name of "." or "..", a

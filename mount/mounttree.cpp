@@ -30,6 +30,10 @@ MountTree::MountTree(const BulkPlan &plan)
     };
     std::vector<Child> children;
     children.reserve(plan.items().size());
+    std::size_t nameBytes = 0; // of ASCII names: others grow the room once
+    for (const BulkPlan::Item &item : plan.items())
+        nameBytes += item.entry.name.size() + item.entry.typeTag.size() + 5;
+    m_names.reserve(nameBytes);
     const auto folderCount = static_cast<std::uint32_t>(plan.folderCount());
     std::vector<bool> shown(folderCount, false); // a file lies below
     shown[0] = true;
@@ -45,10 +49,12 @@ MountTree::MountTree(const BulkPlan &plan)
             m_leftOut.push_back({plan.internalPath(item), plan.reasonFor(item)});
             continue;
         }
-        const std::string name = BulkPlan::fileName(item);
-        children.push_back({item.folder, addName(name), static_cast<std::uint8_t>(name.size()),
-                            item.picture ? Kind::Picture : Kind::File, item.entry.archive, item.entry.position,
-                            item.entry.size});
+        const auto offset = static_cast<std::uint32_t>(m_names.size());
+        BulkPlan::appendFileName(m_names, item);
+        const auto length = static_cast<std::uint8_t>(m_names.size() - offset);
+        m_names += '\0';
+        children.push_back({item.folder, offset, length, item.picture ? Kind::Picture : Kind::File,
+                            item.entry.archive, item.entry.position, item.entry.size});
         for (std::uint32_t f = item.folder; !shown[f]; f = plan.folderParent(f))
             shown[f] = true;
     }

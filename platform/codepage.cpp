@@ -14,14 +14,21 @@ constexpr char16_t High[32] = {
 
 std::string cp1252ToUtf8(std::string_view bytes)
 {
+    std::string out;
+    appendUtf8(out, bytes);
+    return out;
+}
+
+void appendUtf8(std::string &out, std::string_view bytes)
+{
     // Names are mostly ASCII, which passes as it is.
     std::size_t ascii = 0;
     while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80)
         ++ascii;
-    std::string out(bytes.substr(0, ascii));
+    out.append(bytes.substr(0, ascii));
     if (ascii == bytes.size())
-        return out;
-    out.reserve(bytes.size() + 8);
+        return;
+    out.reserve(out.size() + 3 * (bytes.size() - ascii));
     for (const char c : bytes.substr(ascii)) {
         const auto b = static_cast<std::uint8_t>(c);
         const char32_t u = (b >= 0x80 && b < 0xA0) ? High[b - 0x80] : b;
@@ -36,7 +43,6 @@ std::string cp1252ToUtf8(std::string_view bytes)
             out += static_cast<char>(0x80 | (u & 0x3F));
         }
     }
-    return out;
 }
 
 std::uint8_t foldedCase(std::uint8_t byte)

@@ -11,6 +11,8 @@ namespace quarn {
 // undefined map to the C1 control characters of the same number, as Windows
 // itself does, so no byte is ever lost.
 std::string cp1252ToUtf8(std::string_view bytes);
+// The same, added to the end of `out`.
+void appendUtf8(std::string &out, std::string_view bytes);
 
 // The same letter in lower case, for a byte of the code page. Cases pair up
 // as the code page has them: A-Z, the Latin-1 letters À-Þ (but ×), Š, Œ, Ž

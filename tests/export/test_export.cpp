@@ -165,6 +165,9 @@ TEST_F(ExportTest, TextsThatWouldSteerThePathAreRefusedBeforeAnything)
         {"empty directory text", "", makeEntry("brick01", "DTX", 0, 1)},
         {"name and tag empty: the folder itself", {}, makeEntry("", "", 0, 1)},
         {"name . and no tag: the folder above", {}, makeEntry(".", "", 0, 1)},
+        {"no name and the tag .: the folder above", {}, makeEntry("", ".", 0, 1)},
+        {"no name and a tag that a NUL begins", {}, makeEntry("", std::string_view("\0XYZ", 4), 0, 1)},
+        {"name . and a tag that a NUL begins", {}, makeEntry(".", std::string_view("\0..", 3), 0, 1)},
     };
     const auto before = filesUnder(dir.path());
     for (const auto &c : cases) {
