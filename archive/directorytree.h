@@ -64,8 +64,11 @@ public:
     DirectoryNode &addChild(DirectoryNode &parent, std::string text);
     // Appends a record to the node's entry list.
     static void addEntry(DirectoryNode &node, const EntryRecord &record) { node.m_entries->append(record); }
-    // Gives back the room the node's list grew into; for after it was filled.
-    static void finishEntries(DirectoryNode &node) { node.m_entries->shrinkToFit(); }
+    // The node's whole list at once, in room of its exact size.
+    static void setEntries(DirectoryNode &node, const std::vector<EntryRecord> &records)
+    {
+        *node.m_entries = EntryList(std::vector<EntryRecord>(records.begin(), records.end()));
+    }
 
     // For one that builds a tree out of another (archives in load order):
     // the node's records to change in place. A list anybody else still holds

@@ -87,9 +87,6 @@ public:
     auto begin() const { return m_records.begin(); }
     auto end() const { return m_records.end(); }
 
-    // Gives back the room the list grew into while it was filled.
-    void shrinkToFit() { m_records.shrink_to_fit(); }
-
 private:
     friend class DirectoryTree; // the one that may change a list, see DirectoryTree::changeEntries()
     std::vector<EntryRecord> m_records;

@@ -49,13 +49,19 @@ public:
     void walk(std::int32_t position, std::int32_t size)
     {
         enter(position, size, m_tree.root(), 0);
-        while (!m_stack.empty()) {
-            Frame &frame = m_stack.back();
-            if (m_file.position() >= frame.end) {
-                leave();
-                continue;
+        try {
+            while (!m_stack.empty()) {
+                if (m_file.position() >= m_stack.back().end) {
+                    leave();
+                    continue;
+                }
+                readEntry();
             }
-            readEntry(*frame.node);
+        } catch (...) {
+            // What was read of the directories still open stays in the tree.
+            for (std::size_t depth = 0; depth < m_stack.size(); ++depth)
+                DirectoryTree::setEntries(*m_stack[depth].node, m_read[depth]);
+            throw;
         }
     }
 
@@ -73,14 +79,18 @@ private:
         const std::uint64_t extent = extentKey(position, size);
         m_stack.push_back({&node, std::int64_t(position) + size, extent, resumeAt});
         m_onPath.insert(extent);
+        if (m_read.size() < m_stack.size())
+            m_read.emplace_back();
     }
 
     void leave()
     {
         const Frame done = m_stack.back();
+        std::vector<EntryRecord> &read = m_read[m_stack.size() - 1];
+        DirectoryTree::setEntries(*done.node, read);
+        read.clear();
         m_stack.pop_back();
         m_onPath.erase(done.extent);
-        DirectoryTree::finishEntries(*done.node);
         if (!m_stack.empty())
             m_file.seek(done.resumeAt);
     }
@@ -96,8 +106,10 @@ private:
                                + std::to_string(m_items - m_directories) + " entries");
     }
 
-    void readEntry(DirectoryNode &node)
+    void readEntry()
     {
+        DirectoryNode &node = *m_stack.back().node;
+        std::vector<EntryRecord> &read = m_read[m_stack.size() - 1];
         const std::int64_t start = m_file.position();
         unsigned char head[rez::EntryHeadSize];
         m_file.read(head, sizeof head);
@@ -113,7 +125,7 @@ private:
             record.name = readCString(m_file).view();
             m_file.skip(rez::FileGapAfterName);
             count(m_file.position() - start, 0, 1);
-            DirectoryTree::addEntry(node, record);
+            read.push_back(record);
         } else if (record.kind == rez::DirectoryKind) {
             m_file.skip(rez::DirectoryGapBeforeName);
             record.name = readCString(m_file).view();
@@ -127,13 +139,16 @@ private:
         } else {
             record.name = unrecognisedLabel(record.kind, m_file.position() - 4);
             count(rez::EntryHeadSize, 0, 1);
-            DirectoryTree::addEntry(node, record);
+            read.push_back(record);
         }
     }
 
     BinaryFile &m_file;
     DirectoryTree &m_tree;
     std::vector<Frame> m_stack;
+    // The entries read of each directory open, by depth: a directory's list
+    // is made once, of its exact size, and the room serves the next.
+    std::vector<std::vector<EntryRecord>> m_read;
     std::unordered_set<std::uint64_t> m_onPath;
     const std::int64_t m_byteBudget;
     std::int64_t m_walkedBytes = 0;
