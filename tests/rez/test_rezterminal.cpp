@@ -248,12 +248,13 @@ TEST(RezTerminalTest, VerboseLinesInATerminalClearTheProgressLineFirst)
     ::close(terminal);
     ASSERT_GT(pid, 0);
 
-    // The progress line is due once 100 ms have passed; hold the rip still
-    // in the middle of the large file until they have, so that the line is
-    // drawn before the files that follow, however fast this machine is.
-    const auto started = std::chrono::steady_clock::now();
+    // The progress line is due once 100 ms have passed since the rip
+    // began; hold it still with a file in hand (so it has begun) until they
+    // have, so that the line is drawn before the files that follow, however
+    // fast this machine is and however slowly rez started.
     const bool caught = stopWithAFileInHand(pid, out);
-    while (std::chrono::steady_clock::now() < started + 150ms)
+    const auto stopped = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < stopped + 150ms)
         std::this_thread::sleep_for(10ms);
     ::kill(pid, SIGCONT);
     std::string transcript;
