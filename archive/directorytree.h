@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -64,10 +65,15 @@ public:
     DirectoryNode &addChild(DirectoryNode &parent, std::string text);
     // Appends a record to the node's entry list.
     static void addEntry(DirectoryNode &node, const EntryRecord &record) { node.m_entries->append(record); }
-    // The node's whole list at once, in room of its exact size.
+    // The whole list of a node of a tree being read, which nobody else
+    // holds yet: a copy in room of its exact size, or the records themselves.
     static void setEntries(DirectoryNode &node, const std::vector<EntryRecord> &records)
     {
         *node.m_entries = EntryList(std::vector<EntryRecord>(records.begin(), records.end()));
+    }
+    static void setEntries(DirectoryNode &node, std::vector<EntryRecord> &&records)
+    {
+        *node.m_entries = EntryList(std::move(records));
     }
 
     // For one that builds a tree out of another (archives in load order):

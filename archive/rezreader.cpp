@@ -6,6 +6,7 @@
 #include "platform/endian.h"
 #include "platform/ioerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -58,9 +59,10 @@ public:
                 readEntry();
             }
         } catch (...) {
-            // What was read of the directories still open stays in the tree.
-            for (std::size_t depth = 0; depth < m_stack.size(); ++depth)
-                DirectoryTree::setEntries(*m_stack[depth].node, m_read[depth]);
+            // What was read of the directories still open stays in the tree,
+            // handed over whole: nothing here may fail in turn.
+            for (std::size_t depth = 0; depth < std::min(m_stack.size(), m_read.size()); ++depth)
+                DirectoryTree::setEntries(*m_stack[depth].node, std::move(m_read[depth]));
             throw;
         }
     }
@@ -77,10 +79,10 @@ private:
     {
         m_file.seek(position);
         const std::uint64_t extent = extentKey(position, size);
-        m_stack.push_back({&node, std::int64_t(position) + size, extent, resumeAt});
-        m_onPath.insert(extent);
-        if (m_read.size() < m_stack.size())
+        if (m_read.size() <= m_stack.size())
             m_read.emplace_back();
+        m_onPath.insert(extent);
+        m_stack.push_back({&node, std::int64_t(position) + size, extent, resumeAt});
     }
 
     void leave()

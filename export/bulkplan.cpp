@@ -45,17 +45,20 @@ BulkPlan::BulkPlan(const DirectoryNode &node, Pictures pictures)
     if (node.level() > 0 && isUsableFolderName(node.text()))
         m_start = folderFor(start, cp1252ToUtf8(node.text()));
 
-    // Room for every entry at once: a million of them grown into would be
-    // copied over and over.
-    std::size_t entries = 0;
+    // Room for every item at once, counted as add() will make them: a
+    // million items grown into would be copied over and over.
+    std::size_t items = 0;
     for (std::vector<const DirectoryNode *> below{&node}; !below.empty();) {
         const DirectoryNode *next = below.back();
         below.pop_back();
-        entries += static_cast<std::size_t>(next->entries().count());
+        for (const EntryRecord &entry : next->entries()) {
+            const bool texture = pictures != Pictures::None && isDtxTexture(entry);
+            items += pictures == Pictures::Only ? texture : 1 + (texture && entry.isFile());
+        }
         for (int i = 0; i < next->childCount(); ++i)
             below.push_back(next->child(i));
     }
-    m_items.reserve(entries);
+    m_items.reserve(items);
 
     // Depth first with a stack of our own: damaged archives nest deep.
     struct Pending {

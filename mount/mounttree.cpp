@@ -30,7 +30,7 @@ MountTree::MountTree(const BulkPlan &plan)
     };
     std::vector<Child> children;
     children.reserve(plan.items().size());
-    std::size_t nameBytes = 0; // of ASCII names: others grow the room once
+    std::size_t nameBytes = 0; // of the files' names, if ASCII: the room is trimmed at the end
     for (const BulkPlan::Item &item : plan.items())
         nameBytes += item.entry.name.size() + item.entry.typeTag.size() + 5;
     m_names.reserve(nameBytes);

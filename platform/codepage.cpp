@@ -25,10 +25,12 @@ void appendUtf8(std::string &out, std::string_view bytes)
     std::size_t ascii = 0;
     while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80)
         ++ascii;
+    const bool fresh = out.empty(); // a long-lived buffer grows as strings grow
     out.append(bytes.substr(0, ascii));
     if (ascii == bytes.size())
         return;
-    out.reserve(out.size() + 3 * (bytes.size() - ascii));
+    if (fresh)
+        out.reserve(out.size() + 3 * (bytes.size() - ascii));
     for (const char c : bytes.substr(ascii)) {
         const auto b = static_cast<std::uint8_t>(c);
         const char32_t u = (b >= 0x80 && b < 0xA0) ? High[b - 0x80] : b;

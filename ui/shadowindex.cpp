@@ -15,16 +15,19 @@ ShadowIndex::ShadowIndex(std::shared_ptr<const ArchiveStack> archives)
 
 void ShadowIndex::make() const
 {
-    const std::shared_ptr<const ArchiveStack> archives = std::exchange(m_archives, nullptr);
-    for (const ShadowedEntry &version : archives->shadowed()) {
+    // Made whole before it is kept: a failure leaves it to be made again.
+    std::unordered_map<std::string, std::vector<std::uint8_t>> replaced;
+    for (const ShadowedEntry &version : m_archives->shadowed()) {
         std::string folder;
-        ArchiveStack::folderKey(folder, archives->shadowedFolder(version));
-        std::vector<std::uint8_t> &in = m_replaced[fileKey(std::move(folder), version.entry)];
+        ArchiveStack::folderKey(folder, m_archives->shadowedFolder(version));
+        std::vector<std::uint8_t> &in = replaced[fileKey(std::move(folder), version.entry)];
         if (std::find(in.begin(), in.end(), version.entry.archive) == in.end())
             in.push_back(version.entry.archive);
     }
-    for (auto &[key, in] : m_replaced)
+    for (auto &[key, in] : replaced)
         std::sort(in.begin(), in.end());
+    m_replaced = std::move(replaced);
+    m_archives = nullptr;
 }
 
 std::string ShadowIndex::folderKey(const DirectoryNode &node)

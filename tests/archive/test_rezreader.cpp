@@ -325,6 +325,28 @@ TEST_F(RezReaderTest, FailureWhileWalkingGivesThePartialTree)
     }
 }
 
+TEST_F(RezReaderTest, FailureInsideANestedDirectoryKeepsWhatWasReadAtEveryDepth)
+{
+    // The root's second entry is a directory whose list fails at its second
+    // entry: the files read before, at both depths, stay; nothing after.
+    RezImage image;
+    const std::int32_t nested = image.size();
+    image.appendFileEntry(0, 0, tagBytes("DAT"), "below");
+    image.appendDirEntry(-16, 40, "broken");
+    image.appendFileEntry(0, 0, tagBytes("DAT"), "never");
+    const std::int32_t nestedSize = image.size() - nested;
+    const std::int32_t start = image.size();
+    image.appendFileEntry(0, 0, tagBytes("DTX"), "first");
+    image.appendDirEntry(nested, nestedSize, "deep");
+    image.appendFileEntry(0, 0, tagBytes("DTX"), "after");
+    image.setRoot(start, image.size() - start);
+    const Opened result = open(image.bytes(), "damaged.rez");
+    EXPECT_EQ(result.outcome, Opened::Damaged);
+    EXPECT_EQ(result.error, "I/O error 22");
+    EXPECT_EQ(result.dump, "D\t0\t" + dir.file("damaged.rez")
+                               + "\nE\t0\t0\t0\tDTX\tfirst\nD\t1\tdeep\nE\t0\t0\t0\tDAT\tbelow\nD\t2\tbroken\n");
+}
+
 TEST_F(RezReaderTest, EntriesRunningPastTheEndOfTheFileFail)
 {
     const std::string whole = oneFileArchive();
