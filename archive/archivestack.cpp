@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -97,6 +99,8 @@ public:
     {
         m_added.clear();
         m_merged.clear();
+        m_indexed.clear();
+        m_groups.clear();
         // Depth first with a stack of our own: damaged archives nest deep.
         m_pending.assign(1, {&root, &m_tree.root()});
         while (!m_pending.empty()) {
@@ -104,122 +108,268 @@ public:
             m_pending.pop_back();
             mergeDirectory(item, archive);
         }
+        for (const auto &index : m_indexed) {
+            if (!index->node || std::find(index->gone.begin(), index->gone.end(), true) == index->gone.end())
+                continue;
+            std::vector<EntryRecord> &records = DirectoryTree::changeEntries(*index->node);
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < records.size(); ++i)
+                if (i >= index->gone.size() || !index->gone[i])
+                    records[kept++] = records[i];
+            records.resize(kept);
+            records.shrink_to_fit();
+        }
     }
 
 private:
+    static constexpr std::uint32_t NoGroup = UINT32_MAX;
+
     struct Pending {
+        // The later directory merged from; none where `group` stands for
+        // every later directory of the path.
         const DirectoryNode *from;
         DirectoryNode *to;
         // `to` is an earlier directory of the path beside the one merged
-        // into: its versions are replaced, nothing is added to it.
+        // into: its versions are replaced by those of `group`, nothing is
+        // added to it.
         bool shadowOnly = false;
         // `to` is reached from more than one directory of the later archive.
         bool repeated = false;
+        std::uint32_t group = NoGroup;
     };
 
-    // What one directory of the later archive asks of one path step.
+    // What one or more directories of the later archive ask of one path step.
     struct Step {
         std::size_t hash = 0;
-        std::uint32_t offset = 0; // of its key in m_keys
+        std::uint32_t offset = 0; // of its key in Steps::keys
         std::uint32_t length = 0;
         bool file = false;
         bool folder = false;
         bool folders = false; // more than one directory
         std::ptrdiff_t place = -1;    // the first version its file replaces
         DirectoryNode *into = nullptr; // the directory its directory merges into
+        // The group of the later directories of this step, once asked for.
+        std::uint32_t group = NoGroup;
     };
 
-    // The steps of `from`, sorted by hash, one per key.
-    void collectSteps(const DirectoryNode &from)
+    // The steps of later directories, sorted by hash, one per key.
+    struct Steps {
+        std::vector<Step> steps;
+        std::string keys;
+        std::array<std::uint64_t, 4> signatures{}; // see signatureOf()
+
+        std::string_view keyOf(const Step &step) const
+        {
+            return std::string_view(keys).substr(step.offset, step.length);
+        }
+    };
+
+    // The later directories of one path that replace versions in every
+    // earlier directory of the path beside the one merged into. Their steps
+    // are gathered once, however many earlier directories there are: each
+    // of those costs its own size, not the group's.
+    struct Group {
+        std::vector<const DirectoryNode *> froms;
+        Steps steps;
+        bool collected = false;
+        bool split = false; // the groups of its steps are made
+    };
+
+    // The steps of `froms` into `into`, replacing what it held.
+    void collectSteps(Steps &into, const std::vector<const DirectoryNode *> &froms)
     {
-        m_steps.clear();
-        m_keys.clear();
-        m_signatures = {};
-        const auto add = [this](bool file) {
+        into.steps.clear();
+        into.keys.clear();
+        into.signatures = {};
+        const auto add = [this, &into](bool file) {
             Step step;
             step.hash = std::hash<std::string_view>{}(m_key);
-            step.offset = static_cast<std::uint32_t>(m_keys.size());
+            step.offset = static_cast<std::uint32_t>(into.keys.size());
             step.length = static_cast<std::uint32_t>(m_key.size());
             (file ? step.file : step.folder) = true;
-            m_keys += m_key;
-            m_steps.push_back(step);
+            into.keys += m_key;
+            into.steps.push_back(step);
             const unsigned signature = signatureOf(m_key);
-            m_signatures[signature / 64] |= std::uint64_t{1} << (signature % 64);
+            into.signatures[signature / 64] |= std::uint64_t{1} << (signature % 64);
         };
-        for (const EntryRecord &entry : from.entries())
-            if (entry.isFile()) {
-                fileKey(m_key, entry);
-                add(true);
+        for (const DirectoryNode *from : froms) {
+            for (const EntryRecord &entry : from->entries())
+                if (entry.isFile()) {
+                    fileKey(m_key, entry);
+                    add(true);
+                }
+            for (int i = 0; i < from->childCount(); ++i) {
+                folderKey(m_key, from->child(i)->text());
+                add(false);
             }
-        for (int i = 0; i < from.childCount(); ++i) {
-            folderKey(m_key, from.child(i)->text());
-            add(false);
         }
-        std::sort(m_steps.begin(), m_steps.end(), [this](const Step &a, const Step &b) {
-            return a.hash != b.hash ? a.hash < b.hash : keyOf(a) < keyOf(b);
+        std::vector<Step> &steps = into.steps;
+        std::sort(steps.begin(), steps.end(), [&into](const Step &a, const Step &b) {
+            return a.hash != b.hash ? a.hash < b.hash : into.keyOf(a) < into.keyOf(b);
         });
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < m_steps.size(); ++i) {
-            Step *last = kept > 0 ? &m_steps[kept - 1] : nullptr;
-            if (last && last->hash == m_steps[i].hash && keyOf(*last) == keyOf(m_steps[i])) {
-                last->file |= m_steps[i].file;
-                last->folders |= last->folder && m_steps[i].folder;
-                last->folder |= m_steps[i].folder;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            Step *last = kept > 0 ? &steps[kept - 1] : nullptr;
+            if (last && last->hash == steps[i].hash && into.keyOf(*last) == into.keyOf(steps[i])) {
+                last->file |= steps[i].file;
+                last->folders |= last->folder && steps[i].folder;
+                last->folder |= steps[i].folder;
                 continue;
             }
-            m_steps[kept++] = m_steps[i];
+            steps[kept++] = steps[i];
         }
-        m_steps.resize(kept);
+        steps.resize(kept);
     }
 
-    std::string_view keyOf(const Step &step) const { return std::string_view(m_keys).substr(step.offset, step.length); }
-
-    // The step of the key in m_key, if `from` has it.
-    Step *stepOf()
+    // The step of the key in m_key, if `steps` has it.
+    Step *stepOf(Steps &steps)
     {
         const std::size_t hash = std::hash<std::string_view>{}(m_key);
-        auto it = std::lower_bound(m_steps.begin(), m_steps.end(), hash,
+        auto it = std::lower_bound(steps.steps.begin(), steps.steps.end(), hash,
                                    [](const Step &step, std::size_t h) { return step.hash < h; });
-        for (; it != m_steps.end() && it->hash == hash; ++it)
-            if (keyOf(*it) == m_key)
+        for (; it != steps.steps.end() && it->hash == hash; ++it)
+            if (steps.keyOf(*it) == m_key)
                 return &*it;
         return nullptr;
     }
 
+    // A directory that more than one later directory merges into. The
+    // first few walk it; after them it is indexed by the hash of each
+    // file's key, and what the rest replace is marked gone and taken out
+    // once all have merged, so that the index stays true: each of them
+    // then costs its own size, not the directory's.
+    static constexpr int WalkingVisits = 2;
+    struct Index {
+        DirectoryNode *node = nullptr; // none until made, and again once its earlier entries are gone
+        std::vector<std::pair<std::size_t, std::uint32_t>> files; // hash, position; sorted
+        std::vector<bool> gone;
+    };
+    struct Merged {
+        int visits = 0;
+        Index *index = nullptr;
+    };
+
+    // The index of `to`, or none while walking it costs no more.
+    Index *indexOf(DirectoryNode &to)
+    {
+        const auto merged = m_merged.find(&to);
+        if (merged == m_merged.end() || ++merged->second.visits <= WalkingVisits)
+            return nullptr;
+        if (!merged->second.index)
+            merged->second.index = m_indexed.emplace_back(std::make_unique<Index>()).get();
+        Index &index = *merged->second.index;
+        if (!index.node) {
+            index.node = &to;
+            const EntryList &entries = to.entries();
+            index.gone.assign(static_cast<std::size_t>(entries.count()), false);
+            for (int i = 0; i < entries.count(); ++i)
+                if (entries[i].isFile()) {
+                    fileKey(m_key, entries[i]);
+                    index.files.emplace_back(std::hash<std::string_view>{}(m_key), static_cast<std::uint32_t>(i));
+                }
+            std::sort(index.files.begin(), index.files.end());
+        }
+        return &index;
+    }
+
+    // What mergeDirectory() walking `to` would find, found in its index.
+    void shadowIndexed(Index &index, Steps &steps, const DirectoryNode &to, std::uint8_t archive)
+    {
+        const EntryList &entries = to.entries();
+        m_matches.clear();
+        for (Step &step : steps.steps) {
+            auto it = std::lower_bound(index.files.begin(), index.files.end(),
+                                       std::pair<std::size_t, std::uint32_t>{step.hash, 0});
+            for (; it != index.files.end() && it->first == step.hash; ++it) {
+                const EntryRecord &entry = entries[static_cast<int>(it->second)];
+                if (index.gone[it->second] || entry.archive >= archive)
+                    continue;
+                fileKey(m_key, entry);
+                if (m_key == steps.keyOf(step))
+                    m_matches.emplace_back(it->second, &step);
+            }
+        }
+        // In the directory's order, as a walk finds them.
+        std::sort(m_matches.begin(), m_matches.end());
+        for (const auto &[i, step] : m_matches) {
+            shadow(entries[static_cast<int>(i)], to, archive);
+            index.gone[i] = true;
+            if (step->file && step->place < 0)
+                step->place = i;
+        }
+    }
+
+    // A new group, empty; the deque keeps the others where they are.
+    std::uint32_t newGroup()
+    {
+        m_groups.emplace_back();
+        return static_cast<std::uint32_t>(m_groups.size() - 1);
+    }
+
+    // Makes the group of each directory step of `group`'s directories, once.
+    void split(Group &group)
+    {
+        if (group.split)
+            return;
+        group.split = true;
+        for (const DirectoryNode *from : group.froms)
+            for (int i = 0; i < from->childCount(); ++i) {
+                const DirectoryNode *child = from->child(i);
+                folderKey(m_key, child->text());
+                Step &step = *stepOf(group.steps);
+                if (step.group == NoGroup)
+                    step.group = newGroup();
+                m_groups[step.group].froms.push_back(child);
+            }
+    }
+
     void mergeDirectory(const Pending &item, std::uint8_t archive)
     {
-        const DirectoryNode &from = *item.from;
         DirectoryNode &to = *item.to;
-        collectSteps(from);
+        Group *group = item.group == NoGroup ? nullptr : &m_groups[item.group];
+        if (group && !group->collected) {
+            collectSteps(group->steps, group->froms);
+            group->collected = true;
+        } else if (!group) {
+            m_from.assign(1, item.from);
+            collectSteps(m_own, m_from);
+        }
+        Steps &steps = group ? group->steps : m_own;
         m_extras.clear();
         // The later directory is the small one: its steps are looked up
-        // while the merged one is walked once.
-        m_gone.assign(static_cast<std::size_t>(to.entries().count()), false);
+        // while the merged one is walked once; or, where many later ones
+        // merge into it, in its index.
+        Index *earlier = item.repeated && !item.shadowOnly ? indexOf(to) : nullptr;
+        m_gone.assign(earlier ? 0 : static_cast<std::size_t>(to.entries().count()), false);
         std::size_t gone = 0;
         m_removed.clear();
-        if (!m_steps.empty()) {
+        if (!steps.steps.empty() && earlier) {
+            shadowIndexed(*earlier, steps, to, archive);
+        } else if (!steps.steps.empty()) {
             const EntryList &entries = to.entries();
             for (int i = 0; i < entries.count(); ++i) {
                 const EntryRecord &entry = entries[i];
                 if (!entry.isFile() || entry.archive >= archive)
                     continue;
                 if (const unsigned signature = fileSignatureOf(entry);
-                    !(m_signatures[signature / 64] >> (signature % 64) & 1))
+                    !(steps.signatures[signature / 64] >> (signature % 64) & 1))
                     continue;
                 fileKey(m_key, entry);
-                Step *step = stepOf();
+                Step *step = stepOf(steps);
                 if (!step)
                     continue;
                 shadow(entry, to, archive);
                 m_gone[static_cast<std::size_t>(i)] = true;
                 ++gone;
-                if (step->file && step->place < 0)
+                if (!item.shadowOnly && step->file && step->place < 0)
                     step->place = i;
             }
+        }
+        if (!steps.steps.empty()) {
             for (int i = 0; i < to.childCount(); ++i) {
                 DirectoryNode *child = to.child(i);
                 folderKey(m_key, child->text());
-                Step *step = stepOf();
+                Step *step = stepOf(steps);
                 if (!step)
                     continue;
                 if (step->file && !m_added.contains(child)) {
@@ -242,21 +392,25 @@ private:
                 m_tree.removeChildren(to, m_removed);
         }
 
-        if ((!item.shadowOnly && !from.entries().empty()) || gone > 0) {
+        if ((!item.shadowOnly && !item.from->entries().empty()) || gone > 0) {
             std::vector<EntryRecord> &records = DirectoryTree::changeEntries(to);
             // An earlier directory beside the one merged into gets nothing.
             static const EntryList none;
-            const EntryList &added = item.shadowOnly ? none : from.entries();
+            const EntryList &added = item.shadowOnly ? none : item.from->entries();
             for (EntryRecord entry : added) {
                 entry.archive = archive;
                 if (entry.isFile()) {
                     fileKey(m_key, entry);
-                    Step &step = *stepOf();
+                    Step &step = *stepOf(steps);
                     if (step.place >= 0) {
                         const auto place = static_cast<std::size_t>(step.place);
                         records[place] = entry;
-                        m_gone[place] = false;
-                        --gone;
+                        if (earlier) {
+                            earlier->gone[place] = false;
+                        } else {
+                            m_gone[place] = false;
+                            --gone;
+                        }
                         step.place = -1; // a second file of the path stays, as in its archive
                         continue;
                     }
@@ -280,25 +434,38 @@ private:
         }
 
         // Every earlier directory of a path gets its versions replaced, not
-        // only the first, which the later one merges into.
+        // only the first, which the later one merges into: each once, by
+        // all the later directories of the path together.
+        if (group) {
+            if (!m_extras.empty())
+                split(*group);
+            for (const auto &[step, extra] : m_extras)
+                m_pending.push_back({nullptr, extra, true, item.repeated || step->folders, step->group});
+            return;
+        }
         const auto byStep = [](const auto &a, const auto &b) { return a.first < b.first; };
         std::stable_sort(m_extras.begin(), m_extras.end(), byStep);
+        const DirectoryNode &from = *item.from;
         for (int i = 0; i < from.childCount(); ++i) {
             const DirectoryNode *child = from.child(i);
             folderKey(m_key, child->text());
-            Step &step = *stepOf();
+            Step &step = *stepOf(steps);
             const bool repeated = item.repeated || step.folders;
             const auto extras = std::equal_range(m_extras.begin(), m_extras.end(),
                                                  std::pair<Step *, DirectoryNode *>{&step, nullptr}, byStep);
-            for (auto it = extras.first; it != extras.second; ++it)
-                m_pending.push_back({child, it->second, true, repeated});
-            if (item.shadowOnly)
-                continue;
+            if (extras.first != extras.second) {
+                if (step.group == NoGroup) {
+                    step.group = newGroup();
+                    for (auto it = extras.first; it != extras.second; ++it)
+                        m_pending.push_back({nullptr, it->second, true, repeated, step.group});
+                }
+                m_groups[step.group].froms.push_back(child);
+            }
             if (!step.into) {
                 step.into = &m_tree.addChild(to, child->text());
                 m_added.insert(step.into);
             } else if (repeated) {
-                m_merged.insert(step.into);
+                m_merged.try_emplace(step.into);
             }
             m_pending.push_back({child, step.into, false, repeated});
         }
@@ -315,10 +482,20 @@ private:
             pending.pop_back();
             const auto earlier = [by](const EntryRecord &entry) { return entry.archive < by; };
             if (std::any_of(node->entries().begin(), node->entries().end(), earlier)) {
-                for (const EntryRecord &entry : node->entries())
-                    if (entry.isFile() && earlier(entry))
-                        shadow(entry, *node, by);
+                // Versions its index marks gone are shadowed already.
+                const auto merged = m_merged.find(node);
+                Index *index = merged == m_merged.end() ? nullptr : merged->second.index;
+                const std::vector<bool> *gone = index && index->node ? &index->gone : nullptr;
+                const EntryList &entries = node->entries();
+                for (int i = 0; i < entries.count(); ++i) {
+                    const auto at = static_cast<std::size_t>(i);
+                    if (entries[i].isFile() && earlier(entries[i]) && !(gone && at < gone->size() && (*gone)[at]))
+                        shadow(entries[i], *node, by);
+                }
                 std::erase_if(DirectoryTree::changeEntries(*node), earlier);
+                // What stays is the later archive's own: indexed again if asked.
+                if (index)
+                    *index = {};
             }
             removed.clear();
             for (int i = 0; i < node->childCount(); ++i) {
@@ -363,6 +540,7 @@ private:
                 if (entry.isFile())
                     shadow(entry, *node, by);
             m_folderOf.erase(node);
+            m_merged.erase(node);
             m_lastFolder = {};
             for (int i = node->childCount() - 1; i >= 0; --i)
                 pending.push_back(node->child(i));
@@ -377,14 +555,16 @@ private:
     std::unordered_set<const DirectoryNode *> m_added; // by the archive being merged
     // Merged into by the archive being merged, from more than one of its
     // directories; only those are told.
-    std::unordered_set<const DirectoryNode *> m_merged;
+    std::unordered_map<const DirectoryNode *, Merged> m_merged;
+    std::vector<std::unique_ptr<Index>> m_indexed; // of those merged into most
     std::vector<Pending> m_pending;
     std::vector<std::pair<Step *, DirectoryNode *>> m_extras; // see mergeDirectory()
+    std::deque<Group> m_groups; // of the archive being merged
+    std::vector<std::pair<std::uint32_t, Step *>> m_matches; // position, step
     // Used again for each directory, so that no step allocates.
     std::string m_key;
-    std::string m_keys;
-    std::vector<Step> m_steps;
-    std::array<std::uint64_t, 4> m_signatures{}; // of the steps, see signatureOf()
+    std::vector<const DirectoryNode *> m_from;
+    Steps m_own; // of the one later directory merged
     std::vector<bool> m_gone;
     std::vector<int> m_removed;
 };

@@ -5,9 +5,12 @@
 # every prefix of every folder grew with its cube), and rez picture of a
 # 16,384 x 16,384 texture against a 512 x 512 one (written row by row, the
 # peak memory should not grow with the picture), and rez list of an archive
-# with a patch of 2,000, 4,000 and 8,000 directories of one name loaded over
+# with a patch of 8,000, 16,000 and 32,000 directories of one name loaded over
 # it (each merges into the same directory: the time should grow with the
-# count, not its square).
+# count, not its square); the same patches over themselves, 8,000 to 32,000
+# earlier directories of one name, each of whose versions every later one
+# replaces; and over a directory "a" of as many files (the time and memory
+# should again grow with the count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -26,33 +29,54 @@ hyperfine -N --warmup 1 --runs 5 --export-json "$out/deep.json" \
 rm -rf "$out/t"
 
 "$build/bench/makehostile" samename "$out/base.rez" 1
-for count in 2000 4000 8000; do
+counts=(8000 16000 32000)
+for count in "${counts[@]}"; do
   "$build/bench/makehostile" samename "$out/same$count.rez" "$count"
+  "$build/bench/makehostile" bigdir "$out/big$count.rez" "$count"
 done
-hyperfine -N --warmup 1 --runs 5 --export-json "$out/same.json" \
-  "$rez list $out/base.rez -a $out/same2000.rez" \
-  "$rez list $out/base.rez -a $out/same4000.rez" \
-  "$rez list $out/base.rez -a $out/same8000.rez" >/dev/null
+# Each count of the patch over BASE (a file name, with COUNT for the count).
+over() {
+  local name=$1 base=$2 commands=()
+  for count in "${counts[@]}"; do
+    commands+=("$rez list $out/${base//COUNT/$count} -a $out/same$count.rez")
+  done
+  hyperfine -N --warmup 1 --runs 5 --export-json "$out/$name.json" "${commands[@]}" >/dev/null
+}
+over same base.rez
+over twins sameCOUNT.rez
+over bigdir bigCOUNT.rez
 
 "$build/bench/makehostile" texture "$out/small.rez" 512
 "$build/bench/makehostile" texture "$out/huge.rez" 16384
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+twins_kb=$(peak "$rez" list "$out/same8000.rez" -a "$out/same8000.rez")
+twins_big_kb=$(peak "$rez" list "$out/same32000.rez" -a "$out/same32000.rez")
 small=$(peak "$rez" picture "$out/small.rez" huge.DTX -o "$out/small.png")
 huge=$(peak "$rez" picture "$out/huge.rez" huge.DTX -o "$out/huge.png")
 size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%d x %d" % struct.unpack(">II", d[16:24]))' "$out/huge.png")
 echo "huge picture: $size"
 rm -f "$out/huge.png" "$out/small.png"
 
-python3 - "$out/deep.json" "$small" "$huge" "$out/same.json" <<'PY'
+python3 - "$out/deep.json" "$small" "$huge" "$out/same.json" "$out/twins.json" "$twins_kb" "$twins_big_kb" \
+  "$out/bigdir.json" <<'PY'
 import json, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
 print(f"rez extract of a directory chain: 500 deep {r[0]*1000:.0f} ms, 1,000 deep {r[1]*1000:.0f} ms, "
       f"2,000 deep {r[2]*1000:.0f} ms; doubling the depth costs {r[1]/r[0]:.1f}x and {r[2]/r[1]:.1f}x "
       f"(target <= 4x: no worse than the square)")
 same = [x["median"] for x in json.load(open(sys.argv[4]))["results"]]
-print(f"rez list with a patch of directories of one name: 2,000 {same[0]*1000:.0f} ms, 4,000 {same[1]*1000:.0f} ms, "
-      f"8,000 {same[2]*1000:.0f} ms; doubling the count costs {same[1]/same[0]:.1f}x and {same[2]/same[1]:.1f}x "
+print(f"rez list with a patch of directories of one name: 8,000 {same[0]*1000:.0f} ms, 16,000 {same[1]*1000:.0f} ms, "
+      f"32,000 {same[2]*1000:.0f} ms; doubling the count costs {same[1]/same[0]:.1f}x and {same[2]/same[1]:.1f}x "
       f"(target <= 2.5x: in proportion to the count)")
+twins = [x["median"] for x in json.load(open(sys.argv[5]))["results"]]
+print(f"rez list of those patches over themselves: 8,000 {twins[0]*1000:.0f} ms, 16,000 {twins[1]*1000:.0f} ms, "
+      f"32,000 {twins[2]*1000:.0f} ms; doubling the count costs {twins[1]/twins[0]:.1f}x and {twins[2]/twins[1]:.1f}x "
+      f"(target <= 2.5x); peak memory 8,000 {int(sys.argv[6])/1024:.1f} MB, 32,000 {int(sys.argv[7])/1024:.1f} MB "
+      f"(target <= 4x the 8,000's: in proportion to the count)")
+big = [x["median"] for x in json.load(open(sys.argv[8]))["results"]]
+print(f"rez list of those patches over a directory of as many files: 8,000 {big[0]*1000:.0f} ms, "
+      f"16,000 {big[1]*1000:.0f} ms, 32,000 {big[2]*1000:.0f} ms; doubling the count costs {big[1]/big[0]:.1f}x and "
+      f"{big[2]/big[1]:.1f}x (target <= 2.5x)")
 small, huge = int(sys.argv[2]), int(sys.argv[3])
 print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
       f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")

@@ -1,10 +1,11 @@
 // makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
-// makehostile samename ARCHIVE COUNT
+// makehostile samename ARCHIVE COUNT | makehostile bigdir ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
 // pixels are all zero (the file is sparse, so a huge one costs no disk); or
 // a patch of COUNT directories all named "a", each holding a file of its
-// own, to load over an archive that has the directory "a".
+// own, to load over an archive that has the directory "a"; or that
+// directory "a" alone, holding COUNT files.
 
 #include "tools/rezwriter.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char **argv)
 {
     if (argc != 4) {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
-                             "makehostile samename ARCHIVE COUNT\n");
+                             "makehostile samename ARCHIVE COUNT | makehostile bigdir ARCHIVE COUNT\n");
         return 64;
     }
     const std::string kind = argv[1];
@@ -33,6 +34,13 @@ int main(int argc, char **argv)
             at = &at->dirs.back();
         }
         writeFile(argv[2], buildArchive(root));
+        return 0;
+    }
+    if (kind == "bigdir") {
+        DirLayout a{"a", {}, {}};
+        for (int i = 0; i < count; ++i)
+            a.files.push_back({"g" + std::to_string(i), "T", "y"});
+        writeFile(argv[2], buildArchive(DirLayout{"", {}, {a}}));
         return 0;
     }
     if (kind == "samename") {
