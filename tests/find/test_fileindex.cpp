@@ -179,13 +179,18 @@ void expectFindsWhatMatchingEachPathFinds(int entries, std::size_t queryCount)
     queries.resize(std::min(queryCount, queries.size()));
     // A pattern from the start of the path: every part of the way matters.
     queries.push_back(cp1252ToUtf8(tree->root().child(0)->text()) + "/*");
+    // Each file's whole path, worked out once for every query.
+    std::vector<std::string> paths(index.entryCount());
+    for (std::uint32_t n = 0; n < index.entryCount(); ++n)
+        if (index.entry(n).isFile())
+            paths[n] = pathOf(index.at(n));
     // The deepest file's path with about every fourth character any (bytes
     // of UTF-8 sequences are left whole): more states than a machine word
     // holds.
     std::string deepest;
     for (std::uint32_t n = 0; n < index.entryCount(); ++n)
-        if (index.entry(n).isFile() && pathOf(index.at(n)).size() > deepest.size())
-            deepest = pathOf(index.at(n));
+        if (index.entry(n).isFile() && paths[n].size() > deepest.size())
+            deepest = paths[n];
     ASSERT_GT(deepest.size(), 100u);
     for (std::size_t i = 3; i < deepest.size(); i += 4)
         if (static_cast<std::uint8_t>(deepest[i]) < 0x80)
@@ -195,11 +200,14 @@ void expectFindsWhatMatchingEachPathFinds(int entries, std::size_t queryCount)
         const PathPattern pattern = PathPattern::fromQuery(query);
         std::string expected;
         for (std::uint32_t n = 0; n < index.entryCount(); ++n)
-            if (index.entry(n).isFile() && pattern.matches(pathOf(index.at(n))))
-                expected += pathOf(index.at(n)) + '\n';
-        const std::string paths = found(index, pattern);
-        EXPECT_EQ(paths, expected) << query;
-        EXPECT_NE(paths, "") << query;
+            if (index.entry(n).isFile() && pattern.matches(paths[n]))
+                expected += paths[n] + '\n';
+        const std::optional<std::vector<std::uint32_t>> numbers = index.find(pattern, nullptr, {});
+        std::string foundPaths;
+        for (const std::uint32_t n : *numbers)
+            foundPaths += paths[n] + '\n';
+        EXPECT_EQ(foundPaths, expected) << query;
+        EXPECT_NE(foundPaths, "") << query;
         // With a letter more typed, looking among what the shorter text
         // found finds the same.
         for (const std::size_t cut : {std::size_t{1}, query.size() / 2})
