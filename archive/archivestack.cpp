@@ -240,9 +240,12 @@ private:
     // then costs its own size, not the directory's.
     static constexpr int WalkingVisits = 2;
     struct Index {
-        DirectoryNode *node = nullptr; // none until made, and again once its earlier entries are gone
+        DirectoryNode *node = nullptr; // none until made, and again once shadowEarlier() has changed it
         std::vector<std::pair<std::size_t, std::uint32_t>> files; // hash, position; sorted
         std::vector<bool> gone;
+        // Its directories by the hash of their keys: thousands of small
+        // later directories must not each walk thousands of earlier ones.
+        std::unordered_multimap<std::size_t, DirectoryNode *> folders;
     };
     struct Merged {
         int visits = 0;
@@ -268,6 +271,10 @@ private:
                     index.files.emplace_back(std::hash<std::string_view>{}(m_key), static_cast<std::uint32_t>(i));
                 }
             std::sort(index.files.begin(), index.files.end());
+            for (int i = 0; i < to.childCount(); ++i) {
+                folderKey(m_key, to.child(i)->text());
+                index.folders.emplace(std::hash<std::string_view>{}(m_key), to.child(i));
+            }
         }
         return &index;
     }
@@ -366,12 +373,24 @@ private:
             }
         }
         if (!steps.steps.empty()) {
-            for (int i = 0; i < to.childCount(); ++i) {
+            m_found.clear();
+            if (earlier) {
+                for (Step &step : steps.steps)
+                    for (auto [it, end] = earlier->folders.equal_range(step.hash); it != end; ++it) {
+                        folderKey(m_key, it->second->text());
+                        if (m_key == steps.keyOf(step))
+                            m_found.emplace_back(it->second->row(), &step);
+                    }
+                std::sort(m_found.begin(), m_found.end());
+            } else {
+                for (int i = 0; i < to.childCount(); ++i) {
+                    folderKey(m_key, to.child(i)->text());
+                    if (Step *step = stepOf(steps))
+                        m_found.emplace_back(i, step);
+                }
+            }
+            for (const auto &[i, step] : m_found) {
                 DirectoryNode *child = to.child(i);
-                folderKey(m_key, child->text());
-                Step *step = stepOf(steps);
-                if (!step)
-                    continue;
                 if (step->file && !m_added.contains(child)) {
                     // Another directory of the later archive merged into it:
                     // what that one brought stays, as in its archive.
@@ -388,6 +407,14 @@ private:
                         m_extras.emplace_back(step, child);
                 }
             }
+            if (earlier)
+                for (const int i : m_removed) {
+                    folderKey(m_key, to.child(i)->text());
+                    auto [it, end] = earlier->folders.equal_range(std::hash<std::string_view>{}(m_key));
+                    while (it->second != to.child(i))
+                        ++it;
+                    earlier->folders.erase(it);
+                }
             if (!m_removed.empty())
                 m_tree.removeChildren(to, m_removed);
         }
@@ -464,6 +491,8 @@ private:
             if (!step.into) {
                 step.into = &m_tree.addChild(to, child->text());
                 m_added.insert(step.into);
+                if (earlier)
+                    earlier->folders.emplace(step.hash, step.into);
             } else if (repeated) {
                 m_merged.try_emplace(step.into);
             }
@@ -481,10 +510,10 @@ private:
             DirectoryNode *node = pending.back();
             pending.pop_back();
             const auto earlier = [by](const EntryRecord &entry) { return entry.archive < by; };
+            const auto merged = m_merged.find(node);
+            Index *index = merged == m_merged.end() ? nullptr : merged->second.index;
             if (std::any_of(node->entries().begin(), node->entries().end(), earlier)) {
                 // Versions its index marks gone are shadowed already.
-                const auto merged = m_merged.find(node);
-                Index *index = merged == m_merged.end() ? nullptr : merged->second.index;
                 const std::vector<bool> *gone = index && index->node ? &index->gone : nullptr;
                 const EntryList &entries = node->entries();
                 for (int i = 0; i < entries.count(); ++i) {
@@ -493,10 +522,11 @@ private:
                         shadow(entries[i], *node, by);
                 }
                 std::erase_if(DirectoryTree::changeEntries(*node), earlier);
-                // What stays is the later archive's own: indexed again if asked.
-                if (index)
-                    *index = {};
             }
+            // What stays is the later archive's own, some directories gone:
+            // indexed again if asked.
+            if (index)
+                *index = {};
             removed.clear();
             for (int i = 0; i < node->childCount(); ++i) {
                 DirectoryNode *child = node->child(i);
@@ -561,6 +591,7 @@ private:
     std::vector<std::pair<Step *, DirectoryNode *>> m_extras; // see mergeDirectory()
     std::deque<Group> m_groups; // of the archive being merged
     std::vector<std::pair<std::uint32_t, Step *>> m_matches; // position, step
+    std::vector<std::pair<int, Step *>> m_found; // row of a directory, step
     // Used again for each directory, so that no step allocates.
     std::string m_key;
     std::vector<const DirectoryNode *> m_from;
