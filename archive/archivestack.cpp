@@ -99,7 +99,8 @@ public:
     {
         m_added.clear();
         m_merged.clear();
-        m_indexed.clear();
+        m_extraVisits.clear();
+        m_indexes.clear();
         m_groups.clear();
         // Depth first with a stack of our own: damaged archives nest deep.
         m_pending.assign(1, {&root, &m_tree.root()});
@@ -108,13 +109,13 @@ public:
             m_pending.pop_back();
             mergeDirectory(item, archive);
         }
-        for (const auto &index : m_indexed) {
-            if (!index->node || std::find(index->gone.begin(), index->gone.end(), true) == index->gone.end())
+        for (const auto &[node, index] : m_indexes) {
+            if (!index.node || std::find(index.gone.begin(), index.gone.end(), true) == index.gone.end())
                 continue;
-            std::vector<EntryRecord> &records = DirectoryTree::changeEntries(*index->node);
+            std::vector<EntryRecord> &records = DirectoryTree::changeEntries(*index.node);
             std::size_t kept = 0;
             for (std::size_t i = 0; i < records.size(); ++i)
-                if (i >= index->gone.size() || !index->gone[i])
+                if (i >= index.gone.size() || !index.gone[i])
                     records[kept++] = records[i];
             records.resize(kept);
             records.shrink_to_fit();
@@ -233,11 +234,12 @@ private:
         return nullptr;
     }
 
-    // A directory that more than one later directory merges into. The
-    // first few walk it; after them it is indexed by the hash of each
-    // file's key, and what the rest replace is marked gone and taken out
-    // once all have merged, so that the index stays true: each of them
-    // then costs its own size, not the directory's.
+    // A directory that more than one later directory merges into, or whose
+    // versions more than one group replaces. The first few walk it; after
+    // them it is indexed by the hash of each file's key, and what the rest
+    // replace is marked gone and taken out once all have merged, so that
+    // the index stays true: each of them then costs its own size, not the
+    // directory's.
     static constexpr int WalkingVisits = 2;
     struct Index {
         DirectoryNode *node = nullptr; // none until made, and again once shadowEarlier() has changed it
@@ -247,20 +249,25 @@ private:
         // later directories must not each walk thousands of earlier ones.
         std::unordered_multimap<std::size_t, DirectoryNode *> folders;
     };
-    struct Merged {
-        int visits = 0;
-        Index *index = nullptr;
-    };
 
-    // The index of `to`, or none while walking it costs no more.
-    Index *indexOf(DirectoryNode &to)
+    // The index of what `item` merges into, or none while walking it costs
+    // no more.
+    Index *indexOf(const Pending &item)
     {
-        const auto merged = m_merged.find(&to);
-        if (merged == m_merged.end() || ++merged->second.visits <= WalkingVisits)
-            return nullptr;
-        if (!merged->second.index)
-            merged->second.index = m_indexed.emplace_back(std::make_unique<Index>()).get();
-        Index &index = *merged->second.index;
+        DirectoryNode &to = *item.to;
+        int *visits = nullptr;
+        if (item.shadowOnly) {
+            visits = &m_extraVisits[&to];
+        } else if (item.repeated) {
+            if (const auto merged = m_merged.find(&to); merged != m_merged.end())
+                visits = &merged->second;
+        }
+        if (!visits || ++*visits <= WalkingVisits) {
+            // Once indexed, always: a walk would move what it points at.
+            const auto known = m_indexes.empty() ? m_indexes.end() : m_indexes.find(&to);
+            return known != m_indexes.end() && known->second.node ? &known->second : nullptr;
+        }
+        Index &index = m_indexes[&to];
         if (!index.node) {
             index.node = &to;
             const EntryList &entries = to.entries();
@@ -280,8 +287,9 @@ private:
     }
 
     // What mergeDirectory() walking `to` would find, found in its index.
-    void shadowIndexed(Index &index, Steps &steps, const DirectoryNode &to, std::uint8_t archive)
+    void shadowIndexed(Index &index, Steps &steps, const Pending &item, std::uint8_t archive)
     {
+        const DirectoryNode &to = *item.to;
         const EntryList &entries = to.entries();
         m_matches.clear();
         for (Step &step : steps.steps) {
@@ -301,7 +309,7 @@ private:
         for (const auto &[i, step] : m_matches) {
             shadow(entries[static_cast<int>(i)], to, archive);
             index.gone[i] = true;
-            if (step->file && step->place < 0)
+            if (!item.shadowOnly && step->file && step->place < 0)
                 step->place = i;
         }
     }
@@ -346,12 +354,12 @@ private:
         // The later directory is the small one: its steps are looked up
         // while the merged one is walked once; or, where many later ones
         // merge into it, in its index.
-        Index *earlier = item.repeated && !item.shadowOnly ? indexOf(to) : nullptr;
+        Index *earlier = indexOf(item);
         m_gone.assign(earlier ? 0 : static_cast<std::size_t>(to.entries().count()), false);
         std::size_t gone = 0;
         m_removed.clear();
         if (!steps.steps.empty() && earlier) {
-            shadowIndexed(*earlier, steps, to, archive);
+            shadowIndexed(*earlier, steps, item, archive);
         } else if (!steps.steps.empty()) {
             const EntryList &entries = to.entries();
             for (int i = 0; i < entries.count(); ++i) {
@@ -510,8 +518,8 @@ private:
             DirectoryNode *node = pending.back();
             pending.pop_back();
             const auto earlier = [by](const EntryRecord &entry) { return entry.archive < by; };
-            const auto merged = m_merged.find(node);
-            Index *index = merged == m_merged.end() ? nullptr : merged->second.index;
+            const auto indexed = m_indexes.find(node);
+            Index *index = indexed == m_indexes.end() ? nullptr : &indexed->second;
             if (std::any_of(node->entries().begin(), node->entries().end(), earlier)) {
                 // Versions its index marks gone are shadowed already.
                 const std::vector<bool> *gone = index && index->node ? &index->gone : nullptr;
@@ -566,11 +574,21 @@ private:
         while (!pending.empty()) {
             const DirectoryNode *node = pending.back();
             pending.pop_back();
-            for (const EntryRecord &entry : node->entries())
-                if (entry.isFile())
-                    shadow(entry, *node, by);
+            // Versions its index marks gone are shadowed already.
+            const auto indexed = m_indexes.find(node);
+            const std::vector<bool> *gone =
+                indexed != m_indexes.end() && indexed->second.node ? &indexed->second.gone : nullptr;
+            const EntryList &entries = node->entries();
+            for (int i = 0; i < entries.count(); ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                if (entries[i].isFile() && !(gone && at < gone->size() && (*gone)[at]))
+                    shadow(entries[i], *node, by);
+            }
+            if (indexed != m_indexes.end())
+                m_indexes.erase(indexed);
             m_folderOf.erase(node);
             m_merged.erase(node);
+            m_extraVisits.erase(node);
             m_lastFolder = {};
             for (int i = node->childCount() - 1; i >= 0; --i)
                 pending.push_back(node->child(i));
@@ -585,8 +603,11 @@ private:
     std::unordered_set<const DirectoryNode *> m_added; // by the archive being merged
     // Merged into by the archive being merged, from more than one of its
     // directories; only those are told.
-    std::unordered_map<const DirectoryNode *, Merged> m_merged;
-    std::vector<std::unique_ptr<Index>> m_indexed; // of those merged into most
+    std::unordered_map<const DirectoryNode *, int> m_merged; // and how often visited
+    // Earlier directories beside the one merged into, and how often their
+    // versions were replaced by a group.
+    std::unordered_map<const DirectoryNode *, int> m_extraVisits;
+    std::unordered_map<const DirectoryNode *, Index> m_indexes; // see indexOf()
     std::vector<Pending> m_pending;
     std::vector<std::pair<Step *, DirectoryNode *>> m_extras; // see mergeDirectory()
     std::deque<Group> m_groups; // of the archive being merged

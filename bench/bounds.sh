@@ -9,8 +9,9 @@
 # it (each merges into the same directory: the time should grow with the
 # count, not its square); the same patches over themselves, 8,000 to 32,000
 # earlier directories of one name, each of whose versions every later one
-# replaces; and over a directory "a" of as many files (the time and memory
-# should again grow with the count).
+# replaces; over a directory "a" of as many files; and COUNT directories
+# "a/d" of a file each over "a" holding two directories "d", the second of
+# COUNT files (the time and memory should again grow with the count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -33,18 +34,21 @@ counts=(8000 16000 32000)
 for count in "${counts[@]}"; do
   "$build/bench/makehostile" samename "$out/same$count.rez" "$count"
   "$build/bench/makehostile" bigdir "$out/big$count.rez" "$count"
+  "$build/bench/makehostile" samenested "$out/nested$count.rez" "$count"
+  "$build/bench/makehostile" twindirs "$out/twindirs$count.rez" "$count"
 done
-# Each count of the patch over BASE (a file name, with COUNT for the count).
+# PATCH over BASE at each count (file names, COUNT standing for the count).
 over() {
-  local name=$1 base=$2 commands=()
+  local name=$1 base=$2 patch=$3 commands=()
   for count in "${counts[@]}"; do
-    commands+=("$rez list $out/${base//COUNT/$count} -a $out/same$count.rez")
+    commands+=("$rez list $out/${base//COUNT/$count} -a $out/${patch//COUNT/$count}")
   done
   hyperfine -N --warmup 1 --runs 5 --export-json "$out/$name.json" "${commands[@]}" >/dev/null
 }
-over same base.rez
-over twins sameCOUNT.rez
-over bigdir bigCOUNT.rez
+over same base.rez sameCOUNT.rez
+over twins sameCOUNT.rez sameCOUNT.rez
+over bigdir bigCOUNT.rez sameCOUNT.rez
+over nested twindirsCOUNT.rez nestedCOUNT.rez
 
 "$build/bench/makehostile" texture "$out/small.rez" 512
 "$build/bench/makehostile" texture "$out/huge.rez" 16384
@@ -58,7 +62,7 @@ echo "huge picture: $size"
 rm -f "$out/huge.png" "$out/small.png"
 
 python3 - "$out/deep.json" "$small" "$huge" "$out/same.json" "$out/twins.json" "$twins_kb" "$twins_big_kb" \
-  "$out/bigdir.json" <<'PY'
+  "$out/bigdir.json" "$out/nested.json" <<'PY'
 import json, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
 print(f"rez extract of a directory chain: 500 deep {r[0]*1000:.0f} ms, 1,000 deep {r[1]*1000:.0f} ms, "
@@ -77,6 +81,10 @@ big = [x["median"] for x in json.load(open(sys.argv[8]))["results"]]
 print(f"rez list of those patches over a directory of as many files: 8,000 {big[0]*1000:.0f} ms, "
       f"16,000 {big[1]*1000:.0f} ms, 32,000 {big[2]*1000:.0f} ms; doubling the count costs {big[1]/big[0]:.1f}x and "
       f"{big[2]/big[1]:.1f}x (target <= 2.5x)")
+nested = [x["median"] for x in json.load(open(sys.argv[9]))["results"]]
+print(f"rez list of as many directories a/d over a/d and a/d of as many files: 8,000 {nested[0]*1000:.0f} ms, "
+      f"16,000 {nested[1]*1000:.0f} ms, 32,000 {nested[2]*1000:.0f} ms; doubling the count costs "
+      f"{nested[1]/nested[0]:.1f}x and {nested[2]/nested[1]:.1f}x (target <= 2.5x)")
 small, huge = int(sys.argv[2]), int(sys.argv[3])
 print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
       f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")

@@ -1,11 +1,13 @@
 // makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
-// makehostile samename ARCHIVE COUNT | makehostile bigdir ARCHIVE COUNT
+// makehostile samename|samenested|bigdir|twindirs ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
 // pixels are all zero (the file is sparse, so a huge one costs no disk); or
 // a patch of COUNT directories all named "a", each holding a file of its
 // own, to load over an archive that has the directory "a"; or that
-// directory "a" alone, holding COUNT files.
+// directory "a" alone, holding COUNT files; or COUNT directories "a", each
+// holding a directory "d" with a file of its own; or a directory "a"
+// holding two directories "d", one with a file, one with COUNT.
 
 #include "tools/rezwriter.h"
 
@@ -20,7 +22,7 @@ int main(int argc, char **argv)
 {
     if (argc != 4) {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
-                             "makehostile samename ARCHIVE COUNT | makehostile bigdir ARCHIVE COUNT\n");
+                             "makehostile samename|samenested|bigdir|twindirs ARCHIVE COUNT\n");
         return 64;
     }
     const std::string kind = argv[1];
@@ -41,6 +43,20 @@ int main(int argc, char **argv)
         for (int i = 0; i < count; ++i)
             a.files.push_back({"g" + std::to_string(i), "T", "y"});
         writeFile(argv[2], buildArchive(DirLayout{"", {}, {a}}));
+        return 0;
+    }
+    if (kind == "twindirs") {
+        DirLayout big{"d", {}, {}};
+        for (int i = 0; i < count; ++i)
+            big.files.push_back({"g" + std::to_string(i), "T", "y"});
+        writeFile(argv[2], buildArchive(DirLayout{"", {}, {DirLayout{"a", {}, {{"d", {{"x", "T", "y"}}, {}}, big}}}}));
+        return 0;
+    }
+    if (kind == "samenested") {
+        DirLayout root{"", {}, {}};
+        for (int i = 0; i < count; ++i)
+            root.dirs.push_back(DirLayout{"a", {}, {DirLayout{"d", {{"f" + std::to_string(i), "T", "y"}}, {}}}});
+        writeFile(argv[2], buildArchive(root));
         return 0;
     }
     if (kind == "samename") {
