@@ -109,7 +109,8 @@ public:
             m_pending.pop_back();
             mergeDirectory(item, archive);
         }
-        for (const auto &[node, index] : m_indexes) {
+        for (auto &[node, index] : m_indexes) {
+            takeOut(index);
             if (!index.node || std::find(index.gone.begin(), index.gone.end(), true) == index.gone.end())
                 continue;
             std::vector<EntryRecord> &records = DirectoryTree::changeEntries(*index.node);
@@ -248,7 +249,19 @@ private:
         // Its directories by the hash of their keys: thousands of small
         // later directories must not each walk thousands of earlier ones.
         std::unordered_multimap<std::size_t, DirectoryNode *> folders;
+        // Rows of directories replaced whole, shadowed already, taken out
+        // together by takeOut(): one at a time costs the rest's number each.
+        std::vector<int> replaced;
     };
+
+    void takeOut(Index &index)
+    {
+        if (index.replaced.empty())
+            return;
+        std::sort(index.replaced.begin(), index.replaced.end());
+        m_tree.removeChildren(*index.node, index.replaced);
+        index.replaced.clear();
+    }
 
     // The index of what `item` merges into, or none while walking it costs
     // no more.
@@ -415,7 +428,7 @@ private:
                         m_extras.emplace_back(step, child);
                 }
             }
-            if (earlier)
+            if (earlier) {
                 for (const int i : m_removed) {
                     folderKey(m_key, to.child(i)->text());
                     auto [it, end] = earlier->folders.equal_range(std::hash<std::string_view>{}(m_key));
@@ -423,8 +436,10 @@ private:
                         ++it;
                     earlier->folders.erase(it);
                 }
-            if (!m_removed.empty())
+                earlier->replaced.insert(earlier->replaced.end(), m_removed.begin(), m_removed.end());
+            } else if (!m_removed.empty()) {
                 m_tree.removeChildren(to, m_removed);
+            }
         }
 
         if ((!item.shadowOnly && !item.from->entries().empty()) || gone > 0) {
@@ -520,6 +535,8 @@ private:
             const auto earlier = [by](const EntryRecord &entry) { return entry.archive < by; };
             const auto indexed = m_indexes.find(node);
             Index *index = indexed == m_indexes.end() ? nullptr : &indexed->second;
+            if (index && index->node)
+                takeOut(*index);
             if (std::any_of(node->entries().begin(), node->entries().end(), earlier)) {
                 // Versions its index marks gone are shadowed already.
                 const std::vector<bool> *gone = index && index->node ? &index->gone : nullptr;
@@ -576,8 +593,11 @@ private:
             pending.pop_back();
             // Versions its index marks gone are shadowed already.
             const auto indexed = m_indexes.find(node);
-            const std::vector<bool> *gone =
-                indexed != m_indexes.end() && indexed->second.node ? &indexed->second.gone : nullptr;
+            const std::vector<bool> *gone = nullptr;
+            if (indexed != m_indexes.end() && indexed->second.node) {
+                takeOut(indexed->second); // those were shadowed when replaced
+                gone = &indexed->second.gone;
+            }
             const EntryList &entries = node->entries();
             for (int i = 0; i < entries.count(); ++i) {
                 const auto at = static_cast<std::size_t>(i);

@@ -11,7 +11,9 @@
 # earlier directories of one name, each of whose versions every later one
 # replaces; over a directory "a" of as many files; and COUNT directories
 # "a/d" of a file each over "a" holding two directories "d", the second of
-# COUNT files (the time and memory should again grow with the count).
+# COUNT files; and COUNT directories "a" over "a" of COUNT directories, each
+# holding a file that replaces one of them (the time and memory should again
+# grow with the count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -36,6 +38,8 @@ for count in "${counts[@]}"; do
   "$build/bench/makehostile" bigdir "$out/big$count.rez" "$count"
   "$build/bench/makehostile" samenested "$out/nested$count.rez" "$count"
   "$build/bench/makehostile" twindirs "$out/twindirs$count.rez" "$count"
+  "$build/bench/makehostile" subdirs "$out/subdirs$count.rez" "$count"
+  "$build/bench/makehostile" filesover "$out/filesover$count.rez" "$count"
 done
 # PATCH over BASE at each count (file names, COUNT standing for the count).
 over() {
@@ -49,6 +53,7 @@ over same base.rez sameCOUNT.rez
 over twins sameCOUNT.rez sameCOUNT.rez
 over bigdir bigCOUNT.rez sameCOUNT.rez
 over nested twindirsCOUNT.rez nestedCOUNT.rez
+over filesover subdirsCOUNT.rez filesoverCOUNT.rez
 
 "$build/bench/makehostile" texture "$out/small.rez" 512
 "$build/bench/makehostile" texture "$out/huge.rez" 16384
@@ -62,7 +67,7 @@ echo "huge picture: $size"
 rm -f "$out/huge.png" "$out/small.png"
 
 python3 - "$out/deep.json" "$small" "$huge" "$out/same.json" "$out/twins.json" "$twins_kb" "$twins_big_kb" \
-  "$out/bigdir.json" "$out/nested.json" <<'PY'
+  "$out/bigdir.json" "$out/nested.json" "$out/filesover.json" <<'PY'
 import json, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
 print(f"rez extract of a directory chain: 500 deep {r[0]*1000:.0f} ms, 1,000 deep {r[1]*1000:.0f} ms, "
@@ -85,6 +90,10 @@ nested = [x["median"] for x in json.load(open(sys.argv[9]))["results"]]
 print(f"rez list of as many directories a/d over a/d and a/d of as many files: 8,000 {nested[0]*1000:.0f} ms, "
       f"16,000 {nested[1]*1000:.0f} ms, 32,000 {nested[2]*1000:.0f} ms; doubling the count costs "
       f"{nested[1]/nested[0]:.1f}x and {nested[2]/nested[1]:.1f}x (target <= 2.5x)")
+over = [x["median"] for x in json.load(open(sys.argv[10]))["results"]]
+print(f"rez list of as many directories a, each with a file replacing one of a's directories: "
+      f"8,000 {over[0]*1000:.0f} ms, 16,000 {over[1]*1000:.0f} ms, 32,000 {over[2]*1000:.0f} ms; "
+      f"doubling the count costs {over[1]/over[0]:.1f}x and {over[2]/over[1]:.1f}x (target <= 2.5x)")
 small, huge = int(sys.argv[2]), int(sys.argv[3])
 print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
       f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")

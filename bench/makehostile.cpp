@@ -1,5 +1,5 @@
 // makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
-// makehostile samename|samenested|bigdir|twindirs ARCHIVE COUNT
+// makehostile samename|samenested|bigdir|twindirs|subdirs|filesover ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
 // pixels are all zero (the file is sparse, so a huge one costs no disk); or
@@ -7,7 +7,9 @@
 // own, to load over an archive that has the directory "a"; or that
 // directory "a" alone, holding COUNT files; or COUNT directories "a", each
 // holding a directory "d" with a file of its own; or a directory "a"
-// holding two directories "d", one with a file, one with COUNT.
+// holding two directories "d", one with a file, one with COUNT; or a
+// directory "a" of COUNT directories s0.T, s1.T, ...; or COUNT directories
+// "a", each holding the file of one of those paths.
 
 #include "tools/rezwriter.h"
 
@@ -22,7 +24,7 @@ int main(int argc, char **argv)
 {
     if (argc != 4) {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
-                             "makehostile samename|samenested|bigdir|twindirs ARCHIVE COUNT\n");
+                             "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover ARCHIVE COUNT\n");
         return 64;
     }
     const std::string kind = argv[1];
@@ -56,6 +58,20 @@ int main(int argc, char **argv)
         DirLayout root{"", {}, {}};
         for (int i = 0; i < count; ++i)
             root.dirs.push_back(DirLayout{"a", {}, {DirLayout{"d", {{"f" + std::to_string(i), "T", "y"}}, {}}}});
+        writeFile(argv[2], buildArchive(root));
+        return 0;
+    }
+    if (kind == "subdirs") {
+        DirLayout a{"a", {}, {}};
+        for (int i = 0; i < count; ++i)
+            a.dirs.push_back(DirLayout{"s" + std::to_string(i) + ".T", {{"x", "T", "y"}}, {}});
+        writeFile(argv[2], buildArchive(DirLayout{"", {}, {a}}));
+        return 0;
+    }
+    if (kind == "filesover") {
+        DirLayout root{"", {}, {}};
+        for (int i = 0; i < count; ++i)
+            root.dirs.push_back(DirLayout{"a", {{"s" + std::to_string(i), "T", "z"}}, {}});
         writeFile(argv[2], buildArchive(root));
         return 0;
     }
