@@ -17,16 +17,19 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace quarn::rezwriter;
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
+    const auto usage = [] {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
                              "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover ARCHIVE COUNT\n");
         return 64;
-    }
+    };
+    if (argc != 4)
+        return usage();
     const std::string kind = argv[1];
     const int count = std::stoi(argv[3]);
     if (kind == "deep") {
@@ -40,46 +43,43 @@ int main(int argc, char **argv)
         writeFile(argv[2], buildArchive(root));
         return 0;
     }
-    if (kind == "bigdir") {
-        DirLayout a{"a", {}, {}};
+    // The stack kinds: the root's directories, given the count.
+    const auto numbered = [](const char *prefix, int i) { return prefix + std::to_string(i); };
+    // COUNT directories "a", the i-th holding what `inside` makes of i.
+    const auto manyA = [count](const auto &inside) {
+        std::vector<DirLayout> dirs;
         for (int i = 0; i < count; ++i)
-            a.files.push_back({"g" + std::to_string(i), "T", "y"});
-        writeFile(argv[2], buildArchive(DirLayout{"", {}, {a}}));
-        return 0;
-    }
-    if (kind == "twindirs") {
-        DirLayout big{"d", {}, {}};
+            dirs.push_back(inside(i));
+        return dirs;
+    };
+    // One directory "a" holding COUNT files g0.T, g1.T, ... (named `name`).
+    const auto manyFiles = [count, &numbered](std::string name) {
+        DirLayout dir{std::move(name), {}, {}};
         for (int i = 0; i < count; ++i)
-            big.files.push_back({"g" + std::to_string(i), "T", "y"});
-        writeFile(argv[2], buildArchive(DirLayout{"", {}, {DirLayout{"a", {}, {{"d", {{"x", "T", "y"}}, {}}, big}}}}));
-        return 0;
-    }
-    if (kind == "samenested") {
-        DirLayout root{"", {}, {}};
-        for (int i = 0; i < count; ++i)
-            root.dirs.push_back(DirLayout{"a", {}, {DirLayout{"d", {{"f" + std::to_string(i), "T", "y"}}, {}}}});
-        writeFile(argv[2], buildArchive(root));
-        return 0;
-    }
-    if (kind == "subdirs") {
-        DirLayout a{"a", {}, {}};
-        for (int i = 0; i < count; ++i)
-            a.dirs.push_back(DirLayout{"s" + std::to_string(i) + ".T", {{"x", "T", "y"}}, {}});
-        writeFile(argv[2], buildArchive(DirLayout{"", {}, {a}}));
-        return 0;
-    }
-    if (kind == "filesover") {
-        DirLayout root{"", {}, {}};
-        for (int i = 0; i < count; ++i)
-            root.dirs.push_back(DirLayout{"a", {{"s" + std::to_string(i), "T", "z"}}, {}});
-        writeFile(argv[2], buildArchive(root));
-        return 0;
-    }
+            dir.files.push_back({numbered("g", i), "T", "y"});
+        return dir;
+    };
+    std::vector<DirLayout> dirs;
     if (kind == "samename") {
-        DirLayout root{"", {}, {}};
+        dirs = manyA([&](int i) { return DirLayout{"a", {{numbered("f", i), "T", "y"}}, {}}; });
+    } else if (kind == "samenested") {
+        dirs = manyA([&](int i) { return DirLayout{"a", {}, {DirLayout{"d", {{numbered("f", i), "T", "y"}}, {}}}}; });
+    } else if (kind == "filesover") {
+        dirs = manyA([&](int i) { return DirLayout{"a", {{numbered("s", i), "T", "z"}}, {}}; });
+    } else if (kind == "bigdir") {
+        dirs = {manyFiles("a")};
+    } else if (kind == "twindirs") {
+        dirs = {DirLayout{"a", {}, {{"d", {{"x", "T", "y"}}, {}}, manyFiles("d")}}};
+    } else if (kind == "subdirs") {
+        DirLayout a{"a", {}, {}};
         for (int i = 0; i < count; ++i)
-            root.dirs.push_back(DirLayout{"a", {{"f" + std::to_string(i), "T", "y"}}, {}});
-        writeFile(argv[2], buildArchive(root));
+            a.dirs.push_back(DirLayout{numbered("s", i) + ".T", {{"x", "T", "y"}}, {}});
+        dirs = {a};
+    } else if (kind != "texture") {
+        return usage();
+    }
+    if (kind != "texture") {
+        writeFile(argv[2], buildArchive(DirLayout{"", {}, std::move(dirs)}));
         return 0;
     }
     // The header and palette of the texture, then its size in pixels as a
