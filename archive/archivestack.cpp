@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -102,12 +103,23 @@ public:
         m_extraVisits.clear();
         m_indexes.clear();
         m_groups.clear();
+        m_groupOf.clear();
         // Depth first with a stack of our own: damaged archives nest deep.
         m_pending.assign(1, {&root, &m_tree.root()});
-        while (!m_pending.empty()) {
-            const Pending item = m_pending.back();
-            m_pending.pop_back();
-            mergeDirectory(item, archive);
+        for (;;) {
+            while (!m_pending.empty()) {
+                const Pending item = m_pending.back();
+                m_pending.pop_back();
+                mergeDirectory(item, archive);
+            }
+            if (m_deferred.empty())
+                break;
+            // Now that every later directory of their paths has come.
+            for (auto it = m_deferred.rbegin(); it != m_deferred.rend(); ++it)
+                if (it->to)
+                    m_pending.push_back(*it);
+            m_deferred.clear();
+            m_deferredAt.clear();
         }
         for (auto &[node, index] : m_indexes) {
             takeOut(index);
@@ -248,7 +260,8 @@ private:
         std::vector<bool> gone;
         // Its directories by the hash of their keys: thousands of small
         // later directories must not each walk thousands of earlier ones.
-        std::unordered_multimap<std::size_t, DirectoryNode *> folders;
+        // Those of one hash in the order of their rows.
+        std::unordered_map<std::size_t, std::vector<DirectoryNode *>> folders;
         // Rows of directories replaced whole, shadowed already, taken out
         // together by takeOut(): one at a time costs the rest's number each.
         std::vector<int> replaced;
@@ -293,7 +306,7 @@ private:
             std::sort(index.files.begin(), index.files.end());
             for (int i = 0; i < to.childCount(); ++i) {
                 folderKey(m_key, to.child(i)->text());
-                index.folders.emplace(std::hash<std::string_view>{}(m_key), to.child(i));
+                index.folders[std::hash<std::string_view>{}(m_key)].push_back(to.child(i));
             }
         }
         return &index;
@@ -396,12 +409,24 @@ private:
         if (!steps.steps.empty()) {
             m_found.clear();
             if (earlier) {
-                for (Step &step : steps.steps)
-                    for (auto [it, end] = earlier->folders.equal_range(step.hash); it != end; ++it) {
-                        folderKey(m_key, it->second->text());
-                        if (m_key == steps.keyOf(step))
-                            m_found.emplace_back(it->second->row(), &step);
+                for (Step &step : steps.steps) {
+                    const auto known = earlier->folders.find(step.hash);
+                    if (known == earlier->folders.end())
+                        continue;
+                    // Where the earlier directories beside the one merged
+                    // into already wait for this path's group, only that one
+                    // is asked for.
+                    const bool first = !step.file && !item.shadowOnly && item.repeated
+                                       && m_groupOf.contains({&to, std::string(steps.keyOf(step))});
+                    for (DirectoryNode *child : known->second) {
+                        folderKey(m_key, child->text());
+                        if (m_key != steps.keyOf(step))
+                            continue;
+                        m_found.emplace_back(child->row(), &step);
+                        if (first)
+                            break;
                     }
+                }
                 std::sort(m_found.begin(), m_found.end());
             } else {
                 for (int i = 0; i < to.childCount(); ++i) {
@@ -429,13 +454,18 @@ private:
                 }
             }
             if (earlier) {
+                // Each list of one hash loses its removed directories at once.
+                m_hashes.clear();
                 for (const int i : m_removed) {
                     folderKey(m_key, to.child(i)->text());
-                    auto [it, end] = earlier->folders.equal_range(std::hash<std::string_view>{}(m_key));
-                    while (it->second != to.child(i))
-                        ++it;
-                    earlier->folders.erase(it);
+                    m_hashes.push_back(std::hash<std::string_view>{}(m_key));
                 }
+                std::sort(m_hashes.begin(), m_hashes.end());
+                m_hashes.erase(std::unique(m_hashes.begin(), m_hashes.end()), m_hashes.end());
+                for (const std::size_t hash : m_hashes)
+                    std::erase_if(earlier->folders[hash], [this](const DirectoryNode *child) {
+                        return std::binary_search(m_removed.begin(), m_removed.end(), child->row());
+                    });
                 earlier->replaced.insert(earlier->replaced.end(), m_removed.begin(), m_removed.end());
             } else if (!m_removed.empty()) {
                 m_tree.removeChildren(to, m_removed);
@@ -503,19 +533,38 @@ private:
             const bool repeated = item.repeated || step.folders;
             const auto extras = std::equal_range(m_extras.begin(), m_extras.end(),
                                                  std::pair<Step *, DirectoryNode *>{&step, nullptr}, byStep);
-            if (extras.first != extras.second) {
-                if (step.group == NoGroup) {
-                    step.group = newGroup();
-                    for (auto it = extras.first; it != extras.second; ++it)
-                        m_pending.push_back({nullptr, it->second, true, repeated, step.group});
+            const bool hasExtras = extras.first != extras.second;
+            if (step.group == NoGroup && hasExtras && !item.repeated) {
+                step.group = newGroup();
+                for (auto it = extras.first; it != extras.second; ++it)
+                    m_pending.push_back({nullptr, it->second, true, repeated, step.group});
+            } else if (step.group == NoGroup && item.repeated && (hasExtras || !m_groupOf.empty())) {
+                // Many later directories merge into `to`, each bringing
+                // some of the path's: one group gathers them all, and the
+                // earlier directories beside wait for the last. A visit
+                // that knows the group asks only for the one merged into.
+                const std::pair<const DirectoryNode *, std::string> path{&to, std::string(steps.keyOf(step))};
+                if (hasExtras) {
+                    auto [known, added] = m_groupOf.try_emplace(path, 0);
+                    if (added) {
+                        known->second = newGroup();
+                        for (auto it = extras.first; it != extras.second; ++it) {
+                            m_deferredAt[it->second] = m_deferred.size();
+                            m_deferred.push_back({nullptr, it->second, true, repeated, known->second});
+                        }
+                    }
+                    step.group = known->second;
+                } else if (const auto known = m_groupOf.find(path); known != m_groupOf.end()) {
+                    step.group = known->second;
                 }
-                m_groups[step.group].froms.push_back(child);
             }
+            if (step.group != NoGroup)
+                m_groups[step.group].froms.push_back(child);
             if (!step.into) {
                 step.into = &m_tree.addChild(to, child->text());
                 m_added.insert(step.into);
                 if (earlier)
-                    earlier->folders.emplace(step.hash, step.into);
+                    earlier->folders[step.hash].push_back(step.into);
             } else if (repeated) {
                 m_merged.try_emplace(step.into);
             }
@@ -609,6 +658,10 @@ private:
             m_folderOf.erase(node);
             m_merged.erase(node);
             m_extraVisits.erase(node);
+            if (const auto waiting = m_deferredAt.find(node); waiting != m_deferredAt.end()) {
+                m_deferred[waiting->second].to = nullptr;
+                m_deferredAt.erase(waiting);
+            }
             m_lastFolder = {};
             for (int i = node->childCount() - 1; i >= 0; --i)
                 pending.push_back(node->child(i));
@@ -631,8 +684,15 @@ private:
     std::vector<Pending> m_pending;
     std::vector<std::pair<Step *, DirectoryNode *>> m_extras; // see mergeDirectory()
     std::deque<Group> m_groups; // of the archive being merged
+    // The group of each path below a directory many later ones merge into.
+    std::map<std::pair<const DirectoryNode *, std::string>, std::uint32_t> m_groupOf;
+    // Their earlier directories beside the one merged into, replaced once
+    // all later directories have merged; where each waits, by directory.
+    std::vector<Pending> m_deferred;
+    std::unordered_map<const DirectoryNode *, std::size_t> m_deferredAt;
     std::vector<std::pair<std::uint32_t, Step *>> m_matches; // position, step
     std::vector<std::pair<int, Step *>> m_found; // row of a directory, step
+    std::vector<std::size_t> m_hashes; // of the directories a visit removes
     // Used again for each directory, so that no step allocates.
     std::string m_key;
     std::vector<const DirectoryNode *> m_from;

@@ -12,8 +12,9 @@
 # replaces; over a directory "a" of as many files; and COUNT directories
 # "a/d" of a file each over "a" holding two directories "d", the second of
 # COUNT files; and COUNT directories "a" over "a" of COUNT directories, each
-# holding a file that replaces one of them (the time and memory should again
-# grow with the count).
+# holding a file that replaces one of them; and COUNT directories "a/d" over
+# "a" of COUNT directories "d" (the time and memory should again grow with
+# the count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -40,6 +41,7 @@ for count in "${counts[@]}"; do
   "$build/bench/makehostile" twindirs "$out/twindirs$count.rez" "$count"
   "$build/bench/makehostile" subdirs "$out/subdirs$count.rez" "$count"
   "$build/bench/makehostile" filesover "$out/filesover$count.rez" "$count"
+  "$build/bench/makehostile" twinsbelow "$out/twinsbelow$count.rez" "$count"
 done
 # PATCH over BASE at each count (file names, COUNT standing for the count).
 over() {
@@ -54,6 +56,7 @@ over twins sameCOUNT.rez sameCOUNT.rez
 over bigdir bigCOUNT.rez sameCOUNT.rez
 over nested twindirsCOUNT.rez nestedCOUNT.rez
 over filesover subdirsCOUNT.rez filesoverCOUNT.rez
+over twinsbelow twinsbelowCOUNT.rez nestedCOUNT.rez
 
 "$build/bench/makehostile" texture "$out/small.rez" 512
 "$build/bench/makehostile" texture "$out/huge.rez" 16384
@@ -67,7 +70,8 @@ echo "huge picture: $size"
 rm -f "$out/huge.png" "$out/small.png"
 
 python3 - "$out/deep.json" "$small" "$huge" "$out/same.json" "$out/twins.json" "$twins_kb" "$twins_big_kb" \
-  "$out/bigdir.json" "$out/nested.json" "$out/filesover.json" <<'PY'
+  "$out/bigdir.json" "$out/nested.json" "$out/filesover.json" \
+  "$out/twinsbelow.json" <<'PY'
 import json, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
 print(f"rez extract of a directory chain: 500 deep {r[0]*1000:.0f} ms, 1,000 deep {r[1]*1000:.0f} ms, "
@@ -94,6 +98,10 @@ over = [x["median"] for x in json.load(open(sys.argv[10]))["results"]]
 print(f"rez list of as many directories a, each with a file replacing one of a's directories: "
       f"8,000 {over[0]*1000:.0f} ms, 16,000 {over[1]*1000:.0f} ms, 32,000 {over[2]*1000:.0f} ms; "
       f"doubling the count costs {over[1]/over[0]:.1f}x and {over[2]/over[1]:.1f}x (target <= 2.5x)")
+below = [x["median"] for x in json.load(open(sys.argv[11]))["results"]]
+print(f"rez list of as many directories a/d over a of as many directories d: 8,000 {below[0]*1000:.0f} ms, "
+      f"16,000 {below[1]*1000:.0f} ms, 32,000 {below[2]*1000:.0f} ms; doubling the count costs "
+      f"{below[1]/below[0]:.1f}x and {below[2]/below[1]:.1f}x (target <= 2.5x)")
 small, huge = int(sys.argv[2]), int(sys.argv[3])
 print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
       f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")

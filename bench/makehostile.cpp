@@ -1,5 +1,5 @@
 // makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
-// makehostile samename|samenested|bigdir|twindirs|subdirs|filesover ARCHIVE COUNT
+// makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
 // pixels are all zero (the file is sparse, so a huge one costs no disk); or
@@ -9,7 +9,8 @@
 // holding a directory "d" with a file of its own; or a directory "a"
 // holding two directories "d", one with a file, one with COUNT; or a
 // directory "a" of COUNT directories s0.T, s1.T, ...; or COUNT directories
-// "a", each holding the file of one of those paths.
+// "a", each holding the file of one of those paths; or a directory "a" of
+// COUNT directories "d", each holding a file of its own.
 
 #include "tools/rezwriter.h"
 
@@ -25,7 +26,7 @@ int main(int argc, char **argv)
 {
     const auto usage = [] {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
-                             "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover ARCHIVE COUNT\n");
+                             "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow ARCHIVE COUNT\n");
         return 64;
     };
     if (argc != 4)
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     }
     // The stack kinds: the root's directories, given the count.
     const auto numbered = [](const char *prefix, int i) { return prefix + std::to_string(i); };
-    // COUNT directories "a", the i-th holding what `inside` makes of i.
+    // COUNT directories, the i-th what `inside` makes of i.
     const auto manyA = [count](const auto &inside) {
         std::vector<DirLayout> dirs;
         for (int i = 0; i < count; ++i)
@@ -71,10 +72,9 @@ int main(int argc, char **argv)
     } else if (kind == "twindirs") {
         dirs = {DirLayout{"a", {}, {{"d", {{"x", "T", "y"}}, {}}, manyFiles("d")}}};
     } else if (kind == "subdirs") {
-        DirLayout a{"a", {}, {}};
-        for (int i = 0; i < count; ++i)
-            a.dirs.push_back(DirLayout{numbered("s", i) + ".T", {{"x", "T", "y"}}, {}});
-        dirs = {a};
+        dirs = {DirLayout{"a", {}, manyA([&](int i) { return DirLayout{numbered("s", i) + ".T", {{"x", "T", "y"}}, {}}; })}};
+    } else if (kind == "twinsbelow") {
+        dirs = {DirLayout{"a", {}, manyA([&](int i) { return DirLayout{"d", {{numbered("h", i), "T", "y"}}, {}}; })}};
     } else if (kind != "texture") {
         return usage();
     }
