@@ -69,39 +69,29 @@ size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("
 echo "huge picture: $size"
 rm -f "$out/huge.png" "$out/small.png"
 
-python3 - "$out/deep.json" "$small" "$huge" "$out/same.json" "$out/twins.json" "$twins_kb" "$twins_big_kb" \
-  "$out/bigdir.json" "$out/nested.json" "$out/filesover.json" \
-  "$out/twinsbelow.json" <<'PY'
+python3 - "$out" "$small" "$huge" "$twins_kb" "$twins_big_kb" <<'PY'
 import json, sys
-r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
+out = sys.argv[1]
+medians = lambda name: [x["median"] for x in json.load(open(f"{out}/{name}.json"))["results"]]
+r = medians("deep")
 print(f"rez extract of a directory chain: 500 deep {r[0]*1000:.0f} ms, 1,000 deep {r[1]*1000:.0f} ms, "
       f"2,000 deep {r[2]*1000:.0f} ms; doubling the depth costs {r[1]/r[0]:.1f}x and {r[2]/r[1]:.1f}x "
       f"(target <= 4x: no worse than the square)")
-same = [x["median"] for x in json.load(open(sys.argv[4]))["results"]]
-print(f"rez list with a patch of directories of one name: 8,000 {same[0]*1000:.0f} ms, 16,000 {same[1]*1000:.0f} ms, "
-      f"32,000 {same[2]*1000:.0f} ms; doubling the count costs {same[1]/same[0]:.1f}x and {same[2]/same[1]:.1f}x "
-      f"(target <= 2.5x: in proportion to the count)")
-twins = [x["median"] for x in json.load(open(sys.argv[5]))["results"]]
-print(f"rez list of those patches over themselves: 8,000 {twins[0]*1000:.0f} ms, 16,000 {twins[1]*1000:.0f} ms, "
-      f"32,000 {twins[2]*1000:.0f} ms; doubling the count costs {twins[1]/twins[0]:.1f}x and {twins[2]/twins[1]:.1f}x "
-      f"(target <= 2.5x); peak memory 8,000 {int(sys.argv[6])/1024:.1f} MB, 32,000 {int(sys.argv[7])/1024:.1f} MB "
-      f"(target <= 4x the 8,000's: in proportion to the count)")
-big = [x["median"] for x in json.load(open(sys.argv[8]))["results"]]
-print(f"rez list of those patches over a directory of as many files: 8,000 {big[0]*1000:.0f} ms, "
-      f"16,000 {big[1]*1000:.0f} ms, 32,000 {big[2]*1000:.0f} ms; doubling the count costs {big[1]/big[0]:.1f}x and "
-      f"{big[2]/big[1]:.1f}x (target <= 2.5x)")
-nested = [x["median"] for x in json.load(open(sys.argv[9]))["results"]]
-print(f"rez list of as many directories a/d over a/d and a/d of as many files: 8,000 {nested[0]*1000:.0f} ms, "
-      f"16,000 {nested[1]*1000:.0f} ms, 32,000 {nested[2]*1000:.0f} ms; doubling the count costs "
-      f"{nested[1]/nested[0]:.1f}x and {nested[2]/nested[1]:.1f}x (target <= 2.5x)")
-over = [x["median"] for x in json.load(open(sys.argv[10]))["results"]]
-print(f"rez list of as many directories a, each with a file replacing one of a's directories: "
-      f"8,000 {over[0]*1000:.0f} ms, 16,000 {over[1]*1000:.0f} ms, 32,000 {over[2]*1000:.0f} ms; "
-      f"doubling the count costs {over[1]/over[0]:.1f}x and {over[2]/over[1]:.1f}x (target <= 2.5x)")
-below = [x["median"] for x in json.load(open(sys.argv[11]))["results"]]
-print(f"rez list of as many directories a/d over a of as many directories d: 8,000 {below[0]*1000:.0f} ms, "
-      f"16,000 {below[1]*1000:.0f} ms, 32,000 {below[2]*1000:.0f} ms; doubling the count costs "
-      f"{below[1]/below[0]:.1f}x and {below[2]/below[1]:.1f}x (target <= 2.5x)")
+twins_mb = (int(sys.argv[4]) / 1024, int(sys.argv[5]) / 1024)
+stacks = [
+    ("same", "with a patch of directories of one name", "target <= 2.5x: in proportion to the count"),
+    ("twins", "of those patches over themselves",
+     f"target <= 2.5x); peak memory 8,000 {twins_mb[0]:.1f} MB, 32,000 {twins_mb[1]:.1f} MB "
+     "(target <= 4x the 8,000's: in proportion to the count"),
+    ("bigdir", "of those patches over a directory of as many files", "target <= 2.5x"),
+    ("nested", "of as many directories a/d over a/d and a/d of as many files", "target <= 2.5x"),
+    ("filesover", "of as many directories a, each with a file replacing one of a's directories", "target <= 2.5x"),
+    ("twinsbelow", "of as many directories a/d over a of as many directories d", "target <= 2.5x"),
+]
+for name, what, target in stacks:
+    t = medians(name)
+    print(f"rez list {what}: 8,000 {t[0]*1000:.0f} ms, 16,000 {t[1]*1000:.0f} ms, 32,000 {t[2]*1000:.0f} ms; "
+          f"doubling the count costs {t[1]/t[0]:.1f}x and {t[2]/t[1]:.1f}x ({target})")
 small, huge = int(sys.argv[2]), int(sys.argv[3])
 print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
       f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")
