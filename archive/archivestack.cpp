@@ -9,7 +9,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,9 +86,13 @@ unsigned fileSignatureOf(const EntryRecord &entry)
     return signatureOf(name.size() + 1 + tag.size(), first, last);
 }
 
-// Merges later archives into the tree in hand, directory by directory.
-// Nothing it keeps grows with the tree: a directory's steps live in buffers
-// used again for the next one.
+// Merges later archives into the tree in hand, directory by directory, a
+// directory when it is asked for. What a later archive's directory does to
+// the one it merges into waits in that one's queue until then, behind what
+// earlier archives do to it; a directory merges after its parent, archive by
+// archive in load order. A directory is replaced whole, or emptied of
+// earlier versions, only once all that waits below it from before has
+// merged. A directory's steps live in buffers used again for the next one.
 class Merger {
 public:
     Merger(DirectoryTree &tree, std::vector<ShadowedEntry> &shadowed, std::vector<std::string> &folders)
@@ -96,44 +102,19 @@ public:
     {
     }
 
-    void merge(const DirectoryNode &root, std::uint8_t archive)
+    // Queues the merge of a later archive's root into the tree's root.
+    void add(const DirectoryNode &root, std::uint8_t archive)
     {
-        m_added.clear();
-        m_merged.clear();
-        m_extraVisits.clear();
-        m_indexes.clear();
-        m_groups.clear();
-        m_groupOf.clear();
-        // Depth first with a stack of our own: damaged archives nest deep.
-        m_pending.assign(1, {&root, &m_tree.root()});
-        for (;;) {
-            while (!m_pending.empty()) {
-                const Pending item = m_pending.back();
-                m_pending.pop_back();
-                mergeDirectory(item, archive);
-            }
-            if (m_deferred.empty())
-                break;
-            // Now that every later directory of their paths has come.
-            for (auto it = m_deferred.rbegin(); it != m_deferred.rend(); ++it)
-                if (it->to)
-                    m_pending.push_back(*it);
-            m_deferred.clear();
-            m_deferredAt.clear();
-        }
-        for (auto &[node, index] : m_indexes) {
-            takeOut(index);
-            if (!index.node || std::find(index.gone.begin(), index.gone.end(), true) == index.gone.end())
-                continue;
-            std::vector<EntryRecord> &records = DirectoryTree::changeEntries(*index.node);
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < records.size(); ++i)
-                if (i >= index.gone.size() || !index.gone[i])
-                    records[kept++] = records[i];
-            records.resize(kept);
-            records.shrink_to_fit();
-        }
+        if (m_layers.size() <= archive)
+            m_layers.resize(archive + 1u);
+        m_queues[&m_tree.root()].normal.push_back({{&root, &m_tree.root()}, archive});
     }
+
+    // Merges the directory's own entries and sub-directories, its parent
+    // being merged; with `below`, all below it too.
+    void merge(DirectoryNode &node, bool below) { run({&node, All, below}); }
+
+    bool waiting() const { return !m_queues.empty(); }
 
 private:
     static constexpr std::uint32_t NoGroup = UINT32_MAX;
@@ -150,6 +131,48 @@ private:
         // `to` is reached from more than one directory of the later archive.
         bool repeated = false;
         std::uint32_t group = NoGroup;
+    };
+
+    // A step waiting in the queue of the directory it merges into.
+    struct Queued {
+        Pending item;
+        std::uint8_t archive;
+        bool prepared = false; // what it replaces below has merged
+    };
+    // Steps in the order they are merged, from `next` on.
+    struct Line {
+        std::vector<Queued> steps;
+        std::size_t next = 0;
+
+        bool empty() const { return next == steps.size(); }
+        Queued &front() { return steps[next]; }
+        void push_back(const Queued &step) { steps.push_back(step); }
+        void pop_front()
+        {
+            if (++next == steps.size()) {
+                steps.clear();
+                next = 0;
+            }
+        }
+    };
+    struct Queue {
+        Line normal;
+        // Those that wait until every directory of their archive is merged
+        // into the parent (see Group), after its others.
+        Line late;
+    };
+    // The order of steps in a queue: by archive, the late after the others.
+    static unsigned keyOf(std::uint8_t archive, bool late) { return archive * 2u + (late ? 1u : 0u); }
+    static constexpr unsigned All = 2u * ArchiveStack::MaxArchives;
+
+    // A directory to merge, as far as steps of a key below `limit`, and,
+    // with `deep`, every directory below it afterwards.
+    struct Task {
+        DirectoryNode *node;
+        unsigned limit;
+        bool deep;
+        bool below = false; // its own steps are merged: its children next
+        int archive = -1;   // of the step merged last
     };
 
     // What one or more directories of the later archive ask of one path step.
@@ -267,12 +290,106 @@ private:
         std::vector<int> replaced;
     };
 
+    // What the merge of one later archive keeps until the stack has merged.
+    struct Layer {
+        std::unordered_set<const DirectoryNode *> added;
+        // Merged into from more than one of its directories; only those
+        // are told. And how often visited.
+        std::unordered_map<const DirectoryNode *, int> merged;
+        // Earlier directories beside the one merged into, and how often
+        // their versions were replaced by a group.
+        std::unordered_map<const DirectoryNode *, int> extraVisits;
+        std::unordered_map<const DirectoryNode *, Index> indexes; // see indexOf()
+        std::deque<Group> groups;
+        // The group of each path below a directory many later ones merge
+        // into; their earlier directories beside the one merged into wait
+        // late, until every later directory has merged.
+        std::map<std::pair<const DirectoryNode *, std::string>, std::uint32_t> groupOf;
+    };
+
+    // Our own stack of tasks: damaged archives nest deep.
+    void run(Task first)
+    {
+        std::vector<Task> tasks{first};
+        while (!tasks.empty()) {
+            Task &task = tasks.back();
+            if (task.below) {
+                const Task done = task;
+                tasks.pop_back();
+                for (int i = done.node->childCount() - 1; i >= 0; --i)
+                    tasks.push_back({done.node->child(i), done.limit, true});
+                continue;
+            }
+            const auto queue = m_queues.find(task.node);
+            Line *from = nullptr;
+            if (queue != m_queues.end()) {
+                Line &normal = queue->second.normal;
+                Line &late = queue->second.late;
+                if (!normal.empty() && (late.empty() || normal.front().archive <= late.front().archive))
+                    from = &normal;
+                else if (!late.empty())
+                    from = &late;
+                if (from && keyOf(from->front().archive, from == &late) >= task.limit)
+                    from = nullptr;
+            }
+            if (task.archive >= 0 && (!from || from->front().archive != task.archive))
+                finish(*task.node, static_cast<std::uint8_t>(task.archive));
+            if (!from) {
+                if (queue != m_queues.end() && queue->second.normal.empty() && queue->second.late.empty())
+                    m_queues.erase(queue);
+                task.archive = -1;
+                if (task.deep)
+                    task.below = true;
+                else
+                    tasks.pop_back();
+                continue;
+            }
+            Queued &next = from->front();
+            task.archive = next.archive;
+            m_layer = &m_layers[next.archive];
+            if (!next.prepared) {
+                next.prepared = true;
+                const std::size_t before = tasks.size();
+                prepare(next.item, next.archive, tasks);
+                if (tasks.size() != before)
+                    continue; // back to it once those have merged
+            }
+            const Queued step = next;
+            from->pop_front();
+            mergeDirectory(step.item, step.archive);
+        }
+    }
+
+    // Done with what the archive's steps did to the directory for now: what
+    // its index marks gone goes.
+    void finish(DirectoryNode &node, std::uint8_t archive)
+    {
+        Layer &layer = m_layers[archive];
+        const auto indexed = layer.indexes.find(&node);
+        if (indexed == layer.indexes.end())
+            return;
+        Index &index = indexed->second;
+        if (index.node) {
+            takeOut(index);
+            if (std::find(index.gone.begin(), index.gone.end(), true) != index.gone.end()) {
+                std::vector<EntryRecord> &records = DirectoryTree::changeEntries(node);
+                std::size_t kept = 0;
+                for (std::size_t i = 0; i < records.size(); ++i)
+                    if (i >= index.gone.size() || !index.gone[i])
+                        records[kept++] = records[i];
+                records.resize(kept);
+                records.shrink_to_fit();
+            }
+        }
+        layer.indexes.erase(indexed);
+    }
+
     void takeOut(Index &index)
     {
         if (index.replaced.empty())
             return;
         std::sort(index.replaced.begin(), index.replaced.end());
-        m_tree.removeChildren(*index.node, index.replaced);
+        m_tree.removeChildren(*index.node, index.replaced, &m_taken);
         index.replaced.clear();
     }
 
@@ -283,17 +400,17 @@ private:
         DirectoryNode &to = *item.to;
         int *visits = nullptr;
         if (item.shadowOnly) {
-            visits = &m_extraVisits[&to];
+            visits = &m_layer->extraVisits[&to];
         } else if (item.repeated) {
-            if (const auto merged = m_merged.find(&to); merged != m_merged.end())
+            if (const auto merged = m_layer->merged.find(&to); merged != m_layer->merged.end())
                 visits = &merged->second;
         }
         if (!visits || ++*visits <= WalkingVisits) {
             // Once indexed, always: a walk would move what it points at.
-            const auto known = m_indexes.empty() ? m_indexes.end() : m_indexes.find(&to);
-            return known != m_indexes.end() && known->second.node ? &known->second : nullptr;
+            const auto known = m_layer->indexes.empty() ? m_layer->indexes.end() : m_layer->indexes.find(&to);
+            return known != m_layer->indexes.end() && known->second.node ? &known->second : nullptr;
         }
-        Index &index = m_indexes[&to];
+        Index &index = m_layer->indexes[&to];
         if (!index.node) {
             index.node = &to;
             const EntryList &entries = to.entries();
@@ -343,8 +460,8 @@ private:
     // A new group, empty; the deque keeps the others where they are.
     std::uint32_t newGroup()
     {
-        m_groups.emplace_back();
-        return static_cast<std::uint32_t>(m_groups.size() - 1);
+        m_layer->groups.emplace_back();
+        return static_cast<std::uint32_t>(m_layer->groups.size() - 1);
     }
 
     // Makes the group of each directory step of `group`'s directories, once.
@@ -360,22 +477,77 @@ private:
                 Step &step = *stepOf(group.steps);
                 if (step.group == NoGroup)
                     step.group = newGroup();
-                m_groups[step.group].froms.push_back(child);
+                m_layer->groups[step.group].froms.push_back(child);
             }
     }
 
-    void mergeDirectory(const Pending &item, std::uint8_t archive)
+    // The steps of `item`, gathered once.
+    Steps &stepsOf(const Pending &item)
     {
-        DirectoryNode &to = *item.to;
-        Group *group = item.group == NoGroup ? nullptr : &m_groups[item.group];
+        Group *group = item.group == NoGroup ? nullptr : &m_layer->groups[item.group];
         if (group && !group->collected) {
             collectSteps(group->steps, group->froms);
             group->collected = true;
-        } else if (!group) {
+        } else if (!group && m_ownFrom != item.from) {
             m_from.assign(1, item.from);
             collectSteps(m_own, m_from);
+            m_ownFrom = item.from;
         }
-        Steps &steps = group ? group->steps : m_own;
+        return group ? group->steps : m_own;
+    }
+
+    // Queues, before `item` merges, the merge of everything below the
+    // directories it will replace whole or empty of earlier versions, as
+    // far as this archive's steps that wait for no whole archive.
+    void prepare(const Pending &item, std::uint8_t archive, std::vector<Task> &tasks)
+    {
+        Steps &steps = stepsOf(item);
+        if (std::none_of(steps.steps.begin(), steps.steps.end(), [](const Step &step) { return step.file; }))
+            return;
+        DirectoryNode &to = *item.to;
+        const unsigned limit = keyOf(archive, true);
+        const auto replaced = [&](DirectoryNode *child, const Step *step) {
+            if (step && step->file && !m_layer->added.contains(child))
+                tasks.push_back({child, limit, true});
+        };
+        const auto indexed = m_layer->indexes.find(&to);
+        if (indexed != m_layer->indexes.end() && indexed->second.node) {
+            for (const Step &step : steps.steps) {
+                const auto known = step.file ? indexed->second.folders.find(step.hash) : indexed->second.folders.end();
+                if (known == indexed->second.folders.end())
+                    continue;
+                for (DirectoryNode *child : known->second) {
+                    folderKey(m_key, child->text());
+                    if (m_key == steps.keyOf(step))
+                        replaced(child, &step);
+                }
+            }
+        } else {
+            for (int i = 0; i < to.childCount(); ++i) {
+                folderKey(m_key, to.child(i)->text());
+                replaced(to.child(i), stepOf(steps));
+            }
+        }
+    }
+
+    // Merges one step of a later archive, queueing what it asks of the
+    // directories below in theirs.
+    void mergeDirectory(const Pending &item, std::uint8_t archive)
+    {
+        m_batch.clear();
+        visit(item, archive);
+        m_ownFrom = nullptr;
+        // Last pushed, first merged: a directory's steps are merged in the
+        // order a walk of the later archive meets them.
+        for (auto it = m_batch.rbegin(); it != m_batch.rend(); ++it)
+            m_queues[it->to].normal.push_back({*it, archive});
+    }
+
+    void visit(const Pending &item, std::uint8_t archive)
+    {
+        DirectoryNode &to = *item.to;
+        Group *group = item.group == NoGroup ? nullptr : &m_layer->groups[item.group];
+        Steps &steps = stepsOf(item);
         m_extras.clear();
         // The later directory is the small one: its steps are looked up
         // while the merged one is walked once; or, where many later ones
@@ -417,7 +589,7 @@ private:
                     // into already wait for this path's group, only that one
                     // is asked for.
                     const bool first = !step.file && !item.shadowOnly && item.repeated
-                                       && m_groupOf.contains({&to, std::string(steps.keyOf(step))});
+                                       && m_layer->groupOf.contains({&to, std::string(steps.keyOf(step))});
                     for (DirectoryNode *child : known->second) {
                         folderKey(m_key, child->text());
                         if (m_key != steps.keyOf(step))
@@ -437,10 +609,10 @@ private:
             }
             for (const auto &[i, step] : m_found) {
                 DirectoryNode *child = to.child(i);
-                if (step->file && !m_added.contains(child)) {
+                if (step->file && !m_layer->added.contains(child)) {
                     // Another directory of the later archive merged into it:
                     // what that one brought stays, as in its archive.
-                    if (m_merged.contains(child)) {
+                    if (m_layer->merged.contains(child)) {
                         shadowEarlier(*child, archive);
                     } else {
                         shadowWhole(*child, archive);
@@ -468,7 +640,7 @@ private:
                     });
                 earlier->replaced.insert(earlier->replaced.end(), m_removed.begin(), m_removed.end());
             } else if (!m_removed.empty()) {
-                m_tree.removeChildren(to, m_removed);
+                m_tree.removeChildren(to, m_removed, &m_taken);
             }
         }
 
@@ -520,7 +692,7 @@ private:
             if (!m_extras.empty())
                 split(*group);
             for (const auto &[step, extra] : m_extras)
-                m_pending.push_back({nullptr, extra, true, item.repeated || step->folders, step->group});
+                m_batch.push_back({nullptr, extra, true, item.repeated || step->folders, step->group});
             return;
         }
         const auto byStep = [](const auto &a, const auto &b) { return a.first < b.first; };
@@ -537,38 +709,37 @@ private:
             if (step.group == NoGroup && hasExtras && !item.repeated) {
                 step.group = newGroup();
                 for (auto it = extras.first; it != extras.second; ++it)
-                    m_pending.push_back({nullptr, it->second, true, repeated, step.group});
-            } else if (step.group == NoGroup && item.repeated && (hasExtras || !m_groupOf.empty())) {
+                    m_batch.push_back({nullptr, it->second, true, repeated, step.group});
+            } else if (step.group == NoGroup && item.repeated && (hasExtras || !m_layer->groupOf.empty())) {
                 // Many later directories merge into `to`, each bringing
                 // some of the path's: one group gathers them all, and the
                 // earlier directories beside wait for the last. A visit
                 // that knows the group asks only for the one merged into.
                 const std::pair<const DirectoryNode *, std::string> path{&to, std::string(steps.keyOf(step))};
                 if (hasExtras) {
-                    auto [known, added] = m_groupOf.try_emplace(path, 0);
+                    auto [known, added] = m_layer->groupOf.try_emplace(path, 0);
                     if (added) {
                         known->second = newGroup();
-                        for (auto it = extras.first; it != extras.second; ++it) {
-                            m_deferredAt[it->second] = m_deferred.size();
-                            m_deferred.push_back({nullptr, it->second, true, repeated, known->second});
-                        }
+                        for (auto it = extras.first; it != extras.second; ++it)
+                            m_queues[it->second].late.push_back(
+                                {{nullptr, it->second, true, repeated, known->second}, archive});
                     }
                     step.group = known->second;
-                } else if (const auto known = m_groupOf.find(path); known != m_groupOf.end()) {
+                } else if (const auto known = m_layer->groupOf.find(path); known != m_layer->groupOf.end()) {
                     step.group = known->second;
                 }
             }
             if (step.group != NoGroup)
-                m_groups[step.group].froms.push_back(child);
+                m_layer->groups[step.group].froms.push_back(child);
             if (!step.into) {
                 step.into = &m_tree.addChild(to, child->text());
-                m_added.insert(step.into);
+                m_layer->added.insert(step.into);
                 if (earlier)
                     earlier->folders[step.hash].push_back(step.into);
             } else if (repeated) {
-                m_merged.try_emplace(step.into);
+                m_layer->merged.try_emplace(step.into);
             }
-            m_pending.push_back({child, step.into, false, repeated});
+            m_batch.push_back({child, step.into, false, repeated});
         }
     }
 
@@ -582,8 +753,8 @@ private:
             DirectoryNode *node = pending.back();
             pending.pop_back();
             const auto earlier = [by](const EntryRecord &entry) { return entry.archive < by; };
-            const auto indexed = m_indexes.find(node);
-            Index *index = indexed == m_indexes.end() ? nullptr : &indexed->second;
+            const auto indexed = m_layer->indexes.find(node);
+            Index *index = indexed == m_layer->indexes.end() ? nullptr : &indexed->second;
             if (index && index->node)
                 takeOut(*index);
             if (std::any_of(node->entries().begin(), node->entries().end(), earlier)) {
@@ -604,15 +775,15 @@ private:
             removed.clear();
             for (int i = 0; i < node->childCount(); ++i) {
                 DirectoryNode *child = node->child(i);
-                if (m_merged.contains(child)) {
+                if (m_layer->merged.contains(child)) {
                     pending.push_back(child);
-                } else if (!m_added.contains(child)) {
+                } else if (!m_layer->added.contains(child)) {
                     shadowWhole(*child, by);
                     removed.push_back(i);
                 }
             }
             if (!removed.empty())
-                m_tree.removeChildren(*node, removed);
+                m_tree.removeChildren(*node, removed, &m_taken);
         }
     }
 
@@ -641,9 +812,9 @@ private:
             const DirectoryNode *node = pending.back();
             pending.pop_back();
             // Versions its index marks gone are shadowed already.
-            const auto indexed = m_indexes.find(node);
+            const auto indexed = m_layer->indexes.find(node);
             const std::vector<bool> *gone = nullptr;
-            if (indexed != m_indexes.end() && indexed->second.node) {
+            if (indexed != m_layer->indexes.end() && indexed->second.node) {
                 takeOut(indexed->second); // those were shadowed when replaced
                 gone = &indexed->second.gone;
             }
@@ -653,15 +824,14 @@ private:
                 if (entries[i].isFile() && !(gone && at < gone->size() && (*gone)[at]))
                     shadow(entries[i], *node, by);
             }
-            if (indexed != m_indexes.end())
-                m_indexes.erase(indexed);
+            if (indexed != m_layer->indexes.end())
+                m_layer->indexes.erase(indexed);
             m_folderOf.erase(node);
-            m_merged.erase(node);
-            m_extraVisits.erase(node);
-            if (const auto waiting = m_deferredAt.find(node); waiting != m_deferredAt.end()) {
-                m_deferred[waiting->second].to = nullptr;
-                m_deferredAt.erase(waiting);
-            }
+            m_layer->merged.erase(node);
+            m_layer->extraVisits.erase(node);
+            // What waits for it waits for nothing: those of this archive
+            // that wait for the whole archive, no more.
+            m_queues.erase(node);
             m_lastFolder = {};
             for (int i = node->childCount() - 1; i >= 0; --i)
                 pending.push_back(node->child(i));
@@ -673,23 +843,14 @@ private:
     std::vector<std::string> &m_folders;
     std::unordered_map<const DirectoryNode *, std::uint32_t> m_folderOf;
     std::pair<const DirectoryNode *, std::uint32_t> m_lastFolder{};
-    std::unordered_set<const DirectoryNode *> m_added; // by the archive being merged
-    // Merged into by the archive being merged, from more than one of its
-    // directories; only those are told.
-    std::unordered_map<const DirectoryNode *, int> m_merged; // and how often visited
-    // Earlier directories beside the one merged into, and how often their
-    // versions were replaced by a group.
-    std::unordered_map<const DirectoryNode *, int> m_extraVisits;
-    std::unordered_map<const DirectoryNode *, Index> m_indexes; // see indexOf()
-    std::vector<Pending> m_pending;
-    std::vector<std::pair<Step *, DirectoryNode *>> m_extras; // see mergeDirectory()
-    std::deque<Group> m_groups; // of the archive being merged
-    // The group of each path below a directory many later ones merge into.
-    std::map<std::pair<const DirectoryNode *, std::string>, std::uint32_t> m_groupOf;
-    // Their earlier directories beside the one merged into, replaced once
-    // all later directories have merged; where each waits, by directory.
-    std::vector<Pending> m_deferred;
-    std::unordered_map<const DirectoryNode *, std::size_t> m_deferredAt;
+    std::deque<Layer> m_layers; // by archive
+    Layer *m_layer = nullptr;   // of the archive whose step merges
+    std::unordered_map<const DirectoryNode *, Queue> m_queues; // of those with steps waiting
+    // Directories taken out, kept until the stack has merged, so that what
+    // still names them never names a directory made after them.
+    std::vector<std::unique_ptr<DirectoryNode>> m_taken;
+    std::vector<Pending> m_batch; // what a step asks of the directories below
+    std::vector<std::pair<Step *, DirectoryNode *>> m_extras; // see visit()
     std::vector<std::pair<std::uint32_t, Step *>> m_matches; // position, step
     std::vector<std::pair<int, Step *>> m_found; // row of a directory, step
     std::vector<std::size_t> m_hashes; // of the directories a visit removes
@@ -697,11 +858,42 @@ private:
     std::string m_key;
     std::vector<const DirectoryNode *> m_from;
     Steps m_own; // of the one later directory merged
+    const DirectoryNode *m_ownFrom = nullptr; // that m_own holds the steps of
     std::vector<bool> m_gone;
     std::vector<int> m_removed;
 };
 
 } // namespace
+
+// What waits to be merged, and the lock of whoever merges it.
+struct ArchiveStack::Merging {
+    std::mutex lock;
+    std::atomic<bool> done = false;
+    std::shared_ptr<DirectoryTree> tree;
+    std::unique_ptr<Merger> merger;
+    std::vector<std::shared_ptr<const DirectoryTree>> later; // merged from
+    // Directories merged with every other directory of their path.
+    std::unordered_set<const DirectoryNode *> folders;
+    // The versions shadowed, in the order they were, and their folders.
+    std::vector<ShadowedEntry> log;
+    std::vector<std::string> folderTexts;
+    std::vector<ShadowedEntry> sorted; // see shadowed(), once asked for
+    bool sortedMade = false;
+
+    // Under the lock.
+    void merge(DirectoryNode &node, bool below)
+    {
+        if (!merger)
+            return;
+        merger->merge(node, below);
+        if (merger->waiting())
+            return;
+        merger.reset();
+        later.clear();
+        folders.clear();
+        done.store(true, std::memory_order_release);
+    }
+};
 
 ArchiveStack::ArchiveStack(std::shared_ptr<const OpenArchive> archive)
     : m_archives{std::move(archive)}
@@ -725,17 +917,129 @@ ArchiveStack::ArchiveStack(std::vector<std::shared_ptr<const OpenArchive>> archi
         tree = m_archives.front()->tree().sharingCopy();
         m_archives.front() = m_archives.front()->withoutTree();
     }
-    Merger merger(*tree, m_shadowed, m_folders);
+    m_merging = std::make_unique<Merging>();
+    m_merging->tree = tree;
+    m_merging->merger = std::make_unique<Merger>(*tree, m_merging->log, m_merging->folderTexts);
     for (std::size_t i = 1; i < m_archives.size(); ++i) {
-        merger.merge(m_archives[i]->tree().root(), static_cast<std::uint8_t>(i));
+        m_merging->later.push_back(m_archives[i]->sharedTree());
+        m_merging->merger->add(m_merging->later.back()->root(), static_cast<std::uint8_t>(i));
         m_archives[i] = m_archives[i]->withoutTree();
     }
     m_tree = std::move(tree);
+    m_merging->merge(m_merging->tree->root(), false);
 }
 
 ArchiveStack::~ArchiveStack() = default;
 ArchiveStack::ArchiveStack(ArchiveStack &&) noexcept = default;
 ArchiveStack &ArchiveStack::operator=(ArchiveStack &&) noexcept = default;
+
+const DirectoryTree &ArchiveStack::tree() const
+{
+    mergeAll();
+    return *m_tree;
+}
+
+std::shared_ptr<const DirectoryTree> ArchiveStack::sharedTree() const
+{
+    mergeAll();
+    return m_tree;
+}
+
+void ArchiveStack::mergeAll() const
+{
+    if (!m_merging || m_merging->done.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> locked(m_merging->lock);
+    if (!m_merging->done.load(std::memory_order_relaxed))
+        m_merging->merge(m_merging->tree->root(), true);
+}
+
+void ArchiveStack::mergeFolder(const DirectoryNode &folder) const
+{
+    if (!m_merging || m_merging->done.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> locked(m_merging->lock);
+    if (m_merging->done.load(std::memory_order_relaxed) || m_merging->folders.contains(&folder))
+        return;
+    std::vector<const DirectoryNode *> path;
+    for (const DirectoryNode *node = &folder; !node->isRoot(); node = node->parent())
+        path.push_back(node);
+    // Level by level, every directory of the path's steps so far.
+    std::vector<DirectoryNode *> level{&m_merging->tree->root()};
+    std::vector<DirectoryNode *> next;
+    std::string key;
+    std::string step;
+    for (auto it = path.rbegin(); it != path.rend() && !level.empty(); ++it) {
+        quarn::folderKey(step, (*it)->text());
+        next.clear();
+        for (DirectoryNode *node : level) {
+            m_merging->merger->merge(*node, false);
+            for (int i = 0; i < node->childCount(); ++i) {
+                quarn::folderKey(key, node->child(i)->text());
+                if (key == step)
+                    next.push_back(node->child(i));
+            }
+        }
+        level.swap(next);
+    }
+    for (DirectoryNode *node : level)
+        m_merging->merge(*node, false);
+    if (m_merging->merger)
+        m_merging->folders.insert(&folder);
+}
+
+const std::vector<ShadowedEntry> &ArchiveStack::shadowed() const
+{
+    static const std::vector<ShadowedEntry> none;
+    if (!m_merging)
+        return none;
+    mergeAll();
+    const std::lock_guard<std::mutex> locked(m_merging->lock);
+    if (!m_merging->sortedMade) {
+        // The order of merging depends on what was asked for first; this
+        // one does not: by the archive replacing, then path as compared.
+        const std::vector<ShadowedEntry> &log = m_merging->log;
+        std::vector<std::pair<std::string, std::uint32_t>> keys(log.size());
+        std::string name;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            quarn::folderKey(keys[i].first, m_merging->folderTexts[log[i].folder]);
+            quarn::fileKey(name, log[i].entry);
+            keys[i].first += name;
+            keys[i].second = static_cast<std::uint32_t>(i);
+        }
+        const auto rank = [this, &log](const std::pair<std::string, std::uint32_t> &key) {
+            const ShadowedEntry &a = log[key.second];
+            return std::tuple(a.by, std::string_view(key.first), a.entry.archive,
+                              std::string_view(m_merging->folderTexts[a.folder]), a.entry.name.view(),
+                              a.entry.typeTag.view(), a.entry.position, a.entry.size, a.entry.kind);
+        };
+        std::stable_sort(keys.begin(), keys.end(), [&rank](const auto &a, const auto &b) { return rank(a) < rank(b); });
+        std::vector<ShadowedEntry> sorted;
+        sorted.reserve(log.size());
+        for (const auto &key : keys)
+            sorted.push_back(log[key.second]);
+        m_merging->sorted = std::move(sorted);
+        m_merging->sortedMade = true;
+    }
+    return m_merging->sorted;
+}
+
+std::size_t ArchiveStack::shadowedSince(std::size_t seen,
+                                        const std::function<void(const ShadowedEntry &, const std::string &)> &take) const
+{
+    if (!m_merging)
+        return 0;
+    const std::lock_guard<std::mutex> locked(m_merging->lock);
+    const std::vector<ShadowedEntry> &log = m_merging->log;
+    for (std::size_t i = seen; i < log.size(); ++i)
+        take(log[i], m_merging->folderTexts[log[i].folder]);
+    return log.size();
+}
+
+const std::string &ArchiveStack::shadowedFolder(const ShadowedEntry &version) const
+{
+    return m_merging->folderTexts[version.folder];
+}
 
 void ArchiveStack::folderKey(std::string &key, std::string_view text)
 {

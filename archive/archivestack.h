@@ -3,7 +3,9 @@
 #include "archive/entryrecord.h"
 #include "archive/openarchive.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 namespace quarn {
 
+class DirectoryNode;
 class DirectoryTree;
 
 // A version of a file that a later archive of a stack replaces: the file
@@ -34,6 +37,11 @@ struct ShadowedEntry {
 // EntryRecord::archive), so whoever reads an entry's bytes asks archiveOf().
 // A replacing file takes the place of the first version it replaces; new
 // files and directories follow the earlier ones.
+//
+// Opening a stack merges its root alone; every other directory merges when
+// first asked for, so that a window shows the top of a large stack at once.
+// Whatever reads the whole tree or the shadowed versions has the rest
+// merged first. Every call is safe beside any other.
 class ArchiveStack {
 public:
     static constexpr int MaxArchives = 256;
@@ -70,15 +78,33 @@ public:
     const OpenArchive &archiveOf(const EntryRecord &entry) const { return archive(entry.archive); }
 
     // The merged directories; the root's text is the base archive's path.
-    const DirectoryTree &tree() const { return *m_tree; }
-    std::shared_ptr<const DirectoryTree> sharedTree() const { return m_tree; }
+    // Merges what waits first.
+    const DirectoryTree &tree() const;
+    std::shared_ptr<const DirectoryTree> sharedTree() const;
+
+    // The same tree as merged so far: the root, and every directory that
+    // mergeFolder() was asked for, have their entries and sub-directories
+    // whole; what else it holds may still change.
+    std::shared_ptr<const DirectoryTree> sharedTreeSoFar() const { return m_tree; }
+    // Merges `folder`, a directory of sharedTreeSoFar() whose parent is
+    // merged, and every other directory of its path, whatever its case: the
+    // versions its files replace are then all among shadowedSince()'s.
+    // Once merged, a directory never changes.
+    void mergeFolder(const DirectoryNode &folder) const;
+    // Merges what waits.
+    void mergeAll() const;
 
     // Every version a later archive replaces, in load order of the archive
-    // that replaces it, each archive's in its own order.
-    const std::vector<ShadowedEntry> &shadowed() const { return m_shadowed; }
+    // that replaces it; of one archive replacing, by path as paths compare,
+    // then by the archive it is in. Merges what waits first.
+    const std::vector<ShadowedEntry> &shadowed() const;
     // The directory texts above a shadowed version from level 1 down, each
     // followed by '/', in the archive's bytes; empty for the root.
-    const std::string &shadowedFolder(const ShadowedEntry &version) const { return m_folders[version.folder]; }
+    const std::string &shadowedFolder(const ShadowedEntry &version) const;
+    // The versions shadowed by what has merged so far, from the `seen`-th
+    // on, each handed to `take` with its folder; returns how many there are.
+    std::size_t shadowedSince(std::size_t seen,
+                              const std::function<void(const ShadowedEntry &, const std::string &)> &take) const;
 
     // The first archive no longer as it was read (see OpenArchive::unchanged),
     // or -1. Never throws.
@@ -87,10 +113,11 @@ public:
     void checkUnchanged(OpenArchive::Look look = OpenArchive::Look::FileAndPath) const;
 
 private:
+    struct Merging;
+
     std::vector<std::shared_ptr<const OpenArchive>> m_archives;
     std::shared_ptr<const DirectoryTree> m_tree;
-    std::vector<ShadowedEntry> m_shadowed;
-    std::vector<std::string> m_folders;
+    std::unique_ptr<Merging> m_merging; // of several archives
 };
 
 } // namespace quarn

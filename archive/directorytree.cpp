@@ -86,7 +86,8 @@ std::shared_ptr<DirectoryTree> DirectoryTree::sharingCopy() const
     return copy;
 }
 
-void DirectoryTree::removeChildren(DirectoryNode &parent, const std::vector<int> &rows)
+void DirectoryTree::removeChildren(DirectoryNode &parent, const std::vector<int> &rows,
+                                   std::vector<std::unique_ptr<DirectoryNode>> *taken)
 {
     auto &children = parent.m_children;
     std::size_t kept = 0;
@@ -102,7 +103,10 @@ void DirectoryTree::removeChildren(DirectoryNode &parent, const std::vector<int>
                 for (const auto &child : node->m_children)
                     below.push_back(child.get());
             }
-            children[i].reset();
+            if (taken)
+                taken->push_back(std::move(children[i]));
+            else
+                children[i].reset();
             continue;
         }
         children[i]->m_row = static_cast<int>(kept);

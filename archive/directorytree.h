@@ -83,8 +83,11 @@ public:
     // The same directories, each sharing this tree's entry list until
     // changeEntries() is asked for it.
     std::shared_ptr<DirectoryTree> sharingCopy() const;
-    // Takes the children at `rows` (ascending) out, with all below them.
-    void removeChildren(DirectoryNode &parent, const std::vector<int> &rows);
+    // Takes the children at `rows` (ascending) out, with all below them:
+    // into `taken` where given, so that no node made meanwhile has the
+    // address of one taken out; destroyed otherwise.
+    void removeChildren(DirectoryNode &parent, const std::vector<int> &rows,
+                        std::vector<std::unique_ptr<DirectoryNode>> *taken = nullptr);
 
 private:
     std::unique_ptr<DirectoryNode> m_root;

@@ -110,7 +110,7 @@ TEST_F(ArchiveStackTest, TheRuleOfLoadOrder)
          {{"", {file("\xC9t\x8A", "T"), file("x\xD7", "T"), file("\xB5", "T")}, {}},
           {"", {file("\xE9T\x9A", "t"), file("x\xF7", "T"), file("\xB5", "T")}, {}}},
          {"\xE9T\x9A.t 1", "x\xD7.T 0", "\xB5.T 1", "x\xF7.T 1"},
-         {"\xC9t\x8A.T 0 1", "\xB5.T 0 1"}},
+         {"\xB5.T 0 1", "\xC9t\x8A.T 0 1"}},
         {"the tag is part of the path: the same name with another tag is another file",
          {{"", {file("sky", "DTX")}, {}}, {"", {file("sky", "PCX"), file("sky", "")}, {}}},
          {"sky.DTX 0", "sky.PCX 1", "sky. 1"},
@@ -119,7 +119,7 @@ TEST_F(ArchiveStackTest, TheRuleOfLoadOrder)
          {{"", {}, {{"a.b", {file("x", "T")}, {{"deep", {file("y", "T")}, {}}}}, {"keep", {file("k", "T")}, {}}}},
           {"", {file("A", "B")}, {}}},
          {"A.B 1", "keep/k.T 0"},
-         {"a.b/x.T 0 1", "a.b/deep/y.T 0 1"}},
+         {"a.b/deep/y.T 0 1", "a.b/x.T 0 1"}},
         {"a later directory replaces a file of its path",
          {{"", {file("a", "b"), file("c", "T")}, {}}, {"", {}, {{"A.B", {file("x", "T")}, {}}}}},
          {"c.T 0", "A.B/x.T 1"},
@@ -145,12 +145,12 @@ TEST_F(ArchiveStackTest, TheRuleOfLoadOrder)
            {{"d", {file("x", "T")}, {}}, {"D", {file("x", "T"), file("y", "T")}, {{"s.t", {file("z", "T")}, {}}}}}},
           {"", {}, {{"d", {file("X", "t"), file("S", "T")}, {}}}}},
          {"d/X.t 1", "d/S.T 1", "D/y.T 0"},
-         {"d/x.T 0 1", "D/x.T 0 1", "D/s.t/z.T 0 1"}},
+         {"D/s.t/z.T 0 1", "D/x.T 0 1", "d/x.T 0 1"}},
         {"several later directories of a path replace versions in every earlier one, each earlier one once",
          {{"", {}, {{"d", {file("x", "T")}, {}}, {"D", {file("x", "T"), file("y", "T")}, {}}}},
           {"", {}, {{"d", {file("X", "t")}, {}}, {"D", {file("Y", "t")}, {}}}}},
          {"d/X.t 1", "d/Y.t 1", "D/"},
-         {"d/x.T 0 1", "D/x.T 0 1", "D/y.T 0 1"}},
+         {"D/x.T 0 1", "d/x.T 0 1", "D/y.T 0 1"}},
         {"many later directories of a path merge into one, each finding what the others left",
          {{"",
            {},
@@ -164,7 +164,7 @@ TEST_F(ArchiveStackTest, TheRuleOfLoadOrder)
             {"d", {}, {{"S", {file("e", "T")}, {}}}},
             {"D", {}, {{"n", {file("b", "T")}, {}}}}}}},
          {"d/X.t 1", "d/y.T 0", "d/T.U 1", "d/s/A.t 1", "d/s/e.T 1", "d/k/k.T 0", "d/n/b.T 1", "d/n/c.T 1"},
-         {"d/t.u/z.T 0 1", "d/x.T 0 1", "d/s/a.T 0 1"}},
+         {"d/s/a.T 0 1", "d/t.u/z.T 0 1", "d/x.T 0 1"}},
         {"directories of one path in one archive: a file of one replaces only earlier versions below the other",
          {{"", {}, {{"p", {}, {{"x.t", {file("b", "T")}, {}}}}}},
           {"", {}, {{"p", {file("x", "t")}, {}}, {"P", {}, {{"X.T", {file("n", "T")}, {}}}}}}},
@@ -421,5 +421,66 @@ TEST_F(ArchiveStackTest, RandomStacksFollowTheRuleOfWholePaths)
         ASSERT_EQ(gotFiles, files) << "round " << round;
         ASSERT_EQ(gotFolders, folders) << "round " << round;
         ASSERT_EQ(gotShadowed, shadowed) << "round " << round;
+    }
+}
+
+// Directories merged as a window shows them, in any order, come out as when
+// merged all at once; one merged stays as it is, and has every version its
+// files replace already among the shadowed ones.
+TEST_F(ArchiveStackTest, DirectoriesMergedWhenAskedForMergeAsAllAtOnce)
+{
+    std::mt19937 random(4321);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<DirLayout> layers;
+        for (int i = std::uniform_int_distribution(2, 4)(random); i > 0; --i)
+            layers.push_back(randomDir(random, 0));
+        const ArchiveStack whole = stackOf(layers);
+        const ArchiveStack browsed = stackOf(layers);
+
+        // Folders asked for: the lines of each, and the paths of its files.
+        struct Asked {
+            const DirectoryNode *node;
+            std::vector<std::string> lines;
+            std::string folder; // folded, each step followed by '/'
+        };
+        std::vector<Asked> asked;
+        const auto linesOf = [](const DirectoryNode &node) {
+            std::vector<std::string> lines;
+            for (const EntryRecord &entry : node.entries())
+                lines.push_back(std::string(entry.name.view()) + "." + std::string(entry.typeTag.view()) + " "
+                                + std::to_string(entry.archive));
+            for (int i = 0; i < node.childCount(); ++i)
+                lines.push_back(node.child(i)->text() + "/");
+            return lines;
+        };
+        std::multiset<std::string> shadowedSoFar;
+        for (int walk = std::uniform_int_distribution(1, 6)(random); walk > 0; --walk) {
+            const DirectoryNode *node = &browsed.sharedTreeSoFar()->root();
+            std::string folder;
+            while (node->childCount() > 0 && random() % 4 != 0) {
+                node = node->child(static_cast<int>(random() % static_cast<unsigned>(node->childCount())));
+                folder += folded(node->text()) + "/";
+                browsed.mergeFolder(*node);
+                asked.push_back({node, linesOf(*node), folder});
+            }
+        }
+        std::string key;
+        browsed.shadowedSince(0, [&](const ShadowedEntry &version, const std::string &in) {
+            ArchiveStack::fileKey(key, version.entry);
+            shadowedSoFar.insert(folded(in) + key + " " + std::to_string(version.entry.archive));
+        });
+
+        ASSERT_EQ(viewOf(browsed), viewOf(whole)) << "round " << round;
+        ASSERT_EQ(shadowedOf(browsed), shadowedOf(whole)) << "round " << round;
+        for (const Asked &folder : asked) {
+            ASSERT_EQ(linesOf(*folder.node), folder.lines) << "round " << round << " " << folder.folder;
+            for (const ShadowedEntry &version : browsed.shadowed()) {
+                ArchiveStack::fileKey(key, version.entry);
+                if (folded(browsed.shadowedFolder(version)) == folder.folder)
+                    ASSERT_TRUE(shadowedSoFar.contains(folder.folder + key + " "
+                                                       + std::to_string(version.entry.archive)))
+                        << "round " << round << " " << folder.folder << key;
+            }
+        }
     }
 }

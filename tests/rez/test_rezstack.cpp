@@ -68,9 +68,10 @@ TEST_F(RezStackTest, ShadowedListsWhatLaterArchivesReplace)
 {
     ToolRun run = rez("list --shadowed base.rez -a patch.rez -a mod.rez");
     EXPECT_EQ(run.status, 0) << run.err;
+    // By the archive that replaces, then by path.
     EXPECT_EQ(run.out, "textures/sky.DTX\tbase.rez\tpatch.rez\n"
-                       "readme.\tbase.rez\tmod.rez\n"
-                       "maps.old/one.MAP\tbase.rez\tmod.rez\n");
+                       "maps.old/one.MAP\tbase.rez\tmod.rez\n"
+                       "readme.\tbase.rez\tmod.rez\n");
 
     run = rez("list --shadowed -i base.rez -a patch.rez -a mod.rez 'MAPS.OLD'");
     EXPECT_EQ(run.status, 0) << run.err;
