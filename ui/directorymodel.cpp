@@ -34,10 +34,12 @@ DirectoryModel::DirectoryModel(QObject *parent)
 
 DirectoryModel::~DirectoryModel() = default;
 
-void DirectoryModel::setTree(std::shared_ptr<const DirectoryTree> tree, QString rootText, QString rootToolTip)
+void DirectoryModel::setTree(std::shared_ptr<const DirectoryTree> tree, QString rootText, QString rootToolTip,
+                             FolderMerge merge)
 {
     beginResetModel();
     m_tree = std::move(tree);
+    m_merge = std::move(merge);
     m_rootText = std::move(rootText);
     m_rootToolTip = std::move(rootToolTip);
     endResetModel();
@@ -58,7 +60,7 @@ QModelIndex DirectoryModel::index(int row, int column, const QModelIndex &parent
     if (column != 0 || row < 0 || !m_tree)
         return {};
     if (const DirectoryNode *node = nodeOf(parent))
-        return row < node->childCount() ? indexOf(node->child(row)) : QModelIndex();
+        return row < merged(*node).childCount() ? indexOf(node->child(row)) : QModelIndex();
     return row == 0 ? indexOf(&m_tree->root()) : QModelIndex();
 }
 
@@ -73,8 +75,15 @@ int DirectoryModel::rowCount(const QModelIndex &parent) const
     if (parent.column() > 0 || !m_tree)
         return 0;
     if (const DirectoryNode *node = nodeOf(parent))
-        return node->childCount();
+        return merged(*node).childCount();
     return 1;
+}
+
+const DirectoryNode &DirectoryModel::merged(const DirectoryNode &node) const
+{
+    if (m_merge)
+        m_merge(node);
+    return node;
 }
 
 int DirectoryModel::columnCount(const QModelIndex &) const

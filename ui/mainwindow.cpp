@@ -498,8 +498,12 @@ void MainWindow::openArchives(const QStringList &paths)
     QStringList absolute;
     for (const QString &path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
-    m_treeModel->setTree(m_archives->sharedTree(), paths.size() > 1 ? stackCaption(paths) : QString(),
-                         paths.size() > 1 ? absolute.join(QLatin1Char('\n')) : QString());
+    // Archives in load order merge a directory when it is first shown.
+    DirectoryModel::FolderMerge merge;
+    if (paths.size() > 1)
+        merge = [archives = m_archives](const DirectoryNode &node) { archives->mergeFolder(node); };
+    m_treeModel->setTree(m_archives->sharedTreeSoFar(), paths.size() > 1 ? stackCaption(paths) : QString(),
+                         paths.size() > 1 ? absolute.join(QLatin1Char('\n')) : QString(), std::move(merge));
     if (m_find)
         m_find->setArchives(m_archives);
     if (damage)
@@ -528,7 +532,10 @@ void MainWindow::expandAll()
 const DirectoryNode *MainWindow::selectedNode() const
 {
     const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? nullptr : DirectoryModel::nodeOf(selected.first());
+    const DirectoryNode *node = selected.isEmpty() ? nullptr : DirectoryModel::nodeOf(selected.first());
+    if (node && m_archives)
+        m_archives->mergeFolder(*node); // its files are read next
+    return node;
 }
 
 int MainWindow::selectedRow() const

@@ -122,6 +122,9 @@ std::optional<QStringList> RipSession::ripAndWait(const std::shared_ptr<const Ar
 void RipSession::start(const std::shared_ptr<const ArchiveStack> &archives, BulkRipper::Planner planner,
                        const std::string &baseFolder, const QString &folderText)
 {
+    // The plan walks directories on the rip's thread: archives in load
+    // order merge whatever still waits here first.
+    archives->mergeAll();
     m_baseFolder = fromLocalPath(baseFolder);
     m_folder = folderText;
     if (!m_waited) {

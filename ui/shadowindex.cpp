@@ -13,21 +13,16 @@ ShadowIndex::ShadowIndex(std::shared_ptr<const ArchiveStack> archives)
 {
 }
 
-void ShadowIndex::make() const
+void ShadowIndex::takeIn() const
 {
-    // Made whole before it is kept: a failure leaves it to be made again.
-    std::unordered_map<std::string, std::vector<std::uint8_t>> replaced;
-    for (const ShadowedEntry &version : m_archives->shadowed()) {
-        std::string folder;
-        ArchiveStack::folderKey(folder, m_archives->shadowedFolder(version));
-        std::vector<std::uint8_t> &in = replaced[fileKey(std::move(folder), version.entry)];
-        if (std::find(in.begin(), in.end(), version.entry.archive) == in.end())
-            in.push_back(version.entry.archive);
-    }
-    for (auto &[key, in] : replaced)
-        std::sort(in.begin(), in.end());
-    m_replaced = std::move(replaced);
-    m_archives = nullptr;
+    std::string folder;
+    m_seen = m_archives->shadowedSince(m_seen, [this, &folder](const ShadowedEntry &version, const std::string &in) {
+        ArchiveStack::folderKey(folder, in);
+        std::vector<std::uint8_t> &archives = m_replaced[fileKey(folder, version.entry)];
+        const auto at = std::lower_bound(archives.begin(), archives.end(), version.entry.archive);
+        if (at == archives.end() || *at != version.entry.archive)
+            archives.insert(at, version.entry.archive);
+    });
 }
 
 std::string ShadowIndex::folderKey(const DirectoryNode &node)
@@ -42,8 +37,7 @@ std::string ShadowIndex::folderKey(const DirectoryNode &node)
 
 const std::vector<std::uint8_t> *ShadowIndex::replaced(const std::string &folderKey, const EntryRecord &entry) const
 {
-    if (m_archives)
-        make();
+    takeIn();
     if (m_replaced.empty())
         return nullptr;
     const auto found = m_replaced.find(fileKey(folderKey, entry));

@@ -13,9 +13,10 @@ class DirectoryNode;
 struct EntryRecord;
 
 // Which earlier versions each file of archives in load order replaces,
-// looked up by its path as the stack compares paths (ignoring case). Made
-// when first asked, not with the stack: opening it waits for nothing the
-// list does not show yet. For one thread.
+// looked up by its path as the stack compares paths (ignoring case). It
+// takes in what the stack has shadowed as it merges: the versions a file
+// replaces are all known once its folder is merged (see
+// ArchiveStack::mergeFolder()). For one thread.
 class ShadowIndex {
 public:
     explicit ShadowIndex(std::shared_ptr<const ArchiveStack> archives);
@@ -24,14 +25,15 @@ public:
     // directory followed by '/'.
     static std::string folderKey(const DirectoryNode &node);
     // The archives, in load order, whose versions of `entry` (a file of the
-    // folder `folderKey` names) it replaces; null when it replaces none.
+    // folder `folderKey` names, merged) it replaces; null when it replaces none.
     const std::vector<std::uint8_t> *replaced(const std::string &folderKey, const EntryRecord &entry) const;
 
 private:
     static std::string fileKey(std::string folderKey, const EntryRecord &entry);
-    void make() const;
+    void takeIn() const;
 
-    mutable std::shared_ptr<const ArchiveStack> m_archives; // until the index is made
+    std::shared_ptr<const ArchiveStack> m_archives;
+    mutable std::size_t m_seen = 0; // of the stack's shadowed versions
     mutable std::unordered_map<std::string, std::vector<std::uint8_t>> m_replaced;
 };
 

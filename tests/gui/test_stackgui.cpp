@@ -5,6 +5,7 @@
 #include "archive/directorytree.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
+#include "ui/directorymodel.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/previewwindow.h"
@@ -69,12 +70,14 @@ protected:
         c = controlsOf(*window);
     }
 
+    // A directory below the root, found as a user finds it: in the tree.
     const DirectoryNode *folder(const std::string &name) const
     {
-        const DirectoryNode &root = window->archives()->tree().root();
-        for (int i = 0; i < root.childCount(); ++i)
-            if (root.child(i)->text() == name)
-                return root.child(i);
+        const QAbstractItemModel *model = c.tree->model();
+        const QModelIndex root = model->index(0, 0);
+        for (int row = 0; row < model->rowCount(root); ++row)
+            if (model->index(row, 0, root).data().toString() == QString::fromStdString(name))
+                return DirectoryModel::nodeOf(model->index(row, 0, root));
         return nullptr;
     }
 
@@ -223,3 +226,59 @@ TEST_F(StackWindowTest, ArchivesAreAddedRemovedDroppedAndRemembered)
 }
 
 } // namespace
+
+// The window merges a directory when it first shows it: browsed through the
+// tree alone, each list is the merged one, and a file says whose versions
+// it replaces, here in another directory of its path.
+TEST_F(StackWindowTest, EachDirectoryIsMergedWhenTheTreeShowsIt)
+{
+    const std::string twins = dir.write(
+        "twins.rez",
+        rezwriter::buildArchive(DirLayout{
+            "",
+            {},
+            {DirLayout{"data", {}, {DirLayout{"maps", {}, {}}, DirLayout{"MAPS", {{"one", "MAP", "base one"}}, {}}}}}}));
+    const std::string over = dir.write(
+        "over.rez", rezwriter::buildArchive(DirLayout{
+                        "", {}, {DirLayout{"DATA", {}, {DirLayout{"Maps", {{"ONE", "map", "patch one"}}, {}}}}}}));
+    window->openArchives({QString::fromStdString(twins), QString::fromStdString(over)});
+    ASSERT_NE(window->archives(), nullptr);
+
+    QAbstractItemModel *model = c.tree->model();
+    const QModelIndex data = model->index(0, 0, model->index(0, 0));
+    ASSERT_EQ(model->rowCount(data), 2);
+    const QModelIndex maps = model->index(0, 0, data);
+    EXPECT_EQ(maps.data().toString(), "maps");
+    ASSERT_TRUE(listDirectory(*window, DirectoryModel::nodeOf(maps)));
+    EXPECT_EQ(listed(), QStringList({"ONE.map | over.rez | Replaces the version in twins.rez"}));
+    ASSERT_TRUE(listDirectory(*window, DirectoryModel::nodeOf(model->index(1, 0, data))));
+    EXPECT_EQ(listed(), QStringList());
+
+    // A rip of the directory reads all below it merged.
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    window->ripDirectory(DirectoryModel::nodeOf(maps));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(readFile(dir.file("data/maps/ONE.map")), "patch one");
+}
+
+// Archives on top are read beside the first: one that cannot be read, or is
+// no archive, is told as when they were read one by one.
+TEST_F(StackWindowTest, AnArchiveOnTopThatCannotBeReadOpensNone)
+{
+    ShownBox shown;
+    dismissNextMessageBox(shown);
+    window->openLater({QString::fromStdString(base), QString::fromStdString(dir.file("gone.rez"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.text.isEmpty(); }, 10000));
+    EXPECT_EQ(shown.objectName, "ErrorReport");
+    EXPECT_EQ(shown.text, "File not found.");
+    EXPECT_EQ(window->archives(), nullptr);
+
+    const std::string text = dir.write("notes.rez", "just some notes, no archive");
+    dismissNextMessageBox(shown);
+    shown = {};
+    window->openLater({QString::fromStdString(base), QString::fromStdString(text), QString::fromStdString(patch)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.text.isEmpty(); }, 10000));
+    EXPECT_EQ(shown.objectName, "NotRezMessage");
+    EXPECT_EQ(shown.informativeText, QString::fromStdString(text));
+    EXPECT_EQ(window->archives(), nullptr);
+}
