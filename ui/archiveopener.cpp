@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 
+#include <future>
 #include <vector>
 
 namespace quarn {
@@ -49,8 +50,38 @@ ArchiveOpener::Opened ArchiveOpener::open(const QStringList &paths, QWidget *par
     QString notAnArchive;
     {
         BusyCursor busy;
-        for (const QString &path : paths) {
-            OpenResult read = openArchive(QFile::encodeName(path).toStdString());
+        // The archives on top of a stack are read beside the first, one
+        // after another, up to the first that fails.
+        struct Later {
+            std::vector<OpenResult> read;
+            std::exception_ptr failure;
+        };
+        std::vector<std::string> names;
+        for (qsizetype i = 1; i < paths.size(); ++i)
+            names.push_back(QFile::encodeName(paths[i]).toStdString());
+        std::future<Later> reading;
+        if (!names.empty())
+            reading = std::async(std::launch::async, [&names] {
+                Later later;
+                try {
+                    for (const std::string &name : names) {
+                        later.read.push_back(openArchive(name));
+                        if (later.read.back().status == OpenResult::Status::NotAnArchive)
+                            break;
+                    }
+                } catch (...) {
+                    later.failure = std::current_exception();
+                }
+                return later;
+            });
+        OpenResult first = openArchive(QFile::encodeName(paths.front()).toStdString());
+        Later later = reading.valid() ? reading.get() : Later{};
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString &path = paths[i];
+            const auto at = static_cast<std::size_t>(i - 1);
+            if (i > 0 && at == later.read.size())
+                std::rethrow_exception(later.failure);
+            OpenResult read = i == 0 ? std::move(first) : std::move(later.read[at]);
             if (read.status == OpenResult::Status::NotAnArchive) {
                 notAnArchive = path;
                 break;
