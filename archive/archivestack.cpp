@@ -874,6 +874,10 @@ struct ArchiveStack::Merging {
     std::vector<std::shared_ptr<const DirectoryTree>> later; // merged from
     // Directories merged with every other directory of their path.
     std::unordered_set<const DirectoryNode *> folders;
+    // The sub-directories of merged directories by the hash of their folded
+    // texts, once asked for: thousands of sub-directories shown one by one
+    // must not each walk all the others for those of their path.
+    std::unordered_map<const DirectoryNode *, std::unordered_map<std::size_t, std::vector<DirectoryNode *>>> children;
     // The versions shadowed, in the order they were, and their folders.
     std::vector<ShadowedEntry> log;
     std::vector<std::string> folderTexts;
@@ -891,6 +895,7 @@ struct ArchiveStack::Merging {
         merger.reset();
         later.clear();
         folders.clear();
+        children.clear();
         done.store(true, std::memory_order_release);
     }
 };
@@ -971,13 +976,23 @@ void ArchiveStack::mergeFolder(const DirectoryNode &folder) const
     std::string step;
     for (auto it = path.rbegin(); it != path.rend() && !level.empty(); ++it) {
         quarn::folderKey(step, (*it)->text());
+        const std::size_t hash = std::hash<std::string>{}(step);
         next.clear();
         for (DirectoryNode *node : level) {
             m_merging->merger->merge(*node, false);
-            for (int i = 0; i < node->childCount(); ++i) {
-                quarn::folderKey(key, node->child(i)->text());
+            auto [known, added] = m_merging->children.try_emplace(node);
+            if (added)
+                for (int i = 0; i < node->childCount(); ++i) {
+                    quarn::folderKey(key, node->child(i)->text());
+                    known->second[std::hash<std::string>{}(key)].push_back(node->child(i));
+                }
+            const auto found = known->second.find(hash);
+            if (found == known->second.end())
+                continue;
+            for (DirectoryNode *child : found->second) {
+                quarn::folderKey(key, child->text());
                 if (key == step)
-                    next.push_back(node->child(i));
+                    next.push_back(child);
             }
         }
         level.swap(next);
