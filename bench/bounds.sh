@@ -58,6 +58,15 @@ over nested twindirsCOUNT.rez nestedCOUNT.rez
 over filesover subdirsCOUNT.rez filesoverCOUNT.rez
 over twinsbelow twinsbelowCOUNT.rez nestedCOUNT.rez
 
+# The window, offscreen, expanding all of a stack whose directory "a" of
+# COUNT directories has more waiting below its first: each of the others is
+# merged as the tree asks for it.
+"$build/bench/makehostile" firstbelow "$out/firstbelow.rez" 1
+for count in "${counts[@]}"; do
+  XDG_CONFIG_HOME=$out/config QT_QPA_PLATFORM=offscreen "$build/bench/stackwindowbench" 3 --expand \
+    "$out/subdirs$count.rez" "$out/firstbelow.rez" 2>/dev/null
+done | awk '{print $2}' > "$out/expand.txt"
+
 "$build/bench/makehostile" texture "$out/small.rez" 512
 "$build/bench/makehostile" texture "$out/huge.rez" 16384
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
@@ -92,6 +101,10 @@ for name, what, target in stacks:
     t = medians(name)
     print(f"rez list {what}: 8,000 {t[0]*1000:.0f} ms, 16,000 {t[1]*1000:.0f} ms, 32,000 {t[2]*1000:.0f} ms; "
           f"doubling the count costs {t[1]/t[0]:.1f}x and {t[2]/t[1]:.1f}x ({target})")
+t = [float(line) for line in open(f"{out}/expand.txt")]
+print(f"the window expanding all of those directories over a patch below the first: 8,000 {t[0]:.0f} ms, "
+      f"16,000 {t[1]:.0f} ms, 32,000 {t[2]:.0f} ms; doubling the count costs {t[1]/t[0]:.1f}x and {t[2]/t[1]:.1f}x "
+      f"(target <= 2.5x)")
 small, huge = int(sys.argv[2]), int(sys.argv[3])
 print(f"rez picture peak memory: 512 x 512 {small/1024:.1f} MB, 16,384 x 16,384 {huge/1024:.1f} MB; "
       f"ratio {huge/small:.2f} (target: bounded, <= 2; the whole picture would take {16384*16384*3/1e6:.0f} MB)")

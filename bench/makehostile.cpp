@@ -1,5 +1,5 @@
 // makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
-// makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow ARCHIVE COUNT
+// makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
 // pixels are all zero (the file is sparse, so a huge one costs no disk); or
@@ -10,7 +10,8 @@
 // holding two directories "d", one with a file, one with COUNT; or a
 // directory "a" of COUNT directories s0.T, s1.T, ...; or COUNT directories
 // "a", each holding the file of one of those paths; or a directory "a" of
-// COUNT directories "d", each holding a file of its own.
+// COUNT directories "d", each holding a file of its own; or a directory
+// below the first of those s0.T (COUNT is not used).
 
 #include "tools/rezwriter.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char **argv)
 {
     const auto usage = [] {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
-                             "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow ARCHIVE COUNT\n");
+                             "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow ARCHIVE COUNT\n");
         return 64;
     };
     if (argc != 4)
@@ -73,6 +74,9 @@ int main(int argc, char **argv)
         dirs = {DirLayout{"a", {}, {{"d", {{"x", "T", "y"}}, {}}, manyFiles("d")}}};
     } else if (kind == "subdirs") {
         dirs = {DirLayout{"a", {}, manyA([&](int i) { return DirLayout{numbered("s", i) + ".T", {{"x", "T", "y"}}, {}}; })}};
+    } else if (kind == "firstbelow") {
+        // Below the first of subdirs' directories (COUNT is not used).
+        dirs = {DirLayout{"a", {}, {DirLayout{"S0.t", {}, {DirLayout{"b", {{"x", "T", "z"}}, {}}}}}}};
     } else if (kind == "twinsbelow") {
         dirs = {DirLayout{"a", {}, manyA([&](int i) { return DirLayout{"d", {{numbered("h", i), "T", "y"}}, {}}; })}};
     } else if (kind != "texture") {
