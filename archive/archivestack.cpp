@@ -884,12 +884,10 @@ struct ArchiveStack::Merging {
     std::vector<ShadowedEntry> sorted; // see shadowed(), once asked for
     bool sortedMade = false;
 
-    // Under the lock.
-    void merge(DirectoryNode &node, bool below)
+    // Under the lock, after merging: lets go of all that merging needed
+    // once nothing waits.
+    void settle()
     {
-        if (!merger)
-            return;
-        merger->merge(node, below);
         if (merger->waiting())
             return;
         merger.reset();
@@ -931,7 +929,8 @@ ArchiveStack::ArchiveStack(std::vector<std::shared_ptr<const OpenArchive>> archi
         m_archives[i] = m_archives[i]->withoutTree();
     }
     m_tree = std::move(tree);
-    m_merging->merge(m_merging->tree->root(), false);
+    m_merging->merger->merge(m_merging->tree->root(), false);
+    m_merging->settle();
 }
 
 ArchiveStack::~ArchiveStack() = default;
@@ -955,8 +954,10 @@ void ArchiveStack::mergeAll() const
     if (!m_merging || m_merging->done.load(std::memory_order_acquire))
         return;
     const std::lock_guard<std::mutex> locked(m_merging->lock);
-    if (!m_merging->done.load(std::memory_order_relaxed))
-        m_merging->merge(m_merging->tree->root(), true);
+    if (!m_merging->done.load(std::memory_order_relaxed)) {
+        m_merging->merger->merge(m_merging->tree->root(), true);
+        m_merging->settle();
+    }
 }
 
 void ArchiveStack::mergeFolder(const DirectoryNode &folder) const
@@ -998,9 +999,9 @@ void ArchiveStack::mergeFolder(const DirectoryNode &folder) const
         level.swap(next);
     }
     for (DirectoryNode *node : level)
-        m_merging->merge(*node, false);
-    if (m_merging->merger)
-        m_merging->folders.insert(&folder);
+        m_merging->merger->merge(*node, false);
+    m_merging->folders.insert(&folder);
+    m_merging->settle();
 }
 
 const std::vector<ShadowedEntry> &ArchiveStack::shadowed() const

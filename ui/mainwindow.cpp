@@ -499,11 +499,9 @@ void MainWindow::openArchives(const QStringList &paths)
     for (const QString &path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
     // Archives in load order merge a directory when it is first shown.
-    DirectoryModel::FolderMerge merge;
-    if (paths.size() > 1)
-        merge = [archives = m_archives](const DirectoryNode &node) { archives->mergeFolder(node); };
     m_treeModel->setTree(m_archives->sharedTreeSoFar(), paths.size() > 1 ? stackCaption(paths) : QString(),
-                         paths.size() > 1 ? absolute.join(QLatin1Char('\n')) : QString(), std::move(merge));
+                         paths.size() > 1 ? absolute.join(QLatin1Char('\n')) : QString(),
+                         [archives = m_archives](const DirectoryNode &node) { archives->mergeFolder(node); });
     if (m_find)
         m_find->setArchives(m_archives);
     if (damage)
