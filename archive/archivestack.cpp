@@ -878,6 +878,8 @@ struct ArchiveStack::Merging {
     // texts, once asked for: thousands of sub-directories shown one by one
     // must not each walk all the others for those of their path.
     std::unordered_map<const DirectoryNode *, std::unordered_map<std::size_t, std::vector<DirectoryNode *>>> children;
+    // The directories mergeFolder() has walked, for telling its cost.
+    std::size_t walked = 0;
     // The versions shadowed, in the order they were, and their folders.
     std::vector<ShadowedEntry> log;
     std::vector<std::string> folderTexts;
@@ -979,6 +981,7 @@ void ArchiveStack::mergeFolder(const DirectoryNode &folder) const
         quarn::folderKey(step, (*it)->text());
         const std::size_t hash = std::hash<std::string>{}(step);
         next.clear();
+        m_merging->walked += level.size();
         for (DirectoryNode *node : level) {
             m_merging->merger->merge(*node, false);
             auto [known, added] = m_merging->children.try_emplace(node);
@@ -998,10 +1001,23 @@ void ArchiveStack::mergeFolder(const DirectoryNode &folder) const
         }
         level.swap(next);
     }
-    for (DirectoryNode *node : level)
+    // Every directory of the path is merged now, `folder` and its twins of
+    // other cases alike: none of them walks the others again when asked.
+    m_merging->walked += level.size();
+    for (DirectoryNode *node : level) {
         m_merging->merger->merge(*node, false);
+        m_merging->folders.insert(node);
+    }
     m_merging->folders.insert(&folder);
     m_merging->settle();
+}
+
+std::size_t ArchiveStack::foldersWalked() const
+{
+    if (!m_merging)
+        return 0;
+    const std::lock_guard<std::mutex> locked(m_merging->lock);
+    return m_merging->walked;
 }
 
 const std::vector<ShadowedEntry> &ArchiveStack::shadowed() const

@@ -93,6 +93,9 @@ public:
     void mergeFolder(const DirectoryNode &folder) const;
     // Merges what waits.
     void mergeAll() const;
+    // How many directories mergeFolder() has walked level by level so far,
+    // which tells what asking for directories one by one costs.
+    std::size_t foldersWalked() const;
 
     // Every version a later archive replaces, in load order of the archive
     // that replaces it; of one archive replacing, by path as paths compare,

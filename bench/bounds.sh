@@ -14,7 +14,10 @@
 # COUNT files; and COUNT directories "a" over "a" of COUNT directories, each
 # holding a file that replaces one of them; and COUNT directories "a/d" over
 # "a" of COUNT directories "d" (the time and memory should again grow with
-# the count).
+# the count); and every directory asked for one by one, as a window's user
+# expanding them does, of COUNT case twins "a" and "A", each holding "b",
+# under a patch of "a/B" (no twin asked for walks all the others again: in
+# proportion to the count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -66,6 +69,11 @@ for count in "${counts[@]}"; do
   XDG_CONFIG_HOME=$out/config QT_QPA_PLATFORM=offscreen "$build/bench/stackwindowbench" 3 --expand \
     "$out/subdirs$count.rez" "$out/firstbelow.rez" 2>/dev/null
 done | awk '{print $2}' > "$out/expand.txt"
+"$build/bench/makehostile" twinpatch "$out/twinpatch.rez" 1
+for count in "${counts[@]}"; do
+  "$build/bench/makehostile" casetwins "$out/casetwins$count.rez" "$count"
+  "$build/bench/mergebench" 3 "$out/casetwins$count.rez" "$out/twinpatch.rez"
+done | awk '{print $2}' > "$out/casetwins.txt"
 
 "$build/bench/makehostile" texture "$out/small.rez" 512
 "$build/bench/makehostile" texture "$out/huge.rez" 16384
@@ -103,6 +111,10 @@ for name, what, target in stacks:
           f"doubling the count costs {t[1]/t[0]:.1f}x and {t[2]/t[1]:.1f}x ({target})")
 t = [float(line) for line in open(f"{out}/expand.txt")]
 print(f"the window expanding all of those directories over a patch below the first: 8,000 {t[0]:.0f} ms, "
+      f"16,000 {t[1]:.0f} ms, 32,000 {t[2]:.0f} ms; doubling the count costs {t[1]/t[0]:.1f}x and {t[2]/t[1]:.1f}x "
+      f"(target <= 2.5x)")
+t = [float(line) for line in open(f"{out}/casetwins.txt")]
+print(f"every directory asked for one by one, of as many case twins a and A under a patch of a/B: 8,000 {t[0]:.0f} ms, "
       f"16,000 {t[1]:.0f} ms, 32,000 {t[2]:.0f} ms; doubling the count costs {t[1]/t[0]:.1f}x and {t[2]/t[1]:.1f}x "
       f"(target <= 2.5x)")
 small, huge = int(sys.argv[2]), int(sys.argv[3])

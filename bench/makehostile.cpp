@@ -1,5 +1,5 @@
 // makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
-// makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow ARCHIVE COUNT
+// makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow|casetwins|twinpatch ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
 // pixels are all zero (the file is sparse, so a huge one costs no disk); or
@@ -11,7 +11,9 @@
 // directory "a" of COUNT directories s0.T, s1.T, ...; or COUNT directories
 // "a", each holding the file of one of those paths; or a directory "a" of
 // COUNT directories "d", each holding a file of its own; or a directory
-// below the first of those s0.T (COUNT is not used).
+// below the first of those s0.T (COUNT is not used); or COUNT directories
+// of one path in two cases, "a" and "A" by turns, each holding "b/f.DTX";
+// or "a/B/g.DTX" to load over those (COUNT is not used).
 
 #include "tools/rezwriter.h"
 
@@ -27,7 +29,7 @@ int main(int argc, char **argv)
 {
     const auto usage = [] {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
-                             "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow ARCHIVE COUNT\n");
+                             "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow|casetwins|twinpatch ARCHIVE COUNT\n");
         return 64;
     };
     if (argc != 4)
@@ -79,6 +81,10 @@ int main(int argc, char **argv)
         dirs = {DirLayout{"a", {}, {DirLayout{"S0.t", {}, {DirLayout{"b", {{"x", "T", "z"}}, {}}}}}}};
     } else if (kind == "twinsbelow") {
         dirs = {DirLayout{"a", {}, manyA([&](int i) { return DirLayout{"d", {{numbered("h", i), "T", "y"}}, {}}; })}};
+    } else if (kind == "casetwins") {
+        dirs = manyA([&](int i) { return DirLayout{i % 2 ? "A" : "a", {}, {DirLayout{"b", {{"f", "DTX", "x"}}, {}}}}; });
+    } else if (kind == "twinpatch") {
+        dirs = {DirLayout{"a", {}, {DirLayout{"B", {{"g", "DTX", "z"}}, {}}}}};
     } else if (kind != "texture") {
         return usage();
     }

@@ -484,3 +484,31 @@ TEST_F(ArchiveStackTest, DirectoriesMergedWhenAskedForMergeAsAllAtOnce)
         }
     }
 }
+
+// A window asks for directories one by one; of N directories of one path
+// (case twins side by side), each asked for after the first finds itself
+// merged already, as their sub-directories do: the walk grows with N, not
+// with N times N.
+TEST_F(ArchiveStackTest, CaseTwinsAskedForOneByOneAreWalkedOnce)
+{
+    for (const int twins : {200, 400}) {
+        DirLayout base{"", {}, {}};
+        for (int i = 0; i < twins; ++i)
+            base.dirs.push_back({i % 2 ? "A" : "a", {}, {{"b", {file("f", "DTX", "f")}, {}}}});
+        const DirLayout mod{"", {}, {{"a", {}, {{"B", {file("g", "DTX", "g")}, {}}}}}};
+        const ArchiveStack browsed = stackOf({base, mod});
+        const ArchiveStack whole = stackOf({base, mod});
+
+        const DirectoryNode &root = browsed.sharedTreeSoFar()->root();
+        for (int level = 0; level < 2; ++level)
+            for (int i = 0; i < root.childCount(); ++i) {
+                const DirectoryNode *twin = root.child(i);
+                browsed.mergeFolder(level == 0 ? *twin : *twin->child(0));
+            }
+        // Each level of the path walks every twin once, and once more to
+        // merge them at its end.
+        EXPECT_LE(browsed.foldersWalked(), std::size_t(6 * twins)) << twins << " twins";
+        EXPECT_EQ(viewOf(browsed), viewOf(whole)) << twins << " twins";
+        EXPECT_EQ(shadowedOf(browsed), shadowedOf(whole)) << twins << " twins";
+    }
+}
