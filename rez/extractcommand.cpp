@@ -38,6 +38,7 @@ follows unless -q or -v.
   -k, --keep-old-files leave files that exist already as they are, and tell
                        each ("File exists"; exit status 1)
       --skip-old-files leave files that exist already as they are, silently
+                       (not with -k, which tells them)
       --png            also write NAME.png beside each NAME.DTX texture
                        chosen (a file of that name in the archive, or an
                        earlier picture or folder of this rip, comes first

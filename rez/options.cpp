@@ -131,6 +131,8 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
         default: return optionError(c, argv, longOptions.data(), usage);
         }
     }
+    if (options.keepOld && options.skipOld)
+        return usageError("options -k and --skip-old-files cannot go together", usage);
     for (int i = optind; i < argc; ++i)
         options.operands.emplace_back(argv[i]);
     if (options.operands.empty() && command != InPicture)

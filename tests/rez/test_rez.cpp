@@ -193,6 +193,8 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
         {"extract quarn.rez --directory", 64, "rez: option needs a value: --directory\n"},
         {"extract -C '' quarn.rez", 64, "rez: option -C needs a folder, not an empty name\n"},
         {"picture quarn.rez sky.DTX -o ''", 64, "rez: option -o needs a file, not an empty name\n"},
+        // Keeping and skipping old files are two answers to one question.
+        {"extract -k --skip-old-files -C out quarn.rez", 64, "rez: options -k and --skip-old-files cannot go together\n"},
     };
     for (const auto &c : cases) {
         std::string arguments = c.arguments;
