@@ -4,6 +4,7 @@
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "ui/busycursor.h"
+#include "ui/filechooser.h"
 #include "ui/settings.h"
 
 #include <QCheckBox>
@@ -38,9 +39,7 @@ QString ArchiveOpener::ask(QWidget *parent, const QString &title)
     const QStringList recent = Settings().recentArchives();
     dialog.selectFile(recent.isEmpty() ? QDir::home().filePath(QStringLiteral("quarn.rez"))
                                        : Settings::pathsOf(recent.constFirst()).constLast());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return FileChooser::choose(dialog);
 }
 
 ArchiveOpener::Opened ArchiveOpener::open(const QStringList &paths, QWidget *parent)

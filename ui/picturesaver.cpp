@@ -8,6 +8,7 @@
 #include "preview/textureimage.h"
 #include "preview/texturereader.h"
 #include "ui/application.h"
+#include "ui/filechooser.h"
 #include "ui/uitext.h"
 
 #include <QDir>
@@ -50,9 +51,10 @@ void PictureSaver::save(std::shared_ptr<const OpenArchive> archive, const EntryR
     }
     dialog.setDirectory(existing);
     dialog.selectFile(existing.relativeFilePath(fromLocalPath(folder) + name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString chosen = FileChooser::choose(dialog);
+    if (chosen.isEmpty())
         return;
-    const std::string path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+    const std::string path = QFile::encodeName(chosen).toStdString();
 
     auto failure = std::make_shared<std::exception_ptr>();
     QThread *writer = QThread::create([archive, entry, path, failure] {

@@ -14,28 +14,39 @@
 #include <string>
 #include <utility>
 
+#include <stdlib.h>
+
 namespace {
 
 class DropUnansweredPolls : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override { quarn::test::dropUnansweredPolls(); }
 };
 
-// Each test starts with no settings of the window's, and leaves none to
-// the user's own.
-class FreshSettings : public ::testing::EmptyTestEventListener {
+// Each test has folders of its own: its settings (none of the user's, and
+// none left to them), its temporary folder and its runtime folder. Tests
+// that run side by side, or one after another in one run, never meet.
+class OwnFolders : public ::testing::EmptyTestEventListener {
 public:
-    explicit FreshSettings(std::filesystem::path base)
+    explicit OwnFolders(std::filesystem::path base)
         : m_base(std::move(base))
     {
     }
 
-private:
-    void OnTestStart(const ::testing::TestInfo &) override
+    // Fresh folders, named in the environment.
+    void renew() const
     {
         std::filesystem::remove_all(m_base);
-        std::filesystem::create_directories(m_base);
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_base.string()));
+        for (const char *name : {"config", "tmp", "runtime"})
+            std::filesystem::create_directories(m_base / name);
+        // The runtime folder must be the user's alone, or Qt refuses it.
+        std::filesystem::permissions(m_base / "runtime", std::filesystem::perms::owner_all);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((m_base / "config").string()));
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((m_base / "runtime").string()));
+        qputenv("TMPDIR", QByteArray::fromStdString((m_base / "tmp").string()));
     }
+
+private:
+    void OnTestStart(const ::testing::TestInfo &) override { renew(); }
     void OnTestProgramEnd(const ::testing::UnitTest &) override { std::filesystem::remove_all(m_base); }
 
     std::filesystem::path m_base;
@@ -50,20 +61,21 @@ int main(int argc, char **argv)
     // Every temporary folder is named by its whole path. A relative TMPDIR
     // would give relative ones, which the window's file dialogs take from
     // their own folder, not the current one, and so write outside them.
-    std::error_code noTemporaryFolder;
-    const std::filesystem::path tmp = std::filesystem::temp_directory_path(noTemporaryFolder);
-    if (!noTemporaryFolder)
-        qputenv("TMPDIR", QByteArray::fromStdString(std::filesystem::absolute(tmp).string()));
+    std::string base =
+        (std::filesystem::absolute(std::filesystem::temp_directory_path()) / "quarnrip-gui-tests-XXXXXX").string();
+    if (!::mkdtemp(base.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    auto *folders = new OwnFolders(base);
+    folders->renew(); // for the application too, before any test
     quarn::RipperApplication app(argc, argv);
     // The texts the tests pin group numbers as English does, whatever the machine's language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DropUnansweredPolls);
-    if (!noTemporaryFolder) {
-        const std::filesystem::path settings =
-            std::filesystem::absolute(tmp) / ("quarnrip-gui-tests-" + std::to_string(QCoreApplication::applicationPid()));
-        ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings(settings));
-    }
+    ::testing::UnitTest::GetInstance()->listeners().Append(folders);
+    quarn::test::watchForUnansweredModals();
     const int status = RUN_ALL_TESTS();
     if (::testing::GTEST_FLAG(filter) == "SoundPlayerChild.Run") {
         // The child that played through a sound server of its own: at exit,

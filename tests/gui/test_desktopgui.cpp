@@ -5,6 +5,7 @@
 #include "archive/directorytree.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
+#include "ui/filechooser.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/picturesaver.h"
@@ -58,26 +59,14 @@ protected:
         c = controlsOf(*window);
     }
 
-    // Answers the save dialog: records the name it proposes and saves there
-    // (or at `elsewhere`), confirming a replacement when asked.
+    // Answers the save dialog as a user would: records the name it proposes
+    // and saves there (or at `elsewhere`).
     void answerSaveDialog(QString &proposed, const QString &elsewhere = {})
     {
-        answerNextModal([&proposed, elsewhere](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->objectName(), "SavePictureDialog");
-            proposed = dialog->selectedFiles().value(0);
-            if (!elsewhere.isEmpty())
-                dialog->selectFile(elsewhere);
-            // A file of that name already there brings a question first.
-            if (QFileInfo::exists(dialog->selectedFiles().value(0))) {
-                answerNextModal([](QWidget *question) {
-                    auto *box = qobject_cast<QMessageBox *>(question);
-                    ASSERT_NE(box, nullptr);
-                    box->button(QMessageBox::Yes)->click();
-                });
-            }
-            static_cast<QDialog *>(dialog)->accept();
+        FileChooser::answerNextWith([&proposed, elsewhere](QFileDialog &dialog) {
+            EXPECT_EQ(dialog.objectName(), "SavePictureDialog");
+            proposed = dialog.selectedFiles().value(0);
+            return elsewhere.isEmpty() ? proposed : elsewhere;
         });
     }
 

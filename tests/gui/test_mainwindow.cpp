@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -150,6 +151,8 @@ TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
         answerNextModal([&seen](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             ASSERT_NE(dialog, nullptr);
+            const auto putAway = qScopeGuard([dialog] { dialog->reject(); });
+            ASSERT_TRUE(waitUntilShown(*dialog, dialog->directory().absolutePath()));
             auto *readOnly = dialog->findChild<QCheckBox *>(QStringLiteral("ReadOnlyBox"));
             seen = {dialog->objectName(),
                     dialog->windowTitle(),
@@ -162,7 +165,6 @@ TEST_F(MainWindowTest, OpenDialogIsPresetEveryTime)
                     readOnly->isVisible(),
                     readOnly->isChecked()};
             readOnly->setChecked(false);
-            dialog->reject();
         });
         QTest::mouseClick(c.openButton, Qt::LeftButton);
     };

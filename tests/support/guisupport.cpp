@@ -2,6 +2,7 @@
 
 #include "archive/directorytree.h"
 #include "ui/directorymodel.h"
+#include "ui/filechooser.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/previewwindow.h"
@@ -10,14 +11,22 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 void PrintTo(const QString &text, std::ostream *out)
 {
@@ -85,12 +94,76 @@ ShownBox recorded(const QMessageBox *box)
     return shown;
 }
 
+// The windows a helper has been handed and is answering now: the watchdog
+// leaves them alone, however long the answer takes.
+QList<QPointer<QWidget>> &beingAnswered()
+{
+    static QList<QPointer<QWidget>> answering;
+    return answering;
+}
+
+// Hands `window` to `answer`, telling the watchdog meanwhile.
+template <typename Window, typename Answer>
+void answerWith(Window *window, const Answer &answer)
+{
+    beingAnswered().append(QPointer<QWidget>(window));
+    answer(window);
+    beingAnswered().removeAll(QPointer<QWidget>(window));
+    beingAnswered().removeAll(QPointer<QWidget>());
+}
+
+QString described(QWidget *modal)
+{
+    QString text = QStringLiteral("%1 \"%2\"").arg(QLatin1String(modal->metaObject()->className()),
+                                                   modal->windowTitle());
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        text += QStringLiteral(": ") + box->text();
+    else if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+        text += QStringLiteral(" in ") + dialog->directory().absolutePath();
+    return text;
+}
+
 } // namespace
 
 void dropUnansweredPolls()
 {
     for (QTimer *poll : qApp->findChildren<QTimer *>(QLatin1String(PollName), Qt::FindDirectChildrenOnly))
         delete poll;
+    FileChooser::dropStandIn();
+}
+
+void watchForUnansweredModals()
+{
+    auto *watchdog = new QTimer(qApp);
+    watchdog->setObjectName(QStringLiteral("quarn-test-modal-watchdog"));
+    watchdog->setInterval(100);
+    struct Seen {
+        QPointer<QWidget> modal;
+        QElapsedTimer since;
+    };
+    auto seen = std::make_shared<Seen>();
+    QObject::connect(watchdog, &QTimer::timeout, watchdog, [seen] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || beingAnswered().contains(QPointer<QWidget>(modal))) {
+            seen->modal = nullptr;
+            return;
+        }
+        if (seen->modal != modal) {
+            seen->modal = modal;
+            seen->since.start();
+            return;
+        }
+        if (seen->since.elapsed() < UnansweredModalMs)
+            return;
+        seen->modal = nullptr;
+        ADD_FAILURE() << "a modal window nobody answered was open for "
+                      << UnansweredModalMs / 1000 << " s, and is closed now: " << described(modal).toStdString();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    watchdog->start();
 }
 
 void answerNextModal(std::function<void(QWidget *)> answer)
@@ -102,7 +175,7 @@ void answerNextModal(std::function<void(QWidget *)> answer)
             return;
         poll->stop();
         poll->deleteLater();
-        answer(modal);
+        answerWith(modal, answer);
     });
 }
 
@@ -115,7 +188,7 @@ void answerNextPopupMenu(std::function<void(QMenu *)> answer)
             return;
         poll->stop();
         poll->deleteLater();
-        answer(menu);
+        answerWith(menu, answer);
     });
 }
 
@@ -159,7 +232,7 @@ void answerNextMessageBox(const QString &objectName, ShownBox &shown, std::funct
             poll->stop();
             poll->deleteLater();
             shown = recorded(box);
-            answer(box);
+            answerWith(box, answer);
             return;
         }
     });
@@ -180,19 +253,29 @@ void dismissNextMessageBox(ShownBox &shown)
 
 void openThroughDialog(MainWindow &window, const std::string &path, ShownBox *afterwards)
 {
-    answerNextModal([path, afterwards](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        // As a user would: choose the file, whatever the dialog preselected.
-        dialog->selectFile(QString::fromStdString(path));
-        static_cast<QDialog *>(dialog)->accept();
-        if (afterwards)
-            dismissNextMessageBox(*afterwards);
+    // As a user would: choose the file, whatever the dialog preselected.
+    FileChooser::answerNextWith([path](QFileDialog &dialog) {
+        EXPECT_EQ(dialog.objectName(), "OpenDialog1");
+        return QString::fromStdString(path);
     });
+    if (afterwards)
+        dismissNextMessageBox(*afterwards);
     QTest::mouseClick(controlsOf(window).openButton, Qt::LeftButton);
+    EXPECT_FALSE(FileChooser::standInWaits()) << "the open button showed no open dialog";
+}
+
+bool waitUntilShown(QFileDialog &dialog, const QString &folder)
+{
+    // The dialog lists its folder on a thread of its own; what it shows and
+    // what its name box completes depend on the listing having arrived.
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    if (!files)
+        return false;
+    return waitFor([&] {
+        const QModelIndex index = files->index(folder);
+        return index.isValid() && !files->canFetchMore(index) && dialog.isVisible()
+               && dialog.directory().absolutePath() == QDir(folder).absolutePath();
+    });
 }
 
 void rightClick(QTreeView *view, const QModelIndex &index)

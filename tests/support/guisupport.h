@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -67,10 +68,18 @@ struct ShownBox {
 // and must close it.
 void answerNextModal(std::function<void(QWidget *)> answer);
 
-// Drops the helpers above that are still waiting for what they answer, so
-// that none outlives its test and answers in the next one. Called after
-// every test.
+// Drops the helpers above (and a file dialog's stand-in) that are still
+// waiting for what they answer, so that none outlives its test and answers
+// in the next one. Called after every test.
 void dropUnansweredPolls();
+
+// How long a modal window no helper answers may stay open.
+constexpr int UnansweredModalMs = 5000;
+// From now on, a modal window that no helper has been handed and that stays
+// open for UnansweredModalMs fails the test it shows in, with its title and
+// text, and is closed: a test that did not expect it ends in seconds
+// instead of hanging. Called once, at the start.
+void watchForUnansweredModals();
 
 // Deals with the next context menu as soon as it shows: `answer` gets it
 // and must close it, or choose one of its actions.
@@ -98,10 +107,16 @@ void answerNextMessageBox(const QString &objectName, ShownBox &shown, std::funct
 // Arranges for the next message box to be recorded into `shown` and closed.
 void dismissNextMessageBox(ShownBox &shown);
 
-// Opens `path` through the window's own open command and dialog, typing the
-// path into the dialog's name box. When `afterwards` is given, the message
-// box that follows is recorded there.
+// Opens `path` through the window's own open command, as if the user chose
+// it in the open dialog: the dialog is set up as for a user, and `path` is
+// what it returns. When `afterwards` is given, the message box that follows
+// is recorded there.
 void openThroughDialog(MainWindow &window, const std::string &path, ShownBox *afterwards = nullptr);
+
+// Waits until `dialog` is on the screen, in `folder`, with that folder's
+// listing loaded: only then do its views and name box show what a user
+// would see.
+bool waitUntilShown(QFileDialog &dialog, const QString &folder);
 
 // Right-clicks the item at `index` (or the view's empty space), as a user would.
 void rightClick(QTreeView *view, const QModelIndex &index);
