@@ -21,6 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -35,6 +41,26 @@ std::unique_ptr<MainWindow> shownWindow()
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return window;
+}
+
+// Chooses the `index`-th recent archive of the open button's menu (which
+// offers other commands first while an archive is open), as a click would;
+// a menu without it fails the test, and is closed.
+void chooseRecent(MainWindow &window, int index)
+{
+    answerNextPopupMenu([index](QMenu *menu) {
+        QList<QAction *> recent;
+        for (QAction *action : menu->actions())
+            if (action->data().isValid())
+                recent << action;
+        if (QAction *item = recent.value(index))
+            item->trigger();
+        else
+            ADD_FAILURE() << "the recent menu has no archive " << index;
+        menu->close();
+    });
+    QToolButton *open = controlsOf(window).openButton;
+    emit open->customContextMenuRequested(open->rect().center());
 }
 
 QStringList recentMenuTexts(MainWindow &window)
@@ -61,6 +87,8 @@ TEST(SettingsTest, WhatTheUserSetIsThereAfterARestart)
         auto window = shownWindow();
         openThroughDialog(*window, gone);
         openThroughDialog(*window, archive);
+        ASSERT_NE(window->archives(), nullptr);
+        ASSERT_EQ(window->archives()->base().path(), archive);
         window->setGeometry(20, 30, 600, 420);
         window->findChild<QSplitter *>(QStringLiteral("Splitter1"))->setSizes({150, 450});
         controlsOf(*window).list->header()->resizeSection(0, 300);
@@ -81,16 +109,43 @@ TEST(SettingsTest, WhatTheUserSetIsThereAfterARestart)
     // The newest first; one that is gone is told and dropped.
     EXPECT_EQ(recentMenuTexts(*window),
               QStringList({QString::fromStdString(archive), QString::fromStdString(gone)}));
-    answerNextPopupMenu([](QMenu *menu) { menu->actions().value(1)->trigger(); menu->close(); });
-    QToolButton *open = controlsOf(*window).openButton;
-    emit open->customContextMenuRequested(open->rect().center());
+    chooseRecent(*window, 1);
     EXPECT_EQ(window->statusText(), QString::fromStdString(gone) + " is no longer there");
     EXPECT_EQ(window->archives(), nullptr);
     EXPECT_EQ(recentMenuTexts(*window), QStringList({QString::fromStdString(archive)}));
-    answerNextPopupMenu([](QMenu *menu) { menu->actions().value(0)->trigger(); menu->close(); });
-    emit open->customContextMenuRequested(open->rect().center());
+    chooseRecent(*window, 0);
     ASSERT_TRUE(waitFor([&] { return window->archives() != nullptr; }));
     EXPECT_EQ(window->archives()->base().path(), archive);
+}
+
+TEST(SettingsTest, RecentArchivesKeepEveryPathWhole)
+{
+    TempDir dir;
+    const std::string layout = rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "x"}}, {}});
+    const std::string odd = dir.write("two\nlines.rez", layout);
+    const QStringList stack{QString::fromStdString(dir.write("base.rez", layout)),
+                            QString::fromStdString(dir.write("mod\n.rez", layout))};
+    {
+        auto window = shownWindow();
+        window->openArchives(stack);
+        ASSERT_NE(window->archives(), nullptr);
+        openThroughDialog(*window, odd);
+        ASSERT_NE(window->archives(), nullptr);
+        window->close();
+    }
+    auto window = shownWindow();
+    EXPECT_EQ(Settings::pathsOf(Settings().recentArchives().value(0)), QStringList({QString::fromStdString(odd)}));
+    EXPECT_EQ(Settings::pathsOf(Settings().recentArchives().value(1)), stack);
+    chooseRecent(*window, 0);
+    ASSERT_TRUE(waitFor([&] { return window->archives() != nullptr; })) << window->statusText().toStdString();
+    EXPECT_EQ(window->archives()->count(), 1);
+    EXPECT_EQ(window->archives()->base().path(), odd);
+    chooseRecent(*window, 1);
+    ASSERT_TRUE(waitFor([&] { return window->archives()->count() == 2; })) << window->statusText().toStdString();
+
+    // A stack written by an earlier version, its paths parted by newlines.
+    EXPECT_EQ(Settings::pathsOf(QStringLiteral("/no/such/base.rez\n/no/such/mod.rez")),
+              QStringList({"/no/such/base.rez", "/no/such/mod.rez"}));
 }
 
 TEST(SettingsTest, AFileThatCannotBeReadOrWrittenChangesNothing)
@@ -110,6 +165,117 @@ TEST(SettingsTest, AFileThatCannotBeReadOrWrittenChangesNothing)
         EXPECT_EQ(recentMenuTexts(*window), QStringList({"No Recent Archives"})) << home.toStdString();
         window->close();
         EXPECT_FALSE(window->isVisible()) << home.toStdString();
+    }
+    qputenv("XDG_CONFIG_HOME", before);
+}
+
+namespace {
+
+// What the process writes to standard error while it lives.
+class CapturedStandardError {
+public:
+    explicit CapturedStandardError(const std::string &file)
+        : m_file(file)
+        , m_saved(::dup(2))
+    {
+        std::fflush(stderr);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedStandardError() { restore(); }
+    std::string text()
+    {
+        restore();
+        return readFile(m_file);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(std::exchange(m_saved, -1));
+    }
+
+    std::string m_file;
+    int m_saved;
+};
+
+int countOf(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(SettingsTest, ALinkPipeOrFolderAtItsPathIsLeftAlone)
+{
+    // What stands at the settings file's path, and what it must still be
+    // after the window has started, opened an archive and quit.
+    const struct {
+        const char *name;
+        std::function<void(const TempDir &dir, const std::string &ini)> make;
+        std::function<void(const TempDir &dir, const std::string &ini)> check;
+        const char *told;
+    } cases[] = {
+        {"a link to a file of the user's",
+         [](const TempDir &dir, const std::string &ini) {
+             fs::create_symlink(dir.write("notes.txt", "my own notes\n"), ini);
+         },
+         [](const TempDir &dir, const std::string &ini) {
+             EXPECT_TRUE(fs::is_symlink(ini));
+             EXPECT_EQ(readFile(dir.file("notes.txt")), "my own notes\n");
+         },
+         "is a symbolic link, which is left alone"},
+        {"a link to nowhere",
+         [](const TempDir &dir, const std::string &ini) { fs::create_symlink(dir.file("nowhere"), ini); },
+         [](const TempDir &dir, const std::string &ini) {
+             EXPECT_TRUE(fs::is_symlink(ini));
+             EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+         },
+         "is a symbolic link, which is left alone"},
+        {"a named pipe", [](const TempDir &, const std::string &ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
+         [](const TempDir &, const std::string &ini) { EXPECT_TRUE(fs::is_fifo(ini)); },
+         "is not a regular file, and is left alone"},
+        {"a folder", [](const TempDir &, const std::string &ini) { fs::create_directory(ini); },
+         [](const TempDir &, const std::string &ini) {
+             EXPECT_TRUE(fs::is_directory(ini));
+             EXPECT_TRUE(fs::is_empty(ini));
+         },
+         "is not a regular file, and is left alone"},
+    };
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "x"}}, {}}));
+        fs::create_directories(dir.file("config/quarnrip"));
+        const std::string ini = dir.file("config/quarnrip/quarnrip.ini");
+        c.make(dir, ini);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.file("config")));
+        CapturedStandardError err(dir.file("stderr.txt"));
+        {
+            auto window = shownWindow();
+            EXPECT_EQ(window->size(), QSize(549, 402));
+            EXPECT_EQ(recentMenuTexts(*window), QStringList({"No Recent Archives"}));
+            openThroughDialog(*window, archive);
+            ASSERT_NE(window->archives(), nullptr);
+            window->close();
+        }
+        const std::string told = err.text();
+        c.check(dir, ini);
+        EXPECT_EQ(countOf(told, "quarnrip: the settings file"), 1) << told;
+        EXPECT_NE(told.find("quarnrip: the settings file " + ini + " " + c.told + "; going on without it\n"),
+                  std::string::npos)
+            << told;
+        // Nothing else was made beside it.
+        EXPECT_EQ(filesUnder(dir.file("config/quarnrip")), std::vector<std::string>{ini});
     }
     qputenv("XDG_CONFIG_HOME", before);
 }
