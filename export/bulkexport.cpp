@@ -78,6 +78,7 @@ struct BulkExport::PictureOutcome {
     std::string problem; // empty when written
     int systemError = 0;
     bool diskFull = false;
+    bool changed = false; // the archive, while it was read
     bool stopped = false;
     bool taken = false; // its name was, and the run replaces nothing
 };
@@ -95,6 +96,7 @@ void BulkExport::writePicture(const ArchiveStack &archives, const EntryRecord &e
         TextureReader texture(archives.archiveOf(entry).reader(OpenArchive::Look::File), entry.position, entry.size);
         StoppableRows rows(texture, stop);
         writePng(rows, file);
+        archives.archiveOf(entry).checkUnchanged(OpenArchive::Look::File);
         switch (nameFile(file, archives, replace)) {
         case Naming::Named: break;
         case Naming::IsTheArchive: outcome.problem = "it is the archive itself"; break;
@@ -106,6 +108,7 @@ void BulkExport::writePicture(const ArchiveStack &archives, const EntryRecord &e
         outcome.problem = error.what();
         outcome.systemError = error.systemError();
         outcome.diskFull = error.code() == DiskFull;
+        outcome.changed = error.code() == FileChanged;
     } catch (const std::exception &error) {
         // Not a picture (no pixels, too short): told, and the run goes on.
         outcome.problem = error.what();
@@ -417,6 +420,8 @@ void BulkExport::count(const PictureOutcome &outcome)
         fail(outcome.item, outcome.problem, outcome.systemError);
         if (outcome.diskFull)
             stopFor(IoError(DiskFull)); // as when a file fills the disk
+        if (outcome.changed)
+            stopFor(IoError(FileChanged)); // as when a file is read from a changed archive
         return;
     }
     ripped(m_plan.internalPath(m_plan.items()[outcome.item]));
@@ -434,6 +439,9 @@ void BulkExport::finishFile()
 {
     const BulkPlan::Item &item = m_plan.items()[m_current->item];
     try {
+        // Rewritten in place while it was copied, the file may hold bytes
+        // the archive never had as read: it is not given the entry's name.
+        m_archives->archiveOf(item.entry).checkUnchanged(OpenArchive::Look::File);
         switch (nameFile(m_current->file, *m_archives, m_existing == Existing::Replace)) {
         case Naming::Named: break;
         case Naming::IsTheArchive:

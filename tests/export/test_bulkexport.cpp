@@ -8,6 +8,11 @@
 
 #include <array>
 #include <filesystem>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -142,6 +147,95 @@ TEST_F(BulkExportTest, CancelInTheMiddleOfAFileLeavesNoPartOfIt)
     EXPECT_EQ(summary.ripped, 1);
     EXPECT_EQ(filesUnder(out), (std::vector<std::string>{out + "/big.DAT", out + "/small.DAT"}));
     EXPECT_EQ(readFile(out + "/big.DAT"), "a good file from an earlier rip");
+}
+
+namespace {
+
+// Waits until a file changed now gets a change time later than `path`'s,
+// which the file system keeps in ticks of a few milliseconds: only then
+// does a rewrite show in the change time.
+void waitForTheClockToPass(const std::string &path, const TempDir &dir)
+{
+    struct stat archive {};
+    ASSERT_EQ(::stat(path.c_str(), &archive), 0);
+    const auto later = [&archive](const struct stat &probe) {
+        return probe.st_ctim.tv_sec > archive.st_ctim.tv_sec
+               || (probe.st_ctim.tv_sec == archive.st_ctim.tv_sec && probe.st_ctim.tv_nsec > archive.st_ctim.tv_nsec);
+    };
+    struct stat probe {};
+    do {
+        ASSERT_EQ(::stat(dir.write("clock", "tick").c_str(), &probe), 0);
+    } while (!later(probe));
+}
+
+// Rewrites `bytes` at `position` of the file in place, and puts its
+// modification time back, as a careless tool might.
+void rewriteInPlace(const std::string &path, std::int64_t position, std::string_view bytes)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), position), static_cast<ssize_t>(bytes.size()));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+TEST_F(BulkExportTest, AFileWhoseCopyOverlappedARewriteIsNeverNamed)
+{
+    const std::string big(3 * BulkExport::StepBytes / 2, 'b');
+    for (const int pictureThreads : {0, 2}) {
+        SCOPED_TRACE(pictureThreads);
+        fs::remove_all(out);
+        const auto tree = archiveOf(DirLayout{"", {{"small", "DAT", "s"}, {"big", "DAT", big}, {"after", "DAT", "a"}}, {}});
+        const EntryRecord &bigEntry = tree->root().entries()[1];
+        waitForTheClockToPass(archive, dir);
+        BulkExport rip(BulkPlan(tree->root()), archiveOver(archive), out);
+        rip.setPictureThreads(pictureThreads);
+        rip.start();
+        rip.step(); // small
+        rip.step(); // the first part of big
+        ASSERT_EQ(rip.currentPath(), "big.DAT");
+        // Four bytes near big's end, in the part not copied yet.
+        rewriteInPlace(archive, bigEntry.position + bigEntry.size - 8, "NEW!");
+        EXPECT_EQ(errorOf([&] { rip.step(); }), ArchiveChangedText);
+        EXPECT_TRUE(rip.atEnd());
+        const BulkExport::Summary summary = rip.summary();
+        EXPECT_EQ(summary.ripped, 1);
+        EXPECT_EQ(summary.stoppedBy, ArchiveChangedText);
+        EXPECT_EQ(problemsOf(summary), "big.DAT: " + ArchiveChangedText + "\n");
+        EXPECT_EQ(rip.takeRipped(), std::vector<std::string>{"small.DAT"});
+        EXPECT_EQ(filesUnder(out), std::vector<std::string>{out + "/small.DAT"});
+    }
+}
+
+TEST_F(BulkExportTest, APictureWrittenWhileTheArchiveChangedIsNeverNamed)
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = 0x102030;
+    const std::string texture = rezwriter::makeDtx(64, 64, palette, std::string(64 * 64, '\x01'));
+    for (const int pictureThreads : {0, 2}) {
+        SCOPED_TRACE(pictureThreads);
+        fs::remove_all(out);
+        const auto tree = archiveOf(DirLayout{"", {{"wall", "DTX", texture}}, {}});
+        waitForTheClockToPass(archive, dir);
+        BulkPlan plan(tree->root(), BulkPlan::Pictures::Only);
+        BulkExport rip(std::move(plan), archiveOver(archive), out);
+        rip.setPictureThreads(pictureThreads);
+        rip.start();
+        // Changed before the picture is named, whether or not it was read.
+        rewriteInPlace(archive, tree->root().entries()[0].position, std::string(1, texture[0]));
+        const std::string error = errorOf([&] {
+            while (!rip.atEnd())
+                rip.step();
+        });
+        EXPECT_EQ(error, ArchiveChangedText);
+        EXPECT_EQ(rip.summary().ripped, 0);
+        EXPECT_FALSE(fs::exists(out + "/wall.png"));
+    }
 }
 
 TEST_F(BulkExportTest, ABaseFolderThatCannotBeWrittenStopsTheRunBeforeItStarts)
