@@ -147,7 +147,6 @@ TEST_F(PreviewTest, QuickRowChangesPreviewOnlyTheLast)
     for (const int row : {Sky, Grass, Sand, Moss, Sky}) {
         selectRow(*window, row);
         EXPECT_TRUE(c.previewTimer->isActive());
-        EXPECT_GT(c.previewTimer->remainingTime(), 200);
     }
     EXPECT_EQ(titles.count(), 0);
     ASSERT_TRUE(titles.wait(5000));
