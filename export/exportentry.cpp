@@ -134,6 +134,15 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
     return target;
 }
 
+std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives)
+{
+    try {
+        return planExport(node, entry, archives).folder;
+    } catch (const ExportError &) {
+        return folderOf(archives.base().path()) + "/";
+    }
+}
+
 void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target)
 {
     // Nothing is made from a file that is no longer the archive read.

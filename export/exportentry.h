@@ -81,4 +81,10 @@ void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const Exp
 // bytes are then read from archives.archiveOf(entry).
 ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives);
 
+// The folder a rip of `entry` would go to, with a trailing '/': as
+// planExport() has it, or beside the base archive where a directory's text
+// on the way, or the entry's own name, could not be a folder's or file's.
+// Throws what planExport() throws but ExportError.
+std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives);
+
 } // namespace quarn

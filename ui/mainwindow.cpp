@@ -214,7 +214,7 @@ void MainWindow::createControls()
     connect(m_savePictureAction, &QAction::triggered, this, [this] {
         runCommand([this] {
             const EntryRecord entry = selectedEntry();
-            m_pictures->save(m_archives->sharedArchive(entry.archive), entry, ripFolderOf(*selectedNode(), entry));
+            m_pictures->save(m_archives->sharedArchive(entry.archive), entry, ripFolderOf(*selectedNode(), entry, *m_archives));
         });
     });
     m_savePreviewAction = new QAction(QStringLiteral("Save Picture as PNG..."), this);
@@ -621,23 +621,17 @@ void MainWindow::showPreview()
     const int row = selectedRow();
     if (row < 0 || !selectedNode())
         return;
-    // The row's place in the list's client area (below the header), the
-    // list's place in the window, the window's place on the screen; frames
-    // and borders are not allowed for.
-    const QRect rowRect = m_list->visualRect(m_listModel->index(row, 0));
-    const QPoint inList = rowRect.topLeft() + QPoint(0, m_list->header()->isVisible() ? m_list->header()->height() : 0);
-    const QPoint rightTop = inList + m_list->mapTo(this, QPoint(0, 0)) + pos();
     const EntryRecord entry = selectedEntry();
     bool shown = false;
     try {
-        shown = m_preview->preview(entry, rightTop, m_archives->archiveOf(entry));
+        shown = m_preview->showFor(m_list, m_listModel->index(row, 0), entry, m_archives->archiveOf(entry));
     } catch (const IoError &error) {
         if (error.code() != FileChanged)
             throw;
         setStatusText(QString::fromStdString(error.what()));
     }
     if (shown) {
-        m_previewed = {entry, ripFolderOf(*selectedNode(), entry)};
+        m_previewed = {entry, ripFolderOf(*selectedNode(), entry, *m_archives)};
         m_savePreviewAction->setEnabled(isDtxTexture(entry));
         m_list->activateWindow();
         m_list->setFocus(Qt::OtherFocusReason);
@@ -656,15 +650,7 @@ FindWindow *MainWindow::findWindow()
         m_find = std::make_unique<FindWindow>();
         m_find->restoreSettings(Settings());
         keepOnScreen(m_find.get());
-        const QScreen *screen = this->screen();
-        if (screen && m_find->frameGeometry().intersects(frameGeometry())) {
-            // Its frame is not known before it shows: taken to be as this one's.
-            const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                                 frameGeometry().right() - geometry().right(),
-                                 frameGeometry().bottom() - geometry().bottom());
-            const QRect beside = placeBeside(frameGeometry(), screen->availableGeometry(), m_find->size().grownBy(frame));
-            m_find->setGeometry(beside.marginsRemoved(frame));
-        }
+        moveBeside(m_find.get(), this);
         m_find->setArchives(m_archives);
         m_find->setRipping(isRipping());
         m_find->setPlayer(m_player);
@@ -721,17 +707,6 @@ void MainWindow::showContextMenu(QTreeView *view, const QPoint &globalPos, const
     }
     (view == m_tree ? m_treeMenu : m_listMenu)->exec(globalPos);
     m_menuNode = nullptr;
-}
-
-std::string MainWindow::ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const
-{
-    // Where a rip of the entry would go; beside the archive when the
-    // directories' names could not be folders.
-    try {
-        return planExport(node, entry, *m_archives).folder;
-    } catch (const ExportError &) {
-        return folderOf(m_archives->base().path()) + "/";
-    }
 }
 
 namespace {

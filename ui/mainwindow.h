@@ -130,7 +130,6 @@ private:
     void showContextMenu(QTreeView *view, const QPoint &globalPos, const QModelIndex &under);
     void openFind(const DirectoryNode *scope);
     void selectShownEntry();
-    std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry) const;
 
     std::shared_ptr<const ArchiveStack> m_archives;
     bool m_opened = false; // an archive was opened completely at least once

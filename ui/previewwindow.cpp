@@ -7,11 +7,13 @@
 #include "preview/fitting.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTreeView>
 
 namespace quarn {
 
@@ -71,6 +73,18 @@ bool PreviewWindow::preview(const EntryRecord &entry, QPoint rightTop, const Ope
     setWindowTitle(literalWindowTitle(QString::fromStdString(cp1252ToUtf8(entry.name.view()))));
     placeAndShow(rightTop);
     return true;
+}
+
+bool PreviewWindow::showFor(const QTreeView *view, const QModelIndex &index, const EntryRecord &entry,
+                            const OpenArchive &archive)
+{
+    // The row's place in the view's client area (below the header), the
+    // view's place in its window, the window's place on the screen; frames
+    // and borders are not allowed for.
+    const QWidget *window = view->window();
+    const QRect row = view->visualRect(index);
+    const QPoint inView = row.topLeft() + QPoint(0, view->header()->isVisible() ? view->header()->height() : 0);
+    return preview(entry, inView + view->mapTo(window, QPoint(0, 0)) + window->pos(), archive);
 }
 
 void PreviewWindow::decode(const OpenArchive &archive, std::int64_t position)

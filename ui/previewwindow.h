@@ -7,6 +7,8 @@
 #include <memory>
 
 class QMenu;
+class QModelIndex;
+class QTreeView;
 
 namespace quarn {
 
@@ -37,6 +39,10 @@ public:
     // Read failures throw IoError with the window left hidden (FileChanged
     // when the archive is no longer the one read).
     bool preview(const EntryRecord &entry, QPoint rightTop, const OpenArchive &archive);
+    // The same, beside the row `index` of `view`: the window's right edge
+    // at the row's left, its top at the row's top.
+    bool showFor(const QTreeView *view, const QModelIndex &index, const EntryRecord &entry,
+                 const OpenArchive &archive);
 
     // Sets the client area's size; the user cannot change it.
     void setClientSize(int width, int height);

@@ -47,4 +47,18 @@ void keepOnScreen(QWidget *window)
     window->move(area.topLeft());
 }
 
+void moveBeside(QWidget *window, const QWidget *main)
+{
+    const QScreen *screen = main->screen();
+    if (!screen || !window->frameGeometry().intersects(main->frameGeometry()))
+        return;
+    // A frame is not known before the window shows: taken to be as main's.
+    const QRect outer = main->frameGeometry();
+    const QRect inner = main->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QRect beside = placeBeside(outer, screen->availableGeometry(), window->size().grownBy(frame));
+    window->setGeometry(beside.marginsRemoved(frame));
+}
+
 } // namespace quarn

@@ -13,6 +13,10 @@ namespace quarn {
 // over `main`). Vertically level with `main`, kept on the screen.
 QRect placeBeside(const QRect &main, const QRect &screen, const QSize &size);
 
+// Moves `window`, not yet shown, beside `main` (see placeBeside()) where
+// it would cover it; its frame is taken to be as `main`'s.
+void moveBeside(QWidget *window, const QWidget *main);
+
 // Puts `window` back on a screen when too little of it (less than its
 // title bar's worth) is on any screen's available area, as after a
 // restore on a machine whose screens have changed.
