@@ -1,8 +1,9 @@
-// makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE |
+// makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | makehostile bigfile ARCHIVE MIB |
 // makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow|casetwins|twinpatch ARCHIVE COUNT
 // Writes the archives of bench/bounds.sh: a chain of LEVELS directories,
 // each holding one file and the next; or one SIDE x SIDE DTX texture whose
 // pixels are all zero (the file is sparse, so a huge one costs no disk); or
+// one file big.DAT of MIB mebibytes of zeros, sparse too; or
 // a patch of COUNT directories all named "a", each holding a file of its
 // own, to load over an archive that has the directory "a"; or that
 // directory "a" alone, holding COUNT files; or COUNT directories "a", each
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
 {
     const auto usage = [] {
         std::fprintf(stderr, "usage: makehostile deep ARCHIVE LEVELS | makehostile texture ARCHIVE SIDE | "
+                             "makehostile bigfile ARCHIVE MIB | "
                              "makehostile samename|samenested|bigdir|twindirs|subdirs|filesover|twinsbelow|firstbelow|casetwins|twinpatch ARCHIVE COUNT\n");
         return 64;
     };
@@ -46,6 +48,21 @@ int main(int argc, char **argv)
         }
         writeFile(argv[2], buildArchive(root));
         return 0;
+    }
+    if (kind == "bigfile") {
+        const std::int64_t size = std::int64_t(count) << 20;
+        RezImage image;
+        const std::int32_t dirAt = image.size();
+        image.appendFileEntry(0, static_cast<std::int32_t>(size), tagBytes("DAT"), "big");
+        const std::int32_t dirSize = image.size() - dirAt;
+        const std::int32_t dataAt = image.size();
+        image.putInt32(static_cast<std::size_t>(dirAt) + 4, dataAt);
+        image.setRoot(dirAt, dirSize);
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out.write(image.bytes().data(), static_cast<std::streamsize>(image.bytes().size()));
+        out.seekp(dataAt + size - 1);
+        out.put('\0');
+        return out ? 0 : 1;
     }
     // The stack kinds: the root's directories, given the count.
     const auto numbered = [](const char *prefix, int i) { return prefix + std::to_string(i); };

@@ -143,7 +143,8 @@ std::string ripFolderOf(const DirectoryNode &node, const EntryRecord &entry, con
     }
 }
 
-void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target)
+void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target,
+                 const std::atomic<bool> *stop)
 {
     // Nothing is made from a file that is no longer the archive read.
     archive.checkUnchanged();
@@ -168,8 +169,18 @@ void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const Exp
             data.copyTo(out.file(), std::min(loopBlocks, available / ExportBlockSize) * ExportBlockSize);
             throw IoError(ReadBeyondEndOfFile);
         }
-        data.copyTo(out.file(), entry.size);
+        // In pieces, so that a stop asked for is seen within one of them.
+        constexpr std::int64_t Piece = 64 * ExportBlockSize;
+        for (std::int64_t left = entry.size; left > 0;) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                throw ExportStopped();
+            const std::int64_t piece = std::min(left, Piece);
+            data.copyTo(out.file(), piece);
+            left -= piece;
+        }
         data.close();
+    } catch (const ExportStopped &) {
+        throw; // the file goes unnamed
     } catch (const IoError &error) {
         if (error.code() == FileChanged)
             throw;

@@ -2,6 +2,7 @@
 
 #include "archive/entryrecord.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,7 +75,16 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
 // still gives it what was written: when the archive ends inside the entry's
 // data it keeps the whole blocks that were there, and the IoError says so.
 // An archive no longer as it was read (IoError FileChanged) leaves nothing.
-void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target);
+// With `stop`, the copy looks at it between pieces of the entry: once it
+// is set, the file is dropped unnamed and ExportStopped thrown.
+void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const ExportTarget &target,
+                 const std::atomic<bool> *stop = nullptr);
+
+// A copy stopped as its caller asked; nothing was made of the entry.
+class ExportStopped : public std::exception {
+public:
+    const char *what() const noexcept override { return "The rip was stopped"; }
+};
 
 // The same for an entry of archives in load order: beside the base archive,
 // as a rip of it alone would go, and never over any archive of them. Its

@@ -57,4 +57,11 @@ auto commandSlot(Object *object, void (Object::*member)())
     return [object, member] { runCommand([object, member] { (object->*member)(); }); };
 }
 
+// A slot that runs `body` as a command, for connect().
+template <typename Body>
+auto asCommand(Body body)
+{
+    return [body = std::move(body)] { runCommand(body); };
+}
+
 } // namespace quarn

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QToolButton>
 
 #include <array>
 
@@ -56,6 +57,20 @@ QIcon applicationIcon()
 {
     initResources();
     return QIcon(QStringLiteral(":/icons/quarnrip.svg"));
+}
+
+QToolButton *iconButton(QWidget *parent, const char *name, Icon picture, const QString &tip, const QString &spoken)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(spoken);
+    button->setIcon(icon(picture));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(23, 22);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(tip);
+    return button;
 }
 
 } // namespace quarn

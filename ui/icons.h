@@ -2,6 +2,9 @@
 
 #include <QIcon>
 
+class QToolButton;
+class QWidget;
+
 namespace quarn {
 
 // The program's pictures. Each comes with a flat grey-and-white copy of
@@ -21,5 +24,9 @@ enum class Icon {
 
 QIcon icon(Icon which);
 QIcon applicationIcon();
+
+// A tool button named `name` that shows `picture` alone, with `tip`:
+// `spoken` is its name for assistive technology, which reads no icon.
+QToolButton *iconButton(QWidget *parent, const char *name, Icon picture, const QString &tip, const QString &spoken);
 
 } // namespace quarn

@@ -2,14 +2,17 @@
 
 #include "archive/directorytree.h"
 #include "archive/archivestack.h"
+#include "export/exportentry.h"
 #include "preview/textureimage.h"
 #include "platform/paths.h"
 #include "ui/application.h"
+#include "ui/entryripper.h"
 #include "ui/ripprogressdialog.h"
 #include "ui/uitext.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace quarn {
 
@@ -66,6 +70,31 @@ RipSession::~RipSession()
     // A run still going is stopped with its window; its end is not told.
     if (m_ripper)
         m_ripper->disconnect(this);
+    if (m_entryRipper) {
+        m_entryRipper->disconnect(this);
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void RipSession::ripEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
+                          const EntryRecord &entry)
+{
+    if (!archives || isRunning())
+        return;
+    const ExportTarget target = planExport(node, entry, *archives);
+    emit statusChanged(QStringLiteral("Exporting to ") + fromLocalPath(target.file));
+    m_entryRipper = new EntryRipper(archives->sharedArchive(entry.archive), entry, target, this);
+    connect(m_entryRipper, &EntryRipper::done, this, [this](const std::exception_ptr &failure) {
+        QGuiApplication::restoreOverrideCursor();
+        m_entryRipper->deleteLater();
+        m_entryRipper = nullptr;
+        emit runningChanged(false);
+        if (failure)
+            showErrorReport(failure);
+    });
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    emit runningChanged(true);
+    m_entryRipper->start();
 }
 
 void RipSession::ripDirectory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node)
@@ -240,7 +269,8 @@ bool RipSession::stopToClose()
         return true;
     // The question is about the rip: its progress shows at once, beneath
     // the question, rather than over it once its half second is up.
-    m_progress->show();
+    if (m_progress)
+        m_progress->show();
     QMessageBox question(QMessageBox::Question, ApplicationTitle,
                          QStringLiteral("A rip is running. Stop it and quit?"), QMessageBox::NoButton, m_window);
     question.setObjectName(QStringLiteral("StopRipQuestion"));
@@ -252,7 +282,14 @@ bool RipSession::stopToClose()
     if (question.clickedButton() != stop)
         return false;
     // The rip may have ended while the question was open.
-    if (isRunning()) {
+    if (m_entryRipper) {
+        // Its file goes unnamed; the window goes, so its end is not told.
+        m_entryRipper->disconnect(this);
+        QGuiApplication::restoreOverrideCursor();
+        delete std::exchange(m_entryRipper, nullptr);
+        emit runningChanged(false);
+    }
+    if (m_ripper) {
         // The core's cancel removes the file in hand. The window goes, so
         // the run's end is not reported. Both go later: the dialog may be
         // in the middle of showing progress.

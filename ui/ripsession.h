@@ -17,6 +17,7 @@ class QWidget;
 namespace quarn {
 
 class ArchiveStack;
+class EntryRipper;
 class RipProgressDialog;
 
 // One bulk rip at a time, of any kind (a directory, the whole archive,
@@ -31,12 +32,20 @@ public:
     explicit RipSession(QWidget *window);
     ~RipSession() override;
 
-    bool isRunning() const { return m_ripper != nullptr; }
+    bool isRunning() const { return m_ripper != nullptr || m_entryRipper != nullptr; }
 
     // "Open Folder", for the status line: shown once a run has ended, it
     // opens that run's folder in the file manager.
     QToolButton *openFolderButton() const { return m_openFolder; }
 
+    // Rips `entry`, which stands in `node` of `archives`, to where a rip of
+    // it alone goes, replacing a file there: the status line names the
+    // target, the busy cursor shows while its bytes are copied on a thread
+    // of its own, and a failure then reaches the error report. Nothing
+    // while another rip runs. Throws IoError or ExportError, with nothing
+    // changed, where the target cannot be planned.
+    void ripEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
+                  const EntryRecord &entry);
     // Rips `node` of `archives` and every directory below it into the
     // mirrored folders beside the base archive, behind a progress dialog that
     // shows itself when the rip takes more than half a second. Nothing
@@ -79,6 +88,7 @@ private:
 
     QWidget *m_window;
     BulkRipper *m_ripper = nullptr;
+    EntryRipper *m_entryRipper = nullptr; // the one rip of ripEntry()
     RipProgressDialog *m_progress = nullptr;
     QString m_baseFolder; // where the run's internal paths start
     QString m_folder;     // where the run rips to, as the status line tells it

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <filesystem>
 #include <optional>
 #include <unistd.h>
@@ -123,6 +125,24 @@ TEST_F(ExportTest, ReplacesAnExistingTargetWithoutAQuestion)
     EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
     rip(*root, makeEntry("brick01", "DTX", 10, 20));
     EXPECT_EQ(readFile(folder + "/brick01.DTX"), data.substr(10, 20));
+}
+
+TEST_F(ExportTest, AStoppedCopyNamesNothingAndLeavesAnEarlierFileAlone)
+{
+    const EntryRecord entry = makeEntry("brick01", "DTX", 10, 300000);
+    const auto read = opened();
+    const ExportTarget target = planExport(*root, entry, *read);
+    std::atomic<bool> stop = true;
+    EXPECT_THROW(exportEntry(entry, *read, target, &stop), ExportStopped);
+    EXPECT_EQ(filesUnder(folder), std::vector<std::string>{archive});
+
+    rezwriter::writeFile(target.file, "an edited file");
+    EXPECT_THROW(exportEntry(entry, *read, target, &stop), ExportStopped);
+    EXPECT_EQ(readFile(target.file), "an edited file");
+
+    stop = false;
+    exportEntry(entry, *read, target, &stop);
+    EXPECT_EQ(readFile(target.file), data.substr(10, 300000));
 }
 
 TEST_F(ExportTest, ALinkAtTheTargetIsReplacedNeverWrittenThrough)

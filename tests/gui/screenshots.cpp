@@ -89,6 +89,7 @@ TEST(Screenshots, SampleArchive)
     rightClick(c.list, c.listModel->index(0, 0));
     window.resize(300, 300);
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    ripEnded(window);
     shoot("7c-status-elided");
     window.resize(549, 402);
 

@@ -91,6 +91,7 @@ TEST_F(AccessibilityTest, StatusLineIsReadWholeWhileItShowsElided)
     window->resize(300, 300);
     ASSERT_TRUE(waitFor([&] { return window->width() == 300; }));
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    ASSERT_TRUE(ripEnded(*window));
     const QString spoken = line->text(QAccessible::Name);
     EXPECT_EQ(spoken.toStdString(), "Exporting to " + dir.file("textures/door.WAV"));
     EXPECT_EQ(spoken, window->statusText());

@@ -432,6 +432,7 @@ TEST_F(MainWindowTest, LongStatusTextNeverWidensTheWindow)
     ASSERT_TRUE(listDirectory(*window, node(0)->child(0)->child(0)));
     selectRow(*window, 0);
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    ASSERT_TRUE(ripEnded(*window));
 
     const QString full = window->statusText();
     ASSERT_TRUE(full.startsWith("Exporting to " + QString::fromStdString(dir.path())));
@@ -457,6 +458,7 @@ TEST_F(MainWindowTest, ArchiveTextsAreNeverTakenForMarkup)
 
     selectRow(*window, 0);
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    ASSERT_TRUE(ripEnded(*window));
     EXPECT_TRUE(window->statusText().endsWith("/<b>/<i>x.DTX"));
     EXPECT_TRUE(readFile(dir.file("<b>/<i>x.DTX")) == "bytes");
 

@@ -63,6 +63,7 @@ protected:
     // Whether the target was written since the last call.
     bool ripped()
     {
+        EXPECT_TRUE(ripEnded(*window));
         const bool there = fs::exists(target);
         fs::remove(target);
         return there;
@@ -80,6 +81,9 @@ TEST_F(RipTest, RipButtonExportsTheSelectedRow)
 {
     selectRow(*window, 0);
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    // Named at once; copied on a thread of its own.
+    EXPECT_EQ(window->statusText(), QString::fromStdString("Exporting to " + target));
+    ASSERT_TRUE(ripEnded(*window));
     EXPECT_EQ(readFile(target), "brick bytes");
     EXPECT_EQ(window->statusText(), QString::fromStdString("Exporting to " + target));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -387,6 +391,7 @@ TEST_F(BulkRipTest, ListMenuRipsTheSelectedRow)
     rightClick(c.list, c.listModel->index(0, 0));
     EXPECT_EQ(shown.enabled, QStringList({"RipEntryAction"}));
     EXPECT_EQ(shown.disabled, QStringList({"SavePictureAction"})); // a sound is no picture
+    ASSERT_TRUE(ripEnded(*window));
     EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "door");
     EXPECT_EQ(window->statusText(), QString::fromStdString("Exporting to " + dir.file("sounds/door.WAV")));
 }

@@ -152,6 +152,7 @@ TEST_F(StackWindowTest, RipsAndPreviewsReadEachFileFromItsOwnArchive)
     ASSERT_TRUE(listDirectory(*window, folder("sounds")));
     selectRow(*window, 0);
     QTest::mouseClick(c.ripButton, Qt::LeftButton);
+    ASSERT_TRUE(ripEnded(*window));
     EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "mod door");
 
     // The whole stack's rip: the game's view, beside the base.

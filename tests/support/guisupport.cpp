@@ -55,6 +55,11 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return QTest::qWaitFor(done, timeoutMs);
 }
 
+bool ripEnded(MainWindow &window)
+{
+    return waitFor([&] { return !window.isRipping(); }, 20000);
+}
+
 bool showActive(QWidget *window)
 {
     window->show();

@@ -130,6 +130,10 @@ void selectRow(MainWindow &window, int row);
 // Selects row `row` and waits until its preview has run.
 bool previewRow(MainWindow &window, int row);
 
+// Waits until no rip of the window runs any more: Rip It! copies on a
+// thread of its own.
+bool ripEnded(MainWindow &window);
+
 // Lets the event loop run until `done` holds, for at most `timeoutMs`.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
 

@@ -1,0 +1,120 @@
+#include "ui/actionset.h"
+
+#include "ui/icons.h"
+#include "ui/recentmenu.h"
+#include "ui/soundmenuitems.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include <utility>
+
+namespace quarn {
+
+namespace {
+
+QAction *namedAction(QObject *parent, const char *name, const QString &text)
+{
+    auto *action = new QAction(text, parent);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+ActionSet::ActionSet(QWidget *window, std::function<State()> state)
+    : QObject(window)
+    , m_state(std::move(state))
+{
+    ripDirectory = namedAction(this, "RipDirectoryAction", QStringLiteral("Rip Directory"));
+    ripArchive = namedAction(this, "RipArchiveAction", QStringLiteral("Rip Whole Archive"));
+    ripEntry = namedAction(this, "RipEntryAction", QStringLiteral("Rip It!"));
+    ripEntry->setIcon(icon(Icon::Rip));
+    savePicture = namedAction(this, "SavePictureAction", QStringLiteral("Save Picture as PNG..."));
+    savePreview = namedAction(this, "SavePreviewAction", QStringLiteral("Save Picture as PNG..."));
+    // Ctrl+F where the tree or the list has the focus: the views take it.
+    find = namedAction(this, "FindInArchiveAction", QStringLiteral("Find in Archive..."));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WidgetShortcut);
+    findInDirectory = namedAction(this, "FindInDirectoryAction", QStringLiteral("Find in This Directory..."));
+    addArchive = namedAction(this, "AddArchiveAction", QStringLiteral("Add Archive..."));
+    removeArchive = new QMenu(QStringLiteral("Remove Archive"), window);
+    removeArchive->setObjectName(QStringLiteral("RemoveArchiveMenu"));
+    removeArchive->menuAction()->setObjectName(QStringLiteral("RemoveArchiveAction"));
+    open = namedAction(this, "OpenAction", QStringLiteral("Open..."));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setShortcutContext(Qt::ApplicationShortcut);
+    quit = namedAction(this, "QuitAction", QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(open);
+    window->addAction(quit);
+
+    m_treeMenu = new QMenu(window);
+    m_treeMenu->setObjectName(QStringLiteral("TreeMenu"));
+    m_treeMenu->addActions({ripDirectory, ripArchive});
+    m_treeMenu->addSeparator();
+    m_treeMenu->addActions({find, findInDirectory});
+    m_treeMenu->addSeparator();
+    m_treeMenu->addActions({addArchive, removeArchive->menuAction()});
+    m_listMenu = new QMenu(window);
+    m_listMenu->setObjectName(QStringLiteral("ListMenu"));
+    m_listMenu->addActions({ripEntry, savePicture});
+    soundItems = new SoundMenuItems(this);
+
+    // Holding the open button down, or right-clicking it, offers the
+    // archives opened last, after what can be done to those on show.
+    recent = new RecentMenu([this] { return !m_state().ripping; }, window);
+    recent->setLeadingActions({addArchive, removeArchive->menuAction()});
+}
+
+void ActionSet::update()
+{
+    const State state = m_state();
+    const bool canRip = state.opened && !state.ripping;
+    ripDirectory->setEnabled(canRip && m_menuNode);
+    ripArchive->setEnabled(canRip);
+    ripEntry->setEnabled(canRip && state.rowSelected);
+    savePicture->setEnabled(state.opened && state.rowSelected && state.textureSelected);
+    find->setEnabled(state.opened);
+    findInDirectory->setEnabled(state.opened && m_menuNode);
+    // Once there is something to add to; taking one out leaves one at least.
+    addArchive->setEnabled(state.hasArchives && !state.ripping);
+    removeArchive->menuAction()->setEnabled(state.stacked && !state.ripping);
+}
+
+void ActionSet::execTreeMenu(const QPoint &globalPos, const DirectoryNode *under)
+{
+    // Before anything is open, the tree's menu offers what there is to open.
+    if (!m_state().hasArchives) {
+        recent->refresh();
+        m_treeMenu->addAction(recent->menuAction());
+    } else {
+        m_treeMenu->removeAction(recent->menuAction());
+    }
+    m_menuNode = under;
+    update();
+    m_treeMenu->exec(globalPos);
+    m_menuNode = nullptr;
+}
+
+void ActionSet::execListMenu(const QPoint &globalPos, bool canPlay, bool canStop)
+{
+    m_treeMenu->removeAction(recent->menuAction());
+    update();
+    soundItems->placeIn(m_listMenu, nullptr, canPlay, canStop);
+    m_listMenu->exec(globalPos);
+}
+
+void ActionSet::listRemovable(const QStringList &paths)
+{
+    removeArchive->clear();
+    for (int i = 0; i < paths.size(); ++i) {
+        // A path is never a mnemonic.
+        QAction *item = removeArchive->addAction(QString(paths[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(item, &QAction::triggered, this, [this, i] { emit removeRequested(i); });
+    }
+}
+
+} // namespace quarn
