@@ -1,6 +1,7 @@
 #include "ui/archivebrowser.h"
 
 #include "archive/archivestack.h"
+#include "archive/browsedtree.h"
 #include "archive/directorytree.h"
 #include "ui/application.h"
 #include "ui/directorymodel.h"
@@ -101,6 +102,7 @@ void ArchiveBrowser::setArchives(std::shared_ptr<const ArchiveStack> archives, c
 {
     dropWaitingDirectory();
     m_archives = std::move(archives);
+    m_browsed = std::make_shared<const BrowsedTree>(m_archives);
     m_shownEntry = {};
     const bool stack = paths.size() > 1;
     QStringList names;
@@ -114,9 +116,8 @@ void ArchiveBrowser::setArchives(std::shared_ptr<const ArchiveStack> archives, c
     fillFileList(nullptr);
     m_previewTimer->stop();
     // Archives in load order merge a directory when it is first shown.
-    m_treeModel->setTree(m_archives->sharedTreeSoFar(), stack ? stackCaption(paths) : QString(),
-                         stack ? absolute.join(QLatin1Char('\n')) : QString(),
-                         [archives = m_archives](const DirectoryNode &node) { archives->mergeFolder(node); });
+    m_treeModel->setTree(m_browsed, stack ? stackCaption(paths) : QString(),
+                         stack ? absolute.join(QLatin1Char('\n')) : QString());
 }
 
 void ArchiveBrowser::restoreSettings(const Settings &settings)
@@ -140,9 +141,7 @@ const DirectoryNode *ArchiveBrowser::selectedNode() const
 {
     const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
     const DirectoryNode *node = selected.isEmpty() ? nullptr : DirectoryModel::nodeOf(selected.first());
-    if (node && m_archives)
-        m_archives->mergeFolder(*node); // its files are read next
-    return node;
+    return node && m_browsed ? &m_browsed->merged(*node) : node; // its files are read next
 }
 
 int ArchiveBrowser::selectedRow() const

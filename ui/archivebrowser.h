@@ -13,6 +13,7 @@ class QTimer;
 namespace quarn {
 
 class ArchiveStack;
+class BrowsedTree;
 class DirectoryModel;
 class DirectoryNode;
 class DirectoryView;
@@ -82,6 +83,7 @@ private:
     void selectCollapsedAncestor(const QModelIndex &collapsed);
 
     std::shared_ptr<const ArchiveStack> m_archives;
+    std::shared_ptr<const BrowsedTree> m_browsed; // of m_archives
     DirectoryModel *m_treeModel;
     DirectoryView *m_tree;
     FileListModel *m_listModel;

@@ -1,5 +1,6 @@
 #include "ui/directorymodel.h"
 
+#include "archive/browsedtree.h"
 #include "archive/directorytree.h"
 #include "platform/codepage.h"
 #include "ui/icons.h"
@@ -34,12 +35,15 @@ DirectoryModel::DirectoryModel(QObject *parent)
 
 DirectoryModel::~DirectoryModel() = default;
 
-void DirectoryModel::setTree(std::shared_ptr<const DirectoryTree> tree, QString rootText, QString rootToolTip,
-                             FolderMerge merge)
+void DirectoryModel::setTree(std::shared_ptr<const DirectoryTree> tree)
+{
+    setTree(tree ? std::make_shared<const BrowsedTree>(std::move(tree)) : nullptr);
+}
+
+void DirectoryModel::setTree(std::shared_ptr<const BrowsedTree> tree, QString rootText, QString rootToolTip)
 {
     beginResetModel();
     m_tree = std::move(tree);
-    m_merge = std::move(merge);
     m_rootText = std::move(rootText);
     m_rootToolTip = std::move(rootToolTip);
     endResetModel();
@@ -60,7 +64,7 @@ QModelIndex DirectoryModel::index(int row, int column, const QModelIndex &parent
     if (column != 0 || row < 0 || !m_tree)
         return {};
     if (const DirectoryNode *node = nodeOf(parent))
-        return row < merged(*node).childCount() ? indexOf(node->child(row)) : QModelIndex();
+        return row < m_tree->childCount(*node) ? indexOf(node->child(row)) : QModelIndex();
     return row == 0 ? indexOf(&m_tree->root()) : QModelIndex();
 }
 
@@ -75,15 +79,8 @@ int DirectoryModel::rowCount(const QModelIndex &parent) const
     if (parent.column() > 0 || !m_tree)
         return 0;
     if (const DirectoryNode *node = nodeOf(parent))
-        return merged(*node).childCount();
+        return m_tree->childCount(*node);
     return 1;
-}
-
-const DirectoryNode &DirectoryModel::merged(const DirectoryNode &node) const
-{
-    if (m_merge)
-        m_merge(node);
-    return node;
 }
 
 int DirectoryModel::columnCount(const QModelIndex &) const

@@ -8,6 +8,7 @@
 
 namespace quarn {
 
+class BrowsedTree;
 class DirectoryNode;
 class DirectoryTree;
 
@@ -21,14 +22,11 @@ public:
     explicit DirectoryModel(QObject *parent = nullptr);
     ~DirectoryModel() override;
 
-    // Asked for a directory before its sub-directories are read, for a tree
-    // that is merged as it is browsed (archives in load order).
-    using FolderMerge = std::function<void(const DirectoryNode &node)>;
-
-    // The root shows `rootText` and `rootToolTip` where given, its own text otherwise.
-    void setTree(std::shared_ptr<const DirectoryTree> tree, QString rootText = {}, QString rootToolTip = {},
-                 FolderMerge merge = {});
-    const std::shared_ptr<const DirectoryTree> &tree() const { return m_tree; }
+    // The root shows `rootText` and `rootToolTip` where given, its own text
+    // otherwise. Archives in load order merge a directory as it is read.
+    void setTree(std::shared_ptr<const BrowsedTree> tree, QString rootText = {}, QString rootToolTip = {});
+    // A tree alone, as it is.
+    void setTree(std::shared_ptr<const DirectoryTree> tree);
 
     static const DirectoryNode *nodeOf(const QModelIndex &index);
     QModelIndex indexOf(const DirectoryNode *node) const;
@@ -48,11 +46,7 @@ public:
     Qt::DropActions supportedDragActions() const override;
 
 private:
-    // The directory's sub-directories, merged first where the tree merges.
-    const DirectoryNode &merged(const DirectoryNode &node) const;
-
-    std::shared_ptr<const DirectoryTree> m_tree;
-    FolderMerge m_merge;
+    std::shared_ptr<const BrowsedTree> m_tree;
     QString m_rootText;
     QString m_rootToolTip;
     DragSource m_dragSource;
