@@ -26,6 +26,30 @@
 
 using namespace quarn::rezwriter;
 
+namespace {
+
+// An archive of one entry NAME.TAG of `size` bytes that begin with `head`:
+// the archive's directory comes first, the entry's data last, its rest a
+// hole of the file (so a huge one costs no disk). The exit status.
+int writeSparseEntry(const char *path, const char *name, const char *tag, const std::string &head, std::int64_t size)
+{
+    RezImage image;
+    const std::int32_t dirAt = image.size();
+    image.appendFileEntry(0, static_cast<std::int32_t>(size), tagBytes(tag), name);
+    const std::int32_t dirSize = image.size() - dirAt;
+    const std::int32_t dataAt = image.size();
+    image.putInt32(static_cast<std::size_t>(dirAt) + 4, dataAt);
+    image.setRoot(dirAt, dirSize);
+    image.appendBytes(head);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(image.bytes().data(), static_cast<std::streamsize>(image.bytes().size()));
+    out.seekp(dataAt + size - 1);
+    out.put('\0');
+    return out ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     const auto usage = [] {
@@ -49,21 +73,8 @@ int main(int argc, char **argv)
         writeFile(argv[2], buildArchive(root));
         return 0;
     }
-    if (kind == "bigfile") {
-        const std::int64_t size = std::int64_t(count) << 20;
-        RezImage image;
-        const std::int32_t dirAt = image.size();
-        image.appendFileEntry(0, static_cast<std::int32_t>(size), tagBytes("DAT"), "big");
-        const std::int32_t dirSize = image.size() - dirAt;
-        const std::int32_t dataAt = image.size();
-        image.putInt32(static_cast<std::size_t>(dirAt) + 4, dataAt);
-        image.setRoot(dirAt, dirSize);
-        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        out.write(image.bytes().data(), static_cast<std::streamsize>(image.bytes().size()));
-        out.seekp(dataAt + size - 1);
-        out.put('\0');
-        return out ? 0 : 1;
-    }
+    if (kind == "bigfile")
+        return writeSparseEntry(argv[2], "big", "DAT", {}, std::int64_t(count) << 20);
     // The stack kinds: the root's directories, given the count.
     const auto numbered = [](const char *prefix, int i) { return prefix + std::to_string(i); };
     // COUNT directories, the i-th what `inside` makes of i.
@@ -109,24 +120,10 @@ int main(int argc, char **argv)
         writeFile(argv[2], buildArchive(DirLayout{"", {}, std::move(dirs)}));
         return 0;
     }
-    // The header and palette of the texture, then its size in pixels as a
-    // hole: the archive's directory comes first, its data last.
+    // The header and palette of the texture, then its pixels.
     const auto side = static_cast<std::uint16_t>(count);
     std::array<std::uint32_t, 256> palette{};
     palette[0] = 0x336699;
     const std::string head = makeDtx(side, side, palette, "");
-    const std::int64_t textureSize = std::int64_t(head.size()) + std::int64_t(side) * side;
-    RezImage image;
-    const std::int32_t dirAt = image.size();
-    image.appendFileEntry(0, static_cast<std::int32_t>(textureSize), tagBytes("DTX"), "huge");
-    const std::int32_t dirSize = image.size() - dirAt;
-    const std::int32_t dataAt = image.size();
-    image.putInt32(static_cast<std::size_t>(dirAt) + 4, dataAt);
-    image.setRoot(dirAt, dirSize);
-    image.appendBytes(head);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(image.bytes().data(), static_cast<std::streamsize>(image.bytes().size()));
-    out.seekp(dataAt + textureSize - 1);
-    out.put('\0');
-    return out ? 0 : 1;
+    return writeSparseEntry(argv[2], "huge", "DTX", head, std::int64_t(head.size()) + std::int64_t(side) * side);
 }
