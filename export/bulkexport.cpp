@@ -5,6 +5,7 @@
 #include "export/exportentry.h"
 #include "platform/ioerror.h"
 #include "platform/savefile.h"
+#include "platform/workerthreads.h"
 #include "preview/pngwriter.h"
 #include "preview/stoppablerows.h"
 #include "preview/texturereader.h"
@@ -124,36 +125,23 @@ public:
         : m_archives(archives)
         , m_replace(replace)
         , m_stop(stop)
+        , m_threads(count, [this] { return next(); })
     {
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-
-    ~PictureThreads()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_closing = true;
-            m_queue.clear();
-        }
-        m_wake.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
     }
 
     void add(std::size_t item, const EntryRecord &entry, Folder folder, std::string name)
     {
         {
-            std::lock_guard lock(m_lock);
+            std::lock_guard lock(m_threads.lock());
             m_queue.push_back({item, entry, std::move(folder), std::move(name)});
         }
-        m_wake.notify_one();
+        m_threads.wake();
     }
 
     // The outcomes so far; with `wait`, after at most a short wait for one.
     std::vector<PictureOutcome> take(bool wait)
     {
-        std::unique_lock lock(m_lock);
+        std::unique_lock lock(m_threads.lock());
         if (wait && m_done.empty())
             m_finished.wait_for(lock, std::chrono::milliseconds(50), [this] { return !m_done.empty(); });
         return std::exchange(m_done, {});
@@ -167,39 +155,31 @@ private:
         std::string name;
     };
 
-    void work()
+    WorkerThreads::Work next()
     {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
-                if (m_closing)
-                    return;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
+        if (m_queue.empty())
+            return {};
+        auto job = std::make_shared<Job>(std::move(m_queue.front()));
+        m_queue.pop_front();
+        return [this, job] {
             PictureOutcome outcome;
-            outcome.item = job.item;
-            writePicture(m_archives, job.entry, job.folder, job.name, m_replace, m_stop, outcome);
+            outcome.item = job->item;
+            writePicture(m_archives, job->entry, job->folder, job->name, m_replace, m_stop, outcome);
             {
-                std::lock_guard lock(m_lock);
+                std::lock_guard lock(m_threads.lock());
                 m_done.push_back(std::move(outcome));
             }
             m_finished.notify_one();
-        }
+        };
     }
 
     const ArchiveStack &m_archives;
     const bool m_replace;
     const std::atomic<bool> &m_stop;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
     std::condition_variable m_finished;
     std::deque<Job> m_queue;
     std::vector<PictureOutcome> m_done;
-    bool m_closing = false;
-    std::vector<std::thread> m_threads;
+    WorkerThreads m_threads; // last: it goes first, with the threads that use the rest
 };
 
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder)

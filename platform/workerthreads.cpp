@@ -1,0 +1,67 @@
+#include "platform/workerthreads.h"
+
+#include <csignal>
+#include <pthread.h>
+#include <utility>
+
+namespace quarn {
+
+WorkerThreads::WorkerThreads(int count, std::function<Work()> next, Signals signals)
+    : m_next(std::move(next))
+{
+    // A new thread keeps the mask of the one that made it.
+    sigset_t all, previous;
+    sigfillset(&all);
+    if (signals == Signals::Blocked)
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { run(); });
+    } catch (...) {
+        if (signals == Signals::Blocked)
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        close();
+        throw;
+    }
+    if (signals == Signals::Blocked)
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+WorkerThreads::~WorkerThreads()
+{
+    close();
+}
+
+void WorkerThreads::close()
+{
+    {
+        std::lock_guard locked(m_lock);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    for (std::thread &thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+}
+
+bool WorkerThreads::isClosing()
+{
+    std::lock_guard locked(m_lock);
+    return m_closing;
+}
+
+void WorkerThreads::run()
+{
+    for (;;) {
+        Work work;
+        {
+            std::unique_lock locked(m_lock);
+            m_wake.wait(locked, [&] { return m_closing || (work = m_next()) != nullptr; });
+            if (m_closing)
+                return;
+        }
+        work();
+    }
+}
+
+} // namespace quarn
