@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(quarn::ApplicationTitle);
@@ -18,17 +20,33 @@ int main(int argc, char **argv)
                                                 "in the order given, a later one's files replacing an earlier one's."),
                                  QStringLiteral("[ARCHIVE...]"));
 
-    // The window's application object needs a display, but --help and
-    // --version must answer without one (help2man runs them where there is
-    // none): for them the application object is a QCoreApplication. Qt's
-    // own options (-platform, ...) are known only to the window's object, so
-    // a command line with options unknown here goes on to it.
+    // Qt's own options, for the window's application object: known here so
+    // that every option is read before a display is opened.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char *withValue : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+                                  "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet"}) {
+        QCommandLineOption option(QString::fromLatin1(withValue), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *flag : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(flag));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    // The window's application object needs a display, but a wrong option,
+    // --help and --version must answer without one (help2man runs them where
+    // there is none): for them the application object is a QCoreApplication.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (parser.parse(arguments)
-        && (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
-            || parser.isSet(QStringLiteral("version")))) {
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "quarnrip: %s\nTry 'quarnrip --help'.\n", qPrintable(parser.errorText()));
+        return 64;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version"))) {
         QCoreApplication app(argc, argv);
         parser.process(app); // prints the answer and ends the program
         return 0;

@@ -255,4 +255,19 @@ TEST(CommandLineTest, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(run.status, 0) << c.options << ": " << run.err;
         EXPECT_TRUE(std::regex_match(run.out, c.output)) << c.options << ": " << run.out;
     }
+    // A wrong option is told in a line, with or without a display.
+    const struct {
+        const char *options;
+        const char *err;
+    } wrong[] = {
+        {"--version --vs", "quarnrip: Unknown option 'vs'.\nTry 'quarnrip --help'.\n"},
+        {"-platform", "quarnrip: Missing value after '-platform'.\nTry 'quarnrip --help'.\n"},
+    };
+    for (const auto &c : wrong)
+        for (const char *display : {"env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", "env QT_QPA_PLATFORM=offscreen"}) {
+            const ToolRun run = runTool(dir, std::string(display) + " " + shellQuoted(quarnrip) + " " + c.options);
+            EXPECT_EQ(run.status, 64) << display << " " << c.options;
+            EXPECT_EQ(run.err, c.err) << display << " " << c.options;
+            EXPECT_EQ(run.out, "") << display << " " << c.options;
+        }
 }
