@@ -260,7 +260,8 @@ void RipSession::finish(const BulkExport::Summary &summary)
 
 void RipSession::openFolder(const QString &folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        emit statusChanged(QStringLiteral("No file manager could be started to show ") + folder);
 }
 
 bool RipSession::stopToClose()

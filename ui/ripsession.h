@@ -84,7 +84,8 @@ private:
     // Asks what becomes of the files of the rip that are there already.
     void askExisting(int count, const QStringList &firstPaths);
     void finish(const BulkExport::Summary &summary);
-    static void openFolder(const QString &folder);
+    // Shows `folder` in the file manager; says so where none could be started.
+    void openFolder(const QString &folder);
 
     QWidget *m_window;
     BulkRipper *m_ripper = nullptr;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -553,6 +554,22 @@ TEST_F(BulkRipTest, AnEndedRipOffersToOpenItsFolder)
     EXPECT_TRUE(report.buttonTexts.contains("Open Folder")) << report.buttonTexts.join(", ").toStdString();
     EXPECT_EQ(opened.urls, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(dir.path() + "/"))}));
     EXPECT_TRUE(button->isVisible());
+}
+
+TEST_F(BulkRipTest, OpenFolderSaysSoWhereNoFileManagerStarts)
+{
+    // No handler of the program's own, and nothing on the search path to
+    // start one with.
+    TempDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(empty.path()));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    openThroughDialog(*window, archive);
+    QSignalSpy finished(window.get(), &MainWindow::bulkRipFinished);
+    window->ripDirectory(window->archives()->tree().root().child(0));
+    ASSERT_TRUE(finished.wait(10000));
+    window->findChild<QToolButton *>(QStringLiteral("OpenFolderButton"))->click();
+    EXPECT_EQ(window->statusText().toStdString(), "No file manager could be started to show " + dir.path() + "/textures/");
 }
 
 TEST_F(BulkRipTest, CancelStopsALongRipAndLeavesNoHalfFile)
