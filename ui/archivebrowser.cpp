@@ -98,8 +98,16 @@ ArchiveBrowser::~ArchiveBrowser()
     m_list->setModel(nullptr);
 }
 
-void ArchiveBrowser::setArchives(std::shared_ptr<const ArchiveStack> archives, const QStringList &paths)
+void ArchiveBrowser::setArchives(std::shared_ptr<const ArchiveStack> archives, const QStringList &paths,
+                                 bool keepPlace)
 {
+    // The selected directory's path, its steps folded as the stack compares them.
+    std::vector<std::string> place;
+    if (const DirectoryNode *node = keepPlace ? selectedNode() : nullptr)
+        for (; !node->isRoot(); node = node->parent()) {
+            place.emplace_back();
+            ArchiveStack::folderKey(place.back(), node->text());
+        }
     dropWaitingDirectory();
     m_archives = std::move(archives);
     m_browsed = std::make_shared<const BrowsedTree>(m_archives);
@@ -118,6 +126,30 @@ void ArchiveBrowser::setArchives(std::shared_ptr<const ArchiveStack> archives, c
     // Archives in load order merge a directory when it is first shown.
     m_treeModel->setTree(m_browsed, stack ? stackCaption(paths) : QString(),
                          stack ? absolute.join(QLatin1Char('\n')) : QString());
+    if (keepPlace)
+        selectPlace(place);
+}
+
+void ArchiveBrowser::selectPlace(const std::vector<std::string> &place)
+{
+    const DirectoryNode *node = &m_browsed->root();
+    std::string key;
+    for (auto step = place.rbegin(); step != place.rend() && node; ++step) {
+        const DirectoryNode *found = nullptr;
+        for (int i = 0; i < m_browsed->childCount(*node) && !found; ++i) {
+            ArchiveStack::folderKey(key, node->child(i)->text());
+            if (key == *step)
+                found = node->child(i);
+        }
+        node = found;
+    }
+    if (!node)
+        return;
+    for (const DirectoryNode *up = node->parent(); up; up = up->parent())
+        if (up->level() < MaxExpandedDepth)
+            m_tree->expand(m_treeModel->indexOf(up));
+    m_tree->selectionModel()->setCurrentIndex(m_treeModel->indexOf(node), QItemSelectionModel::ClearAndSelect);
+    m_tree->scrollTo(m_treeModel->indexOf(node));
 }
 
 void ArchiveBrowser::restoreSettings(const Settings &settings)

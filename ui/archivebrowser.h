@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QTimer;
 
@@ -40,8 +42,10 @@ public:
     FileListModel *listModel() const { return m_listModel; }
 
     // Shows `archives`, named by `paths` in load order: their tree, and an
-    // empty list. A directory still waiting to be listed is dropped.
-    void setArchives(std::shared_ptr<const ArchiveStack> archives, const QStringList &paths);
+    // empty list; with `keepPlace`, the directory of the selected one's path
+    // where they have one, selected and listed. A directory still waiting
+    // to be listed is dropped.
+    void setArchives(std::shared_ptr<const ArchiveStack> archives, const QStringList &paths, bool keepPlace = false);
     // Drops a directory still waiting to be listed.
     void dropWaitingDirectory();
     // The split and the list's columns, as the user left them.
@@ -78,6 +82,9 @@ signals:
     void listSelectionChanged();
 
 private:
+    // Selects the directory whose path has the folded steps of `place`
+    // (the deepest first), where there is one.
+    void selectPlace(const std::vector<std::string> &place);
     void listSelectedDirectory();
     void selectShownEntry();
     void selectCollapsedAncestor(const QModelIndex &collapsed);

@@ -3,6 +3,8 @@
 #include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
+#include "platform/paths.h"
+#include "ui/application.h"
 #include "ui/busycursor.h"
 #include "ui/filechooser.h"
 #include "ui/settings.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <vector>
 
 namespace quarn {
@@ -128,8 +131,29 @@ QString ArchiveSession::ask(const QString &title)
 
 ArchiveSession::Outcome ArchiveSession::open(const QStringList &paths)
 {
+    return show(paths, false);
+}
+
+ArchiveSession::Outcome ArchiveSession::show(const QStringList &paths, bool keepPlace)
+{
     if (paths.isEmpty())
         return {};
+    // A file stacked over itself would have every file of it replace itself.
+    std::vector<FileIdentity> files;
+    for (const QString &path : paths) {
+        const std::optional<FileIdentity> file = identityOf(QFile::encodeName(path).toStdString());
+        if (file && std::find(files.begin(), files.end(), *file) != files.end()) {
+            QMessageBox box(QMessageBox::Warning, ApplicationTitle,
+                            QStringLiteral("%1 is in the stack already: an archive is loaded once.").arg(path),
+                            QMessageBox::Ok, m_window);
+            box.setObjectName(QStringLiteral("SameArchiveMessage"));
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            return {};
+        }
+        if (file)
+            files.push_back(*file);
+    }
     Read read;
     {
         BusyCursor busy;
@@ -147,7 +171,7 @@ ArchiveSession::Outcome ArchiveSession::open(const QStringList &paths)
     }
     m_archives = std::move(read.archives);
     m_paths = paths;
-    emit changed();
+    emit changed(keepPlace);
     if (!read.damage) {
         Settings settings;
         settings.addRecentArchive(Settings::recentEntry(absolutePaths()));
@@ -168,7 +192,7 @@ ArchiveSession::Outcome ArchiveSession::remove(int index)
     if (paths.size() < 2 || index < 0 || index >= paths.size())
         return {};
     paths.removeAt(index);
-    return open(paths);
+    return show(paths, true);
 }
 
 ArchiveSession::Outcome ArchiveSession::openRecent(const QString &entry)

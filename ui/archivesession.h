@@ -65,12 +65,16 @@ public:
     static QStringList droppedArchives(const QMimeData *data);
 
 signals:
-    // Other archives are on show (said before open() returns).
-    void changed();
+    // Other archives are on show (said before open() returns); with
+    // `keepPlace`, some of those that were (Remove Archive), so that the
+    // directory shown may stay.
+    void changed(bool keepPlace);
     // A sentence for the status line.
     void told(const QString &text);
 
 private:
+    Outcome show(const QStringList &paths, bool keepPlace);
+
     QWidget *m_window;
     std::shared_ptr<const ArchiveStack> m_archives;
     QStringList m_paths;

@@ -251,10 +251,10 @@ void MainWindow::change(const std::function<ArchiveSession::Outcome()> &open)
         showErrorReport(outcome.damage); // what was read of it is on show
 }
 
-void MainWindow::showArchives()
+void MainWindow::showArchives(bool keepPlace)
 {
     // Nothing of the archives that were open stays on show.
-    m_browser->setArchives(m_session->archives(), m_session->paths());
+    m_browser->setArchives(m_session->archives(), m_session->paths(), keepPlace);
     m_preview->hide();
     if (m_find)
         m_find->setArchives(m_session->archives());

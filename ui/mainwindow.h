@@ -100,7 +100,7 @@ private:
     void open(const QString &title, bool onTop);
     // Changes the archives on show as `open` does, and tells what it did.
     void change(const std::function<ArchiveSession::Outcome()> &open);
-    void showArchives();
+    void showArchives(bool keepPlace);
     void updateActions();
     void setStatusText(const QString &text);
     void ripSelectedEntry();

@@ -6,6 +6,7 @@
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/directorymodel.h"
+#include "ui/filechooser.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/previewwindow.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -179,6 +182,37 @@ TEST_F(StackWindowTest, RipsAndPreviewsReadEachFileFromItsOwnArchive)
     EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "mod door");
 }
 
+TEST_F(StackWindowTest, AnArchiveIsStackedOnceHoweverItIsNamed)
+{
+    window->openArchive(QString::fromStdString(base));
+    const std::string link = dir.file("again.rez");
+    fs::create_symlink(base, link);
+    const struct {
+        const char *name;
+        std::function<void()> ask;
+        std::string named;
+    } cases[] = {
+        {"added on top",
+         [&] {
+             FileChooser::answerNextWith([&](QFileDialog &) { return QString::fromStdString(link); });
+             window->findChild<QAction *>(QStringLiteral("AddArchiveAction"))->trigger();
+         },
+         link},
+        {"named twice on the command line",
+         [&] { window->openArchives({QString::fromStdString(patch), QString::fromStdString(patch)}); }, patch},
+    };
+    for (const auto &c : cases) {
+        ShownBox shown;
+        dismissNextMessageBox(shown);
+        c.ask();
+        EXPECT_EQ(shown.objectName, "SameArchiveMessage") << c.name;
+        EXPECT_EQ(shown.text.toStdString(), c.named + " is in the stack already: an archive is loaded once.") << c.name;
+        ASSERT_NE(window->archives(), nullptr);
+        EXPECT_EQ(window->archives()->count(), 1) << c.name;
+        EXPECT_EQ(window->archives()->base().path(), base) << c.name;
+    }
+}
+
 TEST_F(StackWindowTest, ArchivesAreAddedRemovedDroppedAndRemembered)
 {
     window->openArchive(QString::fromStdString(base));
@@ -188,12 +222,17 @@ TEST_F(StackWindowTest, ArchivesAreAddedRemovedDroppedAndRemembered)
     EXPECT_FALSE(removeMenu->menuAction()->isEnabled());
     window->openArchives({QString::fromStdString(base), QString::fromStdString(patch), QString::fromStdString(mod)});
     ASSERT_TRUE(removeMenu->menuAction()->isEnabled());
+    ASSERT_TRUE(listDirectory(*window, folder("sounds")));
     emit removeMenu->aboutToShow();
     ASSERT_EQ(removeMenu->actions().size(), 3);
     EXPECT_EQ(removeMenu->actions()[1]->text(), QString::fromStdString(patch));
     removeMenu->actions()[1]->trigger();
     ASSERT_EQ(window->archives()->count(), 2);
     EXPECT_EQ(window->archives()->archive(1).path(), mod);
+    // The directory shown is still there: it stays selected, and is listed.
+    ASSERT_NE(window->selectedNode(), nullptr);
+    EXPECT_EQ(window->selectedNode(), folder("sounds"));
+    EXPECT_TRUE(waitFor([&] { return c.listModel->entries() == &folder("sounds")->entries(); }));
 
     // Several files dropped are stacked in the order of their names.
     QMimeData files;
