@@ -42,6 +42,10 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     removeArchive = new QMenu(QStringLiteral("Remove Archive"), window);
     removeArchive->setObjectName(QStringLiteral("RemoveArchiveMenu"));
     removeArchive->menuAction()->setObjectName(QStringLiteral("RemoveArchiveAction"));
+    reload = namedAction(this, "ReloadAction", QStringLiteral("Reload"));
+    reload->setShortcut(QKeySequence(Qt::Key_F5));
+    reload->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(reload);
     open = namedAction(this, "OpenAction", QStringLiteral("Open..."));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open->setShortcutContext(Qt::ApplicationShortcut);
@@ -57,7 +61,7 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     m_treeMenu->addSeparator();
     m_treeMenu->addActions({find, findInDirectory});
     m_treeMenu->addSeparator();
-    m_treeMenu->addActions({addArchive, removeArchive->menuAction()});
+    m_treeMenu->addActions({addArchive, removeArchive->menuAction(), reload});
     m_listMenu = new QMenu(window);
     m_listMenu->setObjectName(QStringLiteral("ListMenu"));
     m_listMenu->addActions({ripEntry, savePicture});
@@ -66,7 +70,7 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     // Holding the open button down, or right-clicking it, offers the
     // archives opened last, after what can be done to those on show.
     recent = new RecentMenu([this] { return !m_state().ripping; }, window);
-    recent->setLeadingActions({addArchive, removeArchive->menuAction()});
+    recent->setLeadingActions({addArchive, removeArchive->menuAction(), reload});
 }
 
 void ActionSet::update()
@@ -82,6 +86,7 @@ void ActionSet::update()
     // Once there is something to add to; taking one out leaves one at least.
     addArchive->setEnabled(state.hasArchives && !state.ripping);
     removeArchive->menuAction()->setEnabled(state.stacked && !state.ripping);
+    reload->setEnabled(state.hasArchives && !state.ripping);
 }
 
 void ActionSet::execTreeMenu(const QPoint &globalPos, const DirectoryNode *under)

@@ -45,6 +45,7 @@ public:
     QAction *findInDirectory; // the directory a tree menu was opened on
     QAction *addArchive;
     QMenu *removeArchive; // one item for each archive on show, as it shows
+    QAction *reload;      // F5: the archives on show read again
     QAction *open;
     QAction *quit;
     RecentMenu *recent;

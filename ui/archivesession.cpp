@@ -195,6 +195,11 @@ ArchiveSession::Outcome ArchiveSession::remove(int index)
     return show(paths, true);
 }
 
+ArchiveSession::Outcome ArchiveSession::reload()
+{
+    return m_archives ? show(absolutePaths(), true) : Outcome{};
+}
+
 ArchiveSession::Outcome ArchiveSession::openRecent(const QString &entry)
 {
     const QStringList paths = Settings::pathsOf(entry);

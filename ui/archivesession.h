@@ -56,6 +56,9 @@ public:
     // The archives on show but the one at `index` of their order; nothing
     // for the last one left.
     Outcome remove(int index);
+    // The archives on show read again, as they are on disk now (after a
+    // game update, say), the directory shown kept where it still is.
+    Outcome reload();
     // The archives of an entry of the recent list; one that is gone is
     // told and dropped from the list.
     Outcome openRecent(const QString &entry);

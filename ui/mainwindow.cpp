@@ -148,6 +148,7 @@ void MainWindow::connectCommands()
     connect(m_actions, &ActionSet::removeRequested, this, [this](int index) {
         runCommand([&] { change([&] { return m_session->remove(index); }); });
     });
+    connect(a.reload, &QAction::triggered, this, asCommand([this] { change([this] { return m_session->reload(); }); }));
     connect(a.recent, &RecentMenu::openRequested, this, [this](const QString &entry) {
         runCommand([&] { change([&] { return m_session->openRecent(entry); }); });
     });

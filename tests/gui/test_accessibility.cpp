@@ -108,7 +108,7 @@ TEST_F(AccessibilityTest, MenuItemsKeepTheirMenuWhenItIsShownAgain)
         QStringList items;
     } menus[] = {
         {"TreeMenu", [&] { rightClick(c.tree, texturesRow); }, {"Rip Directory", "Rip Whole Archive", "Find in Archive...", "Find in This Directory...", "Add Archive...",
-          "Remove Archive"}},
+          "Remove Archive", "Reload"}},
         {"ListMenu", [&] { rightClick(c.list, c.listModel->index(0, 0)); }, {"Rip It!", "Save Picture as PNG..."}},
         {"PreviewMenu",
          [&] {

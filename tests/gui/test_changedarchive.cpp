@@ -124,3 +124,29 @@ TEST(ChangedArchiveTest, EveryReaderOfEntryBytesRefusesAndWritesNothing)
         EXPECT_EQ(filesUnder(dir.path()), c.removed ? std::vector<std::string>{} : std::vector<std::string>{archive});
     }
 }
+
+TEST(ChangedArchiveTest, ReloadReadsTheArchiveAgainAndKeepsTheDirectoryShown)
+{
+    TempDir dir;
+    const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(layout("RIFF door, first")));
+    MainWindow window;
+    ASSERT_TRUE(showActive(&window));
+    const Controls controls = controlsOf(window);
+    window.openArchive(QString::fromStdString(archive));
+    ASSERT_TRUE(listDirectory(window, window.archives()->tree().root().child(0)));
+    // A game update: the archive replaced, with a file more in the folder shown.
+    const DirLayout updated{"", {}, {DirLayout{"textures", {{"sky", "DTX", texture()}, {"door", "WAV", "RIFF door, new"},
+                                                            {"rain", "WAV", "RIFF rain"}}, {}}}};
+    fs::rename(dir.write("new.rez", rezwriter::buildArchive(updated)), archive);
+    ASSERT_TRUE(previewRow(window, Sky));
+    EXPECT_EQ(window.statusText(), Changed);
+
+    controls.tree->setFocus();
+    QTest::keyClick(controls.tree, Qt::Key_F5);
+    ASSERT_TRUE(waitFor([&] { return window.archives()->tree().root().child(0)->entries().count() == 3; }));
+    const DirectoryNode *textures = window.archives()->tree().root().child(0);
+    EXPECT_EQ(window.selectedNode(), textures);
+    EXPECT_TRUE(waitFor([&] { return controls.listModel->rowCount() == 3; }));
+    EXPECT_TRUE(previewRow(window, Sky));
+    EXPECT_TRUE(controls.preview->isVisible());
+}

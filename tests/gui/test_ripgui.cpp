@@ -339,7 +339,8 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     rightClick(c.tree, QModelIndex());
     EXPECT_EQ(shown.objectName, "TreeMenu");
     EXPECT_EQ(shown.disabled, QStringList({"RipDirectoryAction", "RipArchiveAction", "FindInArchiveAction",
-                                           "FindInDirectoryAction", "AddArchiveAction", "RemoveArchiveAction"}));
+                                           "FindInDirectoryAction", "AddArchiveAction", "RemoveArchiveAction",
+                                           "ReloadAction"}));
 
     openThroughDialog(*window, archive);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
@@ -350,7 +351,7 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     answerNextMenu(QStringLiteral("RipDirectoryAction"), shown);
     rightClick(c.tree, indexOf({0}));
     EXPECT_EQ(shown.enabled, QStringList({"RipDirectoryAction", "RipArchiveAction", "", "FindInArchiveAction",
-                                          "FindInDirectoryAction", "", "AddArchiveAction"}));
+                                          "FindInDirectoryAction", "", "AddArchiveAction", "ReloadAction"}));
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(filesUnder(dir.file("textures")),
               (std::vector<std::string>{dir.file("textures/sky.DTX"), dir.file("textures/walls"),
