@@ -54,18 +54,21 @@ void FindResultsModel::setArchives(std::shared_ptr<const ArchiveStack> archives)
     m_index.reset();
     m_numbers.reset();
     m_shadowed.reset();
+    m_scope = nullptr;
     m_awaited.clear();
     endResetModel();
 }
 
 void FindResultsModel::setResults(std::shared_ptr<const FileIndex> index,
                                   std::shared_ptr<const std::vector<std::uint32_t>> numbers,
-                                  std::shared_ptr<const std::vector<std::uint32_t>> shadowed)
+                                  std::shared_ptr<const std::vector<std::uint32_t>> shadowed,
+                                  const DirectoryNode *scope)
 {
     beginResetModel();
     m_index = std::move(index);
     m_numbers = std::move(numbers);
     m_shadowed = m_archives ? std::move(shadowed) : nullptr;
+    m_scope = m_index ? scope : nullptr;
     m_awaited.clear();
     endResetModel();
 }

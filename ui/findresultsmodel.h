@@ -38,13 +38,21 @@ public:
     // The stack the rows come from (null: none), which names their
     // archives. Empties the rows.
     void setArchives(std::shared_ptr<const ArchiveStack> archives);
-    // Replaces every row in one reset: the files found, then the shadowed
-    // versions (numbers into the stack's shadowed()).
+    bool hasArchives() const { return m_archives != nullptr; }
+    // Replaces every row in one reset: the files found in `scope` and below
+    // it (null: the whole archive), then the shadowed versions (numbers
+    // into the stack's shadowed(); null: none were asked for).
     void setResults(std::shared_ptr<const FileIndex> index, std::shared_ptr<const std::vector<std::uint32_t>> numbers,
-                    std::shared_ptr<const std::vector<std::uint32_t>> shadowed = nullptr);
+                    std::shared_ptr<const std::vector<std::uint32_t>> shadowed = nullptr,
+                    const DirectoryNode *scope = nullptr);
     const FileIndex *fileIndex() const { return m_index.get(); }
+    const DirectoryNode *scope() const { return m_scope; }
+    // The files of the scope, found or not.
+    int scopeFileCount() const { return m_index ? m_index->fileCount(m_scope) : 0; }
     // The rows before the shadowed versions: those of files in the tree.
     int fileRowCount() const { return m_numbers ? static_cast<int>(m_numbers->size()) : 0; }
+    // Whether the shadowed versions were asked for, found or not.
+    bool listsShadowed() const { return m_shadowed != nullptr; }
     int shadowedRowCount() const { return m_shadowed ? static_cast<int>(m_shadowed->size()) : 0; }
     EntryRef entryAt(int row) const { return m_index->at(numberAt(row)); }
     std::uint32_t numberAt(int row) const { return (*m_numbers)[static_cast<std::size_t>(row)]; }
@@ -76,6 +84,7 @@ private:
     std::shared_ptr<const FileIndex> m_index;
     std::shared_ptr<const std::vector<std::uint32_t>> m_numbers; // shared with the worker, for its next find
     std::shared_ptr<const std::vector<std::uint32_t>> m_shadowed;
+    const DirectoryNode *m_scope = nullptr;
     ThumbnailCache *m_thumbnails;
     mutable QHash<std::uint32_t, int> m_awaited; // rows whose thumbnails are being made
     DragSource m_dragSource;

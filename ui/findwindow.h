@@ -9,21 +9,17 @@
 #include <memory>
 #include <vector>
 
-class QAbstractItemView;
 class QAction;
-class QLineEdit;
-class QListView;
 class QMenu;
-class QStackedWidget;
-class QTimer;
-class QToolBar;
-class QTableView;
 
 namespace quarn {
 
-class FindResultsModel;
-class FindWorker;
 class ArchiveStack;
+class FindQueryEdit;
+class FindResultsModel;
+class FindResultsPane;
+class FindSelection;
+class FindWorker;
 class Settings;
 class SoundMenuItems;
 class SoundPlayer;
@@ -56,7 +52,7 @@ public:
     void setRipping(bool ripping);
     // What plays the results' sounds (Space, the menu's Play and Stop);
     // without it none plays.
-    void setPlayer(SoundPlayer *player) { m_player = player; }
+    void setPlayer(SoundPlayer *player);
 
     // The count and selection line.
     QString statusText() const;
@@ -68,7 +64,7 @@ public:
     void restoreSettings(const Settings &settings);
     void saveSettings(Settings &settings) const;
     // A find asked for has not been shown yet.
-    bool isFinding() const { return m_ticket != m_shownTicket; }
+    bool isFinding() const;
 
 signals:
     // Show in Tree: the main window shows the entry where it stands.
@@ -78,56 +74,29 @@ signals:
     void ripRequested(const std::vector<quarn::EntryRef> &entries, quarn::BulkPlan::Pictures pictures);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void createControls();
+    void createActions();
     void createLayout();
+    void connectControls();
     void updateActions();
-    void runQuery();
-    void showFound(std::uint64_t ticket, std::shared_ptr<const FileIndex> index,
-                   std::shared_ptr<const std::vector<std::uint32_t>> numbers,
-                   std::shared_ptr<const std::vector<std::uint32_t>> shadowed);
-    // Whether the results list shadowed versions: asked, of several archives.
-    bool showsShadowed() const;
-    // The selected rows that are files of the tree, as runs.
-    std::vector<std::pair<int, int>> selectedFileRows() const;
-    void countSelection();
     void showStatus();
-    void sortBy(FileIndex::Order order);
-    void showThumbnails(bool on);
-    // Gives the thumbnail grid the results, or takes them away.
-    void showGridResults(bool shown);
+    void runQuery();
     void showSelectedInTree();
     void ripSelected(BulkPlan::Pictures pictures);
-    std::vector<EntryRef> selectedEntries() const;
-    const EntryRecord *currentEntry() const;
     void playCurrent(bool fromStart);
-    QAbstractItemView *shownView() const;
-    bool filterQueryKey(QEvent *event);
-    bool filterResultsKey(QAbstractItemView *view, QEvent *event);
     void showMenu(const QPoint &globalPos);
 
     std::shared_ptr<const ArchiveStack> m_archives;
     std::shared_ptr<const FileIndex> m_index; // made once per archive, when first needed
     const DirectoryNode *m_scope = nullptr;
     FileIndex::Order m_order;
-    std::uint64_t m_ticket = 0;      // of the find asked for last
-    std::uint64_t m_shownTicket = 0; // of the find on show
     bool m_ripping = false;
-    struct Selection {
-        int files = 0;
-        std::int64_t bytes = 0;
-        int textures = 0;
-    } m_selection;
 
-    QToolBar *m_toolBar;
-    QLineEdit *m_query;
-    QStackedWidget *m_views;
-    QTableView *m_rows;
-    QListView *m_grid;
+    FindQueryEdit *m_query;
+    FindResultsPane *m_results;
     StatusLabel *m_status;
     QMenu *m_menu; // made once: its items stay valid for assistive technology
     QAction *m_viewSeparator; // in the menu, before Thumbnails
@@ -138,10 +107,9 @@ private:
     QAction *m_showInTreeAction;
     QAction *m_thumbnailsAction;
     QAction *m_shadowedAction; // in the menu and on show only with several archives
-    QAction *m_findAction;
-    QTimer *m_selectionTimer;
     ThumbnailCache *m_thumbnails;
     FindResultsModel *m_model;
+    FindSelection *m_selection;
     FindWorker *m_worker;
 };
 

@@ -23,17 +23,32 @@ FindWorker::~FindWorker()
     m_thread.join();
 }
 
-std::uint64_t FindWorker::find(Request request)
+void FindWorker::find(Request request)
 {
-    std::uint64_t ticket;
     {
         std::lock_guard lock(m_lock);
         m_pending = std::move(request);
-        ticket = ++m_tickets;
+        m_asked = ++m_tickets;
         m_cancel = true; // whatever runs now is superseded
     }
     m_wake.notify_one();
-    return ticket;
+}
+
+void FindWorker::drop()
+{
+    std::lock_guard lock(m_lock);
+    m_pending.reset();
+    // What runs now ends under a number that is no longer the latest.
+    m_asked = m_told = ++m_tickets;
+    m_cancel = true;
+}
+
+bool FindWorker::tell(std::uint64_t ticket)
+{
+    if (ticket != m_asked)
+        return false;
+    m_told = ticket;
+    return true;
 }
 
 void FindWorker::work()
@@ -68,7 +83,11 @@ void FindWorker::work()
         } catch (const std::exception &error) {
             // This find ends; the next keystroke tries again.
             QMetaObject::invokeMethod(
-                this, [this, ticket, message = QString::fromLocal8Bit(error.what())] { emit failed(ticket, message); },
+                this,
+                [this, ticket, message = QString::fromLocal8Bit(error.what())] {
+                    if (tell(ticket))
+                        emit failed(message);
+                },
                 Qt::QueuedConnection);
             continue;
         }
@@ -79,8 +98,10 @@ void FindWorker::work()
         auto versions = shadowed ? std::make_shared<const std::vector<std::uint32_t>>(std::move(*shadowed)) : nullptr;
         QMetaObject::invokeMethod(
             this,
-            [this, ticket, index = request.index, found = lastFound, versions = std::move(versions)] {
-                emit this->found(ticket, index, found, versions);
+            [this, ticket, index = request.index, found = lastFound, versions = std::move(versions),
+             scope = request.scope] {
+                if (tell(ticket))
+                    emit this->found(index, found, versions, scope);
             },
             Qt::QueuedConnection);
     }
