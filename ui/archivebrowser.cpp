@@ -3,6 +3,7 @@
 #include "archive/archivestack.h"
 #include "archive/browsedtree.h"
 #include "archive/directorytree.h"
+#include "archive/shadowindex.h"
 #include "ui/application.h"
 #include "ui/directorymodel.h"
 #include "ui/directoryview.h"
@@ -10,7 +11,6 @@
 #include "ui/filelistmodel.h"
 #include "ui/filelistview.h"
 #include "ui/settings.h"
-#include "ui/shadowindex.h"
 #include "ui/uitext.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/entryrecord.h"
-#include "find/entryref.h"
+#include "archive/entryref.h"
 
 #include <QSplitter>
 

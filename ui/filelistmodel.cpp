@@ -1,7 +1,7 @@
 #include "ui/filelistmodel.h"
 
+#include "archive/shadowindex.h"
 #include "platform/codepage.h"
-#include "ui/shadowindex.h"
 #include "ui/uitext.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "find/entryref.h"
+#include "archive/entryref.h"
 #include "find/fileindex.h"
 
 #include <QAbstractTableModel>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "archive/entryref.h"
 #include "export/bulkplan.h"
-#include "find/entryref.h"
 #include "find/fileindex.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ui/shadowindex.h"
+#include "archive/shadowindex.h"
 
 #include "archive/archivestack.h"
 #include "archive/directorytree.h"
