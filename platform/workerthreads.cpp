@@ -6,24 +6,24 @@
 
 namespace quarn {
 
-WorkerThreads::WorkerThreads(int count, std::function<Work()> next, Signals signals)
+WorkerThreads::WorkerThreads(int count, std::function<Work()> next, Signals handling)
     : m_next(std::move(next))
 {
     // A new thread keeps the mask of the one that made it.
     sigset_t all, previous;
     sigfillset(&all);
-    if (signals == Signals::Blocked)
+    if (handling == Signals::Blocked)
         pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
         for (int i = 0; i < count; ++i)
             m_threads.emplace_back([this] { run(); });
     } catch (...) {
-        if (signals == Signals::Blocked)
+        if (handling == Signals::Blocked)
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         close();
         throw;
     }
-    if (signals == Signals::Blocked)
+    if (handling == Signals::Blocked)
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -23,7 +23,7 @@ public:
     // that ends on a signal wants it on its own thread.
     enum class Signals { Taken, Blocked };
 
-    WorkerThreads(int count, std::function<Work()> next, Signals signals = Signals::Taken);
+    WorkerThreads(int count, std::function<Work()> next, Signals handling = Signals::Taken);
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads &) = delete;
     WorkerThreads &operator=(const WorkerThreads &) = delete;

@@ -2,41 +2,40 @@
 
 #include "find/pathpattern.h"
 #include "find/shadowedfind.h"
+#include "platform/workerthreads.h"
 
 namespace quarn {
 
 FindWorker::FindWorker(QObject *parent)
     : QObject(parent)
-    , m_thread([this] { work(); })
+    , m_thread(std::make_unique<WorkerThreads>(1, [this] { return next(); }))
 {
 }
 
 FindWorker::~FindWorker()
 {
     {
-        std::lock_guard lock(m_lock);
-        m_closing = true;
+        std::lock_guard lock(m_thread->lock());
         m_pending.reset();
     }
-    m_cancel = true;
-    m_wake.notify_all();
-    m_thread.join();
+    m_cancel = true; // the find in hand ends at once
+    m_thread->close();
 }
 
 void FindWorker::find(Request request)
 {
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_thread->lock());
         m_pending = std::move(request);
         m_asked = ++m_tickets;
         m_cancel = true; // whatever runs now is superseded
     }
-    m_wake.notify_one();
+    m_thread->wake();
 }
 
 void FindWorker::drop()
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_thread->lock());
     m_pending.reset();
     // What runs now ends under a number that is no longer the latest.
     m_asked = m_told = ++m_tickets;
@@ -51,60 +50,53 @@ bool FindWorker::tell(std::uint64_t ticket)
     return true;
 }
 
-void FindWorker::work()
+std::function<void()> FindWorker::next()
 {
-    // The last find told, for the next to look among.
-    Request last;
-    std::shared_ptr<const std::vector<std::uint32_t>> lastFound;
-    for (;;) {
-        Request request;
-        std::uint64_t ticket = 0;
-        {
-            std::unique_lock lock(m_lock);
-            m_wake.wait(lock, [this] { return m_closing || m_pending; });
-            if (m_closing)
-                return;
-            request = std::move(*m_pending);
-            m_pending.reset();
-            ticket = m_tickets;
-            m_cancel = false;
-        }
-        const bool narrows = lastFound && last.index == request.index && last.scope == request.scope
-                             && last.order.key == request.order.key && last.order.descending == request.order.descending
-                             && PathPattern::queryNarrows(last.query, request.query);
-        std::optional<std::vector<std::uint32_t>> numbers;
-        std::optional<std::vector<std::uint32_t>> shadowed;
-        try {
-            const PathPattern pattern = PathPattern::fromQuery(request.query);
-            numbers = request.index->find(pattern, request.scope, request.order, &m_cancel,
-                                          narrows ? lastFound.get() : nullptr);
-            if (numbers && request.shadowedOf)
-                shadowed = findShadowed(*request.shadowedOf, pattern, request.scope, request.order, &m_cancel);
-        } catch (const std::exception &error) {
-            // This find ends; the next keystroke tries again.
-            QMetaObject::invokeMethod(
-                this,
-                [this, ticket, message = QString::fromLocal8Bit(error.what())] {
-                    if (tell(ticket))
-                        emit failed(message);
-                },
-                Qt::QueuedConnection);
-            continue;
-        }
-        if (!numbers || (request.shadowedOf && !shadowed))
-            continue;
-        last = request;
-        lastFound = std::make_shared<const std::vector<std::uint32_t>>(std::move(*numbers));
-        auto versions = shadowed ? std::make_shared<const std::vector<std::uint32_t>>(std::move(*shadowed)) : nullptr;
+    if (!m_pending)
+        return {};
+    auto request = std::make_shared<Request>(std::move(*m_pending));
+    m_pending.reset();
+    m_cancel = false;
+    return [this, request, ticket = m_tickets] { run(*request, ticket); };
+}
+
+void FindWorker::run(const Request &request, std::uint64_t ticket)
+{
+    const bool narrows = m_lastFound && m_last.index == request.index && m_last.scope == request.scope
+                         && m_last.order.key == request.order.key && m_last.order.descending == request.order.descending
+                         && PathPattern::queryNarrows(m_last.query, request.query);
+    std::optional<std::vector<std::uint32_t>> numbers;
+    std::optional<std::vector<std::uint32_t>> shadowed;
+    try {
+        const PathPattern pattern = PathPattern::fromQuery(request.query);
+        numbers = request.index->find(pattern, request.scope, request.order, &m_cancel,
+                                      narrows ? m_lastFound.get() : nullptr);
+        if (numbers && request.shadowedOf)
+            shadowed = findShadowed(*request.shadowedOf, pattern, request.scope, request.order, &m_cancel);
+    } catch (const std::exception &error) {
+        // This find ends; the next keystroke tries again.
         QMetaObject::invokeMethod(
             this,
-            [this, ticket, index = request.index, found = lastFound, versions = std::move(versions),
-             scope = request.scope] {
+            [this, ticket, message = QString::fromLocal8Bit(error.what())] {
                 if (tell(ticket))
-                    emit this->found(index, found, versions, scope);
+                    emit failed(message);
             },
             Qt::QueuedConnection);
+        return;
     }
+    if (!numbers || (request.shadowedOf && !shadowed))
+        return;
+    m_last = request;
+    m_lastFound = std::make_shared<const std::vector<std::uint32_t>>(std::move(*numbers));
+    auto versions = shadowed ? std::make_shared<const std::vector<std::uint32_t>>(std::move(*shadowed)) : nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, index = request.index, found = m_lastFound, versions = std::move(versions),
+         scope = request.scope] {
+            if (tell(ticket))
+                emit this->found(index, found, versions, scope);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace quarn

@@ -5,18 +5,17 @@
 #include <QObject>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quarn {
 
 class ArchiveStack;
+class WorkerThreads;
 
 // Runs the Find window's finds on a thread of its own. Only the latest find
 // asked for counts: one still running when the next is asked for is
@@ -56,20 +55,22 @@ signals:
     void failed(const QString &message);
 
 private:
-    void work();
+    // The latest find asked for, to run; under the thread's lock.
+    std::function<void()> next();
+    void run(const Request &request, std::uint64_t ticket);
     // In the owner's thread: whether `ticket` is the latest, which is then told.
     bool tell(std::uint64_t ticket);
 
-    std::mutex m_lock;
-    std::condition_variable m_wake;
     std::optional<Request> m_pending;
     std::uint64_t m_tickets = 0; // the number of the latest find asked for, or dropped
     std::atomic<bool> m_cancel = false;
-    bool m_closing = false;
-    std::thread m_thread;
+    // The thread's alone: the last find told, for the next to look among.
+    Request m_last;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_lastFound;
     // The owner's thread's alone: the latest ticket handed out, and the last told.
     std::uint64_t m_asked = 0;
     std::uint64_t m_told = 0;
+    std::unique_ptr<WorkerThreads> m_thread; // last: it goes first, with the thread that uses the rest
 };
 
 } // namespace quarn

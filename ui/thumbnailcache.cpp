@@ -2,6 +2,7 @@
 
 #include "archive/archivestack.h"
 #include "platform/ioerror.h"
+#include "platform/workerthreads.h"
 #include "preview/picturescaler.h"
 #include "preview/texturereader.h"
 #include "ui/application.h"
@@ -23,24 +24,15 @@ constexpr int CachedKilobytes = 40 * 1024;
 ThumbnailCache::ThumbnailCache(QObject *parent)
     : QObject(parent)
     , m_images(CachedKilobytes)
-    , m_thread([this] { work(); })
+    , m_threads(std::make_unique<WorkerThreads>(1, [this] { return next(); }))
 {
 }
 
-ThumbnailCache::~ThumbnailCache()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_closing = true;
-        m_queue.clear();
-    }
-    m_wake.notify_all();
-    m_thread.join();
-}
+ThumbnailCache::~ThumbnailCache() = default;
 
 void ThumbnailCache::setArchives(std::shared_ptr<const ArchiveStack> archives)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_threads->lock());
     m_archives = std::move(archives);
     ++m_generation;
     m_queue.clear();
@@ -53,7 +45,7 @@ QImage ThumbnailCache::thumbnail(std::uint32_t key, const EntryRecord &entry)
     if (const QImage *image = m_images.object(key))
         return *image;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_threads->lock());
         if (m_making.contains(key))
             return {};
         const auto queued = std::find_if(m_queue.begin(), m_queue.end(), [key](const Job &job) { return job.key == key; });
@@ -63,32 +55,23 @@ QImage ThumbnailCache::thumbnail(std::uint32_t key, const EntryRecord &entry)
         if (m_queue.size() > MostQueued)
             m_queue.pop_back();
     }
-    m_wake.notify_one();
+    m_threads->wake();
     return {};
 }
 
-void ThumbnailCache::work()
+std::function<void()> ThumbnailCache::next()
 {
-    for (;;) {
-        Job job;
-        std::shared_ptr<const ArchiveStack> archives;
-        std::uint64_t generation = 0;
-        {
-            std::unique_lock lock(m_lock);
-            m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
-            if (m_closing)
-                return;
-            job = m_queue.front();
-            m_queue.pop_front();
-            m_making.insert(job.key);
-            archives = m_archives;
-            generation = m_generation;
-        }
+    if (m_queue.empty())
+        return {};
+    const Job job = m_queue.front();
+    m_queue.pop_front();
+    m_making.insert(job.key);
+    return [this, job, archives = m_archives, generation = m_generation] {
         QImage image;
         QString problem;
         try {
             if (!archives)
-                continue;
+                return;
             TextureReader rows = TextureReader::fromArchive(archives->archiveOf(job.entry), job.entry);
             const RgbImage small = scaledToFit(rows, Size);
             image = QImage(small.width, small.height, QImage::Format_RGB888);
@@ -107,13 +90,13 @@ void ThumbnailCache::work()
         QMetaObject::invokeMethod(
             this, [this, generation, key = job.key, image, problem] { store(generation, key, image, problem); },
             Qt::QueuedConnection);
-    }
+    };
 }
 
 void ThumbnailCache::store(std::uint64_t generation, std::uint32_t key, const QImage &image, const QString &problem)
 {
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_threads->lock());
         if (generation != m_generation)
             return;
         m_making.erase(key);

@@ -6,17 +6,16 @@
 #include <QImage>
 #include <QObject>
 
-#include <condition_variable>
-#include <memory>
 #include <cstdint>
 #include <deque>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <unordered_set>
-#include <thread>
 
 namespace quarn {
 
 class ArchiveStack;
+class WorkerThreads;
 
 // Thumbnails of an archive's DTX textures, at most Size x Size pixels with
 // their aspect kept, decoded on a thread of their own and kept for the
@@ -51,18 +50,16 @@ private:
         std::uint32_t key;
         EntryRecord entry;
     };
-    void work();
+    // The next thumbnail to make, under the threads' lock.
+    std::function<void()> next();
     void store(std::uint64_t generation, std::uint32_t key, const QImage &image, const QString &problem);
 
     QCache<std::uint32_t, QImage> m_images; // a null image: tried, and it is none
-    std::mutex m_lock;
-    std::condition_variable m_wake;
     std::deque<Job> m_queue; // the next first
     std::unordered_set<std::uint32_t> m_making; // in the worker's hands, or made and on their way
     std::shared_ptr<const ArchiveStack> m_archives;
     std::uint64_t m_generation = 0; // of the archive; results of an earlier one are dropped
-    bool m_closing = false;
-    std::thread m_thread;
+    std::unique_ptr<WorkerThreads> m_threads; // last: it goes first, with the thread that uses the rest
 };
 
 } // namespace quarn
