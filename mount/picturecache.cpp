@@ -3,14 +3,14 @@
 #include "mount/archivefile.h"
 #include "mount/picturefile.h"
 #include "platform/binaryfile.h"
+#include "platform/workerthreads.h"
 #include "preview/stoppablerows.h"
 #include "preview/texturereader.h"
 
 #include <algorithm>
-#include <csignal>
-#include <pthread.h>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace quarn {
 
@@ -39,6 +39,10 @@ std::size_t workerCount()
 
 PictureCache::PictureCache(ArchiveFile &archive)
     : m_archive(archive)
+    // With every signal blocked: the signals that end the mount must reach
+    // the thread that serves it. Started as pictures are wanted: the mount
+    // forks into the background after the cache is made.
+    , m_workers(std::make_unique<WorkerThreads>(0, [this] { return next(); }, WorkerThreads::Signals::Blocked))
 {
 }
 
@@ -50,7 +54,7 @@ PictureCache::~PictureCache()
 std::optional<std::int64_t> PictureCache::knownSize(std::uint8_t archive, std::int64_t position,
                                                     std::int64_t size) const
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_workers->lock());
     const auto known = m_known.find({archive, position, size});
     if (known == m_known.end())
         return std::nullopt;
@@ -63,7 +67,7 @@ std::optional<std::int64_t> PictureCache::knownSize(std::uint8_t archive, std::i
 
 void PictureCache::picture(std::uint8_t archive, std::int64_t position, std::int64_t size, Done done)
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_workers->lock());
     if (m_stopping) {
         lock.unlock();
         done({nullptr, {}, true});
@@ -85,14 +89,15 @@ void PictureCache::picture(std::uint8_t archive, std::int64_t position, std::int
     if (known.waiting.size() > 1)
         return; // the render is wanted already
     m_queue.push_back(key);
-    if (m_queue.size() <= m_idle || m_workers.size() >= workerCount()) {
-        m_wanted.notify_one();
+    if (m_queue.size() > 1 || m_workers->count() >= static_cast<int>(workerCount())) {
+        lock.unlock();
+        m_workers->wake();
         return;
     }
     try {
-        startWorker();
+        m_workers->start(1);
     } catch (const std::system_error &error) {
-        if (!m_workers.empty())
+        if (m_workers->count() > 0)
             return; // one of them will come to it
         m_queue.pop_back();
         std::vector<Done> waiting = std::move(known.waiting);
@@ -100,93 +105,70 @@ void PictureCache::picture(std::uint8_t archive, std::int64_t position, std::int
         lock.unlock();
         for (const Done &each : waiting)
             each({nullptr, error.what(), false});
+        return;
     }
+    lock.unlock();
+    m_workers->wake();
 }
 
-void PictureCache::startWorker()
+std::function<void()> PictureCache::next()
 {
-    // With every signal blocked, which the new thread keeps: the signals
-    // that end the mount must reach the thread that serves it.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    if (m_queue.empty())
+        return {};
+    const Key key = m_queue.front();
+    m_queue.pop_front();
+    return [this, key] { renderAndTell(key); };
+}
+
+void PictureCache::renderAndTell(const Key &key)
+{
+    Outcome outcome;
+    bool forGood = false;
     try {
-        m_workers.emplace_back([this] { work(); });
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        throw;
+        outcome.picture = render(key);
+    } catch (const StoppableRows::Stopped &) {
+        outcome.stopped = true;
+    } catch (const TextureError &error) {
+        // The texture's own fault: for good, and told once.
+        forGood = true;
+        outcome.failure = error.what();
+    } catch (const std::exception &error) {
+        outcome.failure = error.what();
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
 
-void PictureCache::work()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        ++m_idle;
-        m_wanted.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        --m_idle;
-        if (m_stopping)
-            return;
-        const Key key = m_queue.front();
-        m_queue.pop_front();
-        lock.unlock();
-
-        Outcome outcome;
-        bool forGood = false;
-        try {
-            outcome.picture = render(key);
-        } catch (const StoppableRows::Stopped &) {
-            outcome.stopped = true;
-        } catch (const TextureError &error) {
-            // The texture's own fault: for good, and told once.
-            forGood = true;
-            outcome.failure = error.what();
-        } catch (const std::exception &error) {
-            outcome.failure = error.what();
+    std::vector<Picture> dropped; // closed once the lock is let go
+    std::unique_lock lock(m_workers->lock());
+    Known &known = m_known[key];
+    known.failed = forGood;
+    if (outcome.picture) {
+        known.size = outcome.picture->size();
+        known.held = outcome.picture;
+        m_recent.push_back(outcome.picture);
+        m_recentBytes += known.size;
+        while (m_recent.size() > RecentPictures || (m_recent.size() > 1 && m_recentBytes > RecentBytes)) {
+            m_recentBytes -= m_recent.front()->size();
+            dropped.push_back(std::move(m_recent.front()));
+            m_recent.pop_front();
         }
-
-        std::vector<Picture> dropped; // closed once the lock is let go
-        lock.lock();
-        Known &known = m_known[key];
-        known.failed = forGood;
-        if (outcome.picture) {
-            known.size = outcome.picture->size();
-            known.held = outcome.picture;
-            m_recent.push_back(outcome.picture);
-            m_recentBytes += known.size;
-            while (m_recent.size() > RecentPictures || (m_recent.size() > 1 && m_recentBytes > RecentBytes)) {
-                m_recentBytes -= m_recent.front()->size();
-                dropped.push_back(std::move(m_recent.front()));
-                m_recent.pop_front();
-            }
-        }
-        std::vector<Done> waiting = std::move(known.waiting);
-        known.waiting.clear();
-        lock.unlock();
-        for (const Done &each : waiting) {
-            each(outcome);
-            outcome.failure.clear();
-        }
-        dropped.clear();
-        lock.lock();
+    }
+    std::vector<Done> waiting = std::move(known.waiting);
+    known.waiting.clear();
+    lock.unlock();
+    for (const Done &each : waiting) {
+        each(outcome);
+        outcome.failure.clear();
     }
 }
 
 void PictureCache::stop()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wanted.notify_all();
-    for (std::thread &worker : m_workers)
-        worker.join();
-    m_workers.clear();
+    // Renders under way end at their next rows.
+    m_stopping = true;
+    m_workers->close();
     // Renders wanted that never began.
     std::vector<Done> waiting;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_workers->lock());
         for (const Key &key : m_queue) {
             Known &known = m_known[key];
             for (Done &each : known.waiting)

@@ -2,22 +2,20 @@
 
 #include <atomic>
 #include <compare>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quarn {
 
 class ArchiveFile;
 class PictureFile;
+class WorkerThreads;
 
 // The PNG pictures of a mount's textures, each known by where its texture's
 // bytes lie, so that any number of entries of the same bytes share one. A
@@ -78,20 +76,18 @@ private:
         std::vector<Done> waiting; // not empty while a render is wanted or under way
     };
 
-    void startWorker();
-    void work();
+    // The next render wanted, under the workers' lock.
+    std::function<void()> next();
+    void renderAndTell(const Key &key);
     Picture render(const Key &key);
 
     ArchiveFile &m_archive;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wanted;
     std::map<Key, Known> m_known;
     std::deque<Key> m_queue; // renders wanted, not yet begun
     std::deque<Picture> m_recent;
     std::int64_t m_recentBytes = 0;
-    std::vector<std::thread> m_workers;
-    std::size_t m_idle = 0;
     std::atomic<bool> m_stopping = false;
+    std::unique_ptr<WorkerThreads> m_workers; // last: it goes first, with the threads that use the rest
 };
 
 } // namespace quarn

@@ -8,22 +8,32 @@ namespace quarn {
 
 WorkerThreads::WorkerThreads(int count, std::function<Work()> next, Signals handling)
     : m_next(std::move(next))
+    , m_handling(handling)
+{
+    try {
+        start(count);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void WorkerThreads::start(int count)
 {
     // A new thread keeps the mask of the one that made it.
     sigset_t all, previous;
     sigfillset(&all);
-    if (handling == Signals::Blocked)
+    if (m_handling == Signals::Blocked)
         pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
         for (int i = 0; i < count; ++i)
             m_threads.emplace_back([this] { run(); });
     } catch (...) {
-        if (handling == Signals::Blocked)
+        if (m_handling == Signals::Blocked)
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        close();
         throw;
     }
-    if (handling == Signals::Blocked)
+    if (m_handling == Signals::Blocked)
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

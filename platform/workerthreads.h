@@ -23,6 +23,7 @@ public:
     // that ends on a signal wants it on its own thread.
     enum class Signals { Taken, Blocked };
 
+    // With a `count` of 0, none start until start() is called.
     WorkerThreads(int count, std::function<Work()> next, Signals handling = Signals::Taken);
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads &) = delete;
@@ -34,6 +35,12 @@ public:
     // added some, without holding the lock.
     void wake() { m_wake.notify_one(); }
     void wakeAll() { m_wake.notify_all(); }
+    // Starts `count` threads more: for an owner that wants them only once
+    // there is work, or only after the process forked (threads are not
+    // forked). Throws std::system_error when one cannot be made; those made
+    // before it run on.
+    void start(int count);
+    int count() const { return static_cast<int>(m_threads.size()); }
     // Stops taking work and joins the threads; once is enough.
     void close();
     // Whether close() has begun: a piece of work that is long may end early.
@@ -43,6 +50,7 @@ private:
     void run();
 
     std::function<Work()> m_next;
+    Signals m_handling;
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_closing = false;
