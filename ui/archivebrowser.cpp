@@ -110,7 +110,6 @@ void ArchiveBrowser::setArchives(std::shared_ptr<const ArchiveStack> archives, c
         }
     dropWaitingDirectory();
     m_archives = std::move(archives);
-    m_browsed = std::make_shared<const BrowsedTree>(m_archives);
     m_shownEntry = {};
     const bool stack = paths.size() > 1;
     QStringList names;
@@ -123,7 +122,9 @@ void ArchiveBrowser::setArchives(std::shared_ptr<const ArchiveStack> archives, c
     // Rows and a preview of the archives that were open would read nothing of these.
     fillFileList(nullptr);
     m_previewTimer->stop();
-    // Archives in load order merge a directory when it is first shown.
+    // Archives in load order merge a directory when it is first shown. The
+    // tree's selection, of the archives that were, goes with the reset.
+    m_browsed = std::make_shared<const BrowsedTree>(m_archives);
     m_treeModel->setTree(m_browsed, stack ? stackCaption(paths) : QString(),
                          stack ? absolute.join(QLatin1Char('\n')) : QString());
     if (keepPlace)

@@ -125,7 +125,7 @@ void MainWindow::connectCommands()
     connect(m_openButton, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_actions->recent->exec(m_openButton->mapToGlobal(at)); });
     connect(m_ripButton, &QToolButton::clicked, this, commandSlot(this, &MainWindow::ripSelectedEntry));
-    connect(m_expandButton, &QToolButton::clicked, m_browser, &ArchiveBrowser::expandAll);
+    connect(m_expandButton, &QToolButton::clicked, this, asCommand([this] { m_browser->expandAll(); }));
 
     const ActionSet &a = *m_actions;
     connect(a.open, &QAction::triggered, this, openOne);
@@ -271,7 +271,7 @@ void MainWindow::setStatusText(const QString &text)
 void MainWindow::ripSelectedEntry()
 {
     const DirectoryNode *node = selectedNode();
-    if (selectedRow() >= 0 && node && !isRipping())
+    if (selectedRow() >= 0 && node)
         m_rips->ripEntry(m_session->archives(), *node, selectedEntry());
 }
 

@@ -79,8 +79,21 @@ RipSession::~RipSession()
 void RipSession::ripEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
                           const EntryRecord &entry)
 {
-    if (!archives || isRunning())
+    if (!archives || m_ripper)
         return;
+    // Asked for again while one copies (Ctrl+R, Down, Ctrl+R): each in turn,
+    // as when every copy held up the window.
+    if (m_entryRipper || !m_entriesWaiting.empty()) {
+        m_entriesWaiting.push_back({archives, &node, entry});
+        return;
+    }
+    startEntry(archives, node, entry);
+    emit runningChanged(true);
+}
+
+void RipSession::startEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
+                            const EntryRecord &entry)
+{
     const ExportTarget target = planExport(node, entry, *archives);
     emit statusChanged(QStringLiteral("Exporting to ") + fromLocalPath(target.file));
     m_entryRipper = new EntryRipper(archives->sharedArchive(entry.archive), entry, target, this);
@@ -88,12 +101,18 @@ void RipSession::ripEntry(const std::shared_ptr<const ArchiveStack> &archives, c
         QGuiApplication::restoreOverrideCursor();
         m_entryRipper->deleteLater();
         m_entryRipper = nullptr;
-        emit runningChanged(false);
         if (failure)
             showErrorReport(failure);
+        // The next one asked for meanwhile; one that cannot start is told.
+        while (!m_entryRipper && !m_entriesWaiting.empty()) {
+            const WaitingEntry next = std::move(m_entriesWaiting.front());
+            m_entriesWaiting.pop_front();
+            runCommand([&] { startEntry(next.archives, *next.node, next.entry); });
+        }
+        if (!m_entryRipper)
+            emit runningChanged(false);
     });
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    emit runningChanged(true);
     m_entryRipper->start();
 }
 
@@ -283,6 +302,7 @@ bool RipSession::stopToClose()
     if (question.clickedButton() != stop)
         return false;
     // The rip may have ended while the question was open.
+    m_entriesWaiting.clear();
     if (m_entryRipper) {
         // Its file goes unnamed; the window goes, so its end is not told.
         m_entryRipper->disconnect(this);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,7 +33,7 @@ public:
     explicit RipSession(QWidget *window);
     ~RipSession() override;
 
-    bool isRunning() const { return m_ripper != nullptr || m_entryRipper != nullptr; }
+    bool isRunning() const { return m_ripper || m_entryRipper || !m_entriesWaiting.empty(); }
 
     // "Open Folder", for the status line: shown once a run has ended, it
     // opens that run's folder in the file manager.
@@ -42,8 +43,9 @@ public:
     // it alone goes, replacing a file there: the status line names the
     // target, the busy cursor shows while its bytes are copied on a thread
     // of its own, and a failure then reaches the error report. Nothing
-    // while another rip runs. Throws IoError or ExportError, with nothing
-    // changed, where the target cannot be planned.
+    // while a bulk rip runs; one asked for while another copies waits its
+    // turn. Throws IoError or ExportError, with nothing changed, where the
+    // target cannot be planned (of one that waited: the error report).
     void ripEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
                   const EntryRecord &entry);
     // Rips `node` of `archives` and every directory below it into the
@@ -79,6 +81,8 @@ signals:
     void finished(const QStringList &written, bool cancelled);
 
 private:
+    void startEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
+                    const EntryRecord &entry);
     void start(const std::shared_ptr<const ArchiveStack> &archives, BulkRipper::Planner planner,
                const std::string &baseFolder, const QString &folderText);
     // Asks what becomes of the files of the rip that are there already.
@@ -89,7 +93,13 @@ private:
 
     QWidget *m_window;
     BulkRipper *m_ripper = nullptr;
-    EntryRipper *m_entryRipper = nullptr; // the one rip of ripEntry()
+    EntryRipper *m_entryRipper = nullptr; // the one rip of ripEntry() under way
+    struct WaitingEntry {
+        std::shared_ptr<const ArchiveStack> archives;
+        const DirectoryNode *node;
+        EntryRecord entry;
+    };
+    std::deque<WaitingEntry> m_entriesWaiting; // asked for while it copies
     RipProgressDialog *m_progress = nullptr;
     QString m_baseFolder; // where the run's internal paths start
     QString m_folder;     // where the run rips to, as the status line tells it

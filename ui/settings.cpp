@@ -81,6 +81,10 @@ Settings::Settings()
     : m_fileName(fileName())
     , m_copyFolder(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quarnrip-settings-XXXXXX")))
 {
+    // Without a temporary folder to be had, beside the file itself.
+    if (!m_copyFolder->isValid())
+        m_copyFolder = std::make_unique<QTemporaryDir>(QFileInfo(m_fileName).absolutePath()
+                                                       + QStringLiteral("/.quarnrip-settings-XXXXXX"));
     QByteArray bytes;
     const Refusal refusal = readSettingsFile(m_fileName, bytes);
     switch (refusal) {
@@ -154,41 +158,53 @@ void Settings::setFlag(const QString &key, bool value)
 QStringList Settings::recentArchives() const
 {
     QStringList recent;
-    for (const QString &path : m_settings->value(RecentKey).toStringList())
-        if (QDir::isAbsolutePath(path) && !recent.contains(path) && recent.size() < RecentCount)
-            recent << path;
+    QList<QStringList> seen;
+    for (const QString &entry : m_settings->value(RecentKey).toStringList()) {
+        const QStringList paths = pathsOf(entry);
+        if (recent.size() < RecentCount && QDir::isAbsolutePath(paths.value(0)) && !seen.contains(paths)) {
+            recent << entry;
+            seen << paths;
+        }
+    }
     return recent;
 }
 
 QString Settings::recentEntry(const QStringList &paths)
 {
-    // NUL parts the paths of a stack: the one character no path can hold.
-    return paths.join(QChar(0));
+    // Each path ends with a NUL, the one character no path can hold, so
+    // that a path holding a newline stays whole.
+    QString entry;
+    for (const QString &path : paths)
+        entry += path + QChar(0);
+    return entry;
 }
 
 QStringList Settings::pathsOf(const QString &entry)
 {
-    if (entry.contains(QChar(0)))
-        return entry.split(QChar(0));
-    // Earlier versions parted them by newlines, which a path may hold: an
-    // entry that names no file is read as such a stack.
-    if (entry.contains(QLatin1Char('\n')) && !QFileInfo::exists(entry))
-        return entry.split(QLatin1Char('\n'));
-    return {entry};
+    if (entry.contains(QChar(0))) {
+        QStringList paths = entry.split(QChar(0));
+        if (paths.size() > 1 && paths.constLast().isEmpty())
+            paths.removeLast();
+        return paths;
+    }
+    // Earlier versions parted the paths of a stack by newlines.
+    return entry.split(QLatin1Char('\n'));
 }
 
-void Settings::addRecentArchive(const QString &path)
+void Settings::addRecentArchive(const QString &entry)
 {
     QStringList recent = recentArchives();
-    recent.removeAll(path);
-    recent.prepend(path);
+    const QStringList paths = pathsOf(entry);
+    recent.removeIf([&](const QString &each) { return pathsOf(each) == paths; });
+    recent.prepend(entry);
     m_settings->setValue(RecentKey, recent.mid(0, RecentCount));
 }
 
-void Settings::removeRecentArchive(const QString &path)
+void Settings::removeRecentArchive(const QString &entry)
 {
     QStringList recent = recentArchives();
-    recent.removeAll(path);
+    const QStringList paths = pathsOf(entry);
+    recent.removeIf([&](const QString &each) { return pathsOf(each) == paths; });
     m_settings->setValue(RecentKey, recent);
 }
 
@@ -216,6 +232,9 @@ void Settings::save()
         }
         SaveFile file(folder, name);
         file.file().write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // The mode the user gave the file stays (it names the archives opened).
+        if (there.st_mode != 0)
+            ::fchmod(file.file().fd(), there.st_mode & 07777);
         file.commit();
     } catch (const IoError &) {
         warnOnce("cannot be written");

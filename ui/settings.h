@@ -49,8 +49,9 @@ public:
     // newline stays one path.
     static QString recentEntry(const QStringList &paths);
     static QStringList pathsOf(const QString &entry);
-    void addRecentArchive(const QString &path);
-    void removeRecentArchive(const QString &path);
+    // Entries of the same paths are one: the newest stays.
+    void addRecentArchive(const QString &entry);
+    void removeRecentArchive(const QString &entry);
 
     // Writes what was set; a failure is told on standard error.
     void save();

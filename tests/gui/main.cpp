@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -23,7 +24,7 @@ class DropUnansweredPolls : public ::testing::EmptyTestEventListener {
 };
 
 // Each test has folders of its own: its settings (none of the user's, and
-// none left to them), its temporary folder and its runtime folder. Tests
+// none left to them), its temporary folder, its runtime folder and its home. Tests
 // that run side by side, or one after another in one run, never meet.
 class OwnFolders : public ::testing::EmptyTestEventListener {
 public:
@@ -36,13 +37,16 @@ public:
     void renew() const
     {
         std::filesystem::remove_all(m_base);
-        for (const char *name : {"config", "tmp", "runtime"})
+        for (const char *name : {"config", "tmp", "runtime", "home"})
             std::filesystem::create_directories(m_base / name);
+        // A home whose listing every machine shows alike: one archive there.
+        std::ofstream(m_base / "home" / "quarn-sample.rez") << "not read";
         // The runtime folder must be the user's alone, or Qt refuses it.
         std::filesystem::permissions(m_base / "runtime", std::filesystem::perms::owner_all);
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((m_base / "config").string()));
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((m_base / "runtime").string()));
         qputenv("TMPDIR", QByteArray::fromStdString((m_base / "tmp").string()));
+        qputenv("HOME", QByteArray::fromStdString((m_base / "home").string()));
     }
 
 private:

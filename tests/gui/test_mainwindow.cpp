@@ -200,12 +200,19 @@ TEST_F(MainWindowTest, NothingOfTheOpenDialogOutlivesIt)
     // list. A dialog kept for the next open keeps that list on screen over
     // the main window, where it eats the next key; each open makes a dialog
     // of its own, and nothing of it stays.
-    answerNextModal([](QWidget *modal) {
+    bool completed = false;
+    answerNextModal([&completed](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const auto putAway = qScopeGuard([dialog] { dialog->close(); });
+        ASSERT_TRUE(waitUntilShown(*dialog, QDir::homePath()));
         auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->clear();
         QTest::keyClicks(edit, QStringLiteral("q"));
-        modal->close();
+        completed = waitFor([] { return QApplication::activePopupWidget() != nullptr; });
     });
     QTest::mouseClick(c.openButton, Qt::LeftButton);
+    EXPECT_TRUE(completed) << "typing brought up no completion list";
     openThroughDialog(*window, archive);
     ASSERT_NE(window->archives(), nullptr);
     EXPECT_TRUE(window->findChildren<QFileDialog *>().isEmpty());

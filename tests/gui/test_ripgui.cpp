@@ -90,6 +90,21 @@ TEST_F(RipTest, RipButtonExportsTheSelectedRow)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(RipTest, RipItAskedForWhileOneCopiesRipsEachInTurn)
+{
+    // Keys typed ahead, as the window's loop sees them: both are ripped, the
+    // status line naming the last.
+    selectRow(*window, 0);
+    release(Qt::Key_R, Qt::ControlModifier, false, 27);
+    selectRow(*window, 1);
+    release(Qt::Key_R, Qt::ControlModifier, false, 27);
+    ASSERT_TRUE(ripEnded(*window));
+    EXPECT_EQ(readFile(target), "brick bytes");
+    EXPECT_EQ(readFile(dir.file("textures/walls/mortar.WAV")), "mortar bytes");
+    EXPECT_EQ(window->statusText().toStdString(), "Exporting to " + dir.file("textures/walls/mortar.WAV"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(RipTest, NothingSelectedDoesNothing)
 {
     selectRow(*window, -1);

@@ -123,6 +123,7 @@ TEST(SettingsTest, RecentArchivesKeepEveryPathWhole)
     TempDir dir;
     const std::string layout = rezwriter::buildArchive(DirLayout{"", {{"a", "DAT", "x"}}, {}});
     const std::string odd = dir.write("two\nlines.rez", layout);
+    const std::string archiveAlone = dir.write("alone.rez", layout);
     const QStringList stack{QString::fromStdString(dir.write("base.rez", layout)),
                             QString::fromStdString(dir.write("mod\n.rez", layout))};
     {
@@ -143,9 +144,33 @@ TEST(SettingsTest, RecentArchivesKeepEveryPathWhole)
     chooseRecent(*window, 1);
     ASSERT_TRUE(waitFor([&] { return window->archives()->count() == 2; })) << window->statusText().toStdString();
 
+    // Once gone, it is told by its whole path.
+    window->openArchive(QString::fromStdString(archiveAlone));
+    fs::remove(odd);
+    chooseRecent(*window, 2); // after alone.rez and the stack
+    EXPECT_EQ(window->statusText(), QString::fromStdString(odd) + " is no longer there");
+
     // A stack written by an earlier version, its paths parted by newlines.
     EXPECT_EQ(Settings::pathsOf(QStringLiteral("/no/such/base.rez\n/no/such/mod.rez")),
               QStringList({"/no/such/base.rez", "/no/such/mod.rez"}));
+}
+
+TEST(SettingsTest, ASaveKeepsTheModeTheUserGaveTheFile)
+{
+    {
+        auto window = shownWindow();
+        window->close();
+    }
+    const std::string ini = Settings::fileName().toStdString();
+    ASSERT_TRUE(fs::is_regular_file(ini));
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        auto window = shownWindow();
+        window->resize(600, 420);
+        window->close();
+    }
+    EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(shownWindow()->size(), QSize(600, 420));
 }
 
 TEST(SettingsTest, AFileThatCannotBeReadOrWrittenChangesNothing)

@@ -61,9 +61,12 @@ TEST(WorkerThreadsTest, EveryPieceIsDoneOnceWhicheverThreadTakesIt)
                 workers.wake();
             }
             while (true) {
-                std::lock_guard lock(workers.lock());
-                if (queue.pieces.empty())
-                    break;
+                {
+                    std::lock_guard lock(workers.lock());
+                    if (queue.pieces.empty())
+                        break;
+                }
+                std::this_thread::yield();
             }
             // Closing lets the pieces in hand finish.
         }
@@ -81,11 +84,11 @@ TEST(WorkerThreadsTest, ClosingFinishesThePieceInHandAndStartsNoOther)
         queue.pieces = {1, 2, 3};
     }
     workers.wake();
-    while (queue.started == 0) {
-    }
+    while (queue.started == 0)
+        std::this_thread::yield();
     std::thread closer([&] { workers.close(); });
-    while (!workers.isClosing()) {
-    }
+    while (!workers.isClosing())
+        std::this_thread::yield();
     queue.open();
     closer.join();
     EXPECT_EQ(queue.sum, 1);
