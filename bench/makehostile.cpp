@@ -26,30 +26,6 @@
 
 using namespace quarn::rezwriter;
 
-namespace {
-
-// An archive of one entry NAME.TAG of `size` bytes that begin with `head`:
-// the archive's directory comes first, the entry's data last, its rest a
-// hole of the file (so a huge one costs no disk). The exit status.
-int writeSparseEntry(const char *path, const char *name, const char *tag, const std::string &head, std::int64_t size)
-{
-    RezImage image;
-    const std::int32_t dirAt = image.size();
-    image.appendFileEntry(0, static_cast<std::int32_t>(size), tagBytes(tag), name);
-    const std::int32_t dirSize = image.size() - dirAt;
-    const std::int32_t dataAt = image.size();
-    image.putInt32(static_cast<std::size_t>(dirAt) + 4, dataAt);
-    image.setRoot(dirAt, dirSize);
-    image.appendBytes(head);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(image.bytes().data(), static_cast<std::streamsize>(image.bytes().size()));
-    out.seekp(dataAt + size - 1);
-    out.put('\0');
-    return out ? 0 : 1;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     const auto usage = [] {
@@ -73,8 +49,10 @@ int main(int argc, char **argv)
         writeFile(argv[2], buildArchive(root));
         return 0;
     }
-    if (kind == "bigfile")
-        return writeSparseEntry(argv[2], "big", "DAT", {}, std::int64_t(count) << 20);
+    if (kind == "bigfile") {
+        writeSparseArchive(argv[2], "big", "DAT", {}, std::int64_t(count) << 20);
+        return 0;
+    }
     // The stack kinds: the root's directories, given the count.
     const auto numbered = [](const char *prefix, int i) { return prefix + std::to_string(i); };
     // COUNT directories, the i-th what `inside` makes of i.
@@ -125,5 +103,6 @@ int main(int argc, char **argv)
     std::array<std::uint32_t, 256> palette{};
     palette[0] = 0x336699;
     const std::string head = makeDtx(side, side, palette, "");
-    return writeSparseEntry(argv[2], "huge", "DTX", head, std::int64_t(head.size()) + std::int64_t(side) * side);
+    writeSparseArchive(argv[2], "huge", "DTX", head, std::int64_t(head.size()) + std::int64_t(side) * side);
+    return 0;
 }

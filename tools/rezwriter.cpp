@@ -158,6 +158,25 @@ std::string deepChainArchive(int depth)
     return std::move(image.bytes());
 }
 
+void writeSparseArchive(const std::string &path, std::string_view name, std::string_view tag,
+                        std::string_view head, std::int64_t size)
+{
+    RezImage image;
+    const std::int32_t dirAt = image.size();
+    image.appendFileEntry(0, static_cast<std::int32_t>(size), tagBytes(tag), name);
+    const std::int32_t dirSize = image.size() - dirAt;
+    const std::int32_t dataAt = image.size();
+    image.putInt32(static_cast<std::size_t>(dirAt) + 4, dataAt);
+    image.setRoot(dirAt, dirSize);
+    image.appendBytes(head);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(image.bytes().data(), static_cast<std::streamsize>(image.bytes().size()));
+    out.seekp(dataAt + size - 1);
+    out.put('\0');
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
 void writeFile(const std::string &path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

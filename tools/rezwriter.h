@@ -71,4 +71,10 @@ std::string makeDtx(std::uint16_t width, std::uint16_t height, const std::array<
 
 void writeFile(const std::string &path, std::string_view bytes);
 
+// Writes an archive of one entry NAME.TAG of `size` bytes that begin with
+// `head`: the archive's directory first, the entry's data last, its rest a
+// hole of the file (so a huge one costs no disk and is written at once).
+void writeSparseArchive(const std::string &path, std::string_view name, std::string_view tag,
+                        std::string_view head, std::int64_t size);
+
 } // namespace quarn::rezwriter

@@ -105,6 +105,31 @@ TEST_F(RipTest, RipItAskedForWhileOneCopiesRipsEachInTurn)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST(RipItCloseTest, StopAndQuitDuringALargeRipItLeavesNoFile)
+{
+    TempDir dir;
+    const std::string archive = dir.file("big.rez");
+    rezwriter::writeSparseArchive(archive, "big", "DAT", {}, std::int64_t(1) << 30);
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->openArchive(QString::fromStdString(archive));
+    ASSERT_TRUE(listDirectory(*window, &window->archives()->tree().root()));
+    selectRow(*window, 0);
+    QTest::mouseClick(controlsOf(*window).ripButton, Qt::LeftButton);
+    ASSERT_TRUE(window->isRipping());
+
+    ShownBox asked;
+    clickInNextMessageBox(QStringLiteral("StopRipQuestion"), QStringLiteral("Stop and Quit"), asked);
+    window->close();
+    EXPECT_EQ(asked.text, "A rip is running. Stop it and quit?");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isRipping());
+    window.reset();
+    EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{archive});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(RipTest, NothingSelectedDoesNothing)
 {
     selectRow(*window, -1);
