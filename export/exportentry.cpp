@@ -170,7 +170,7 @@ void exportEntry(const EntryRecord &entry, const OpenArchive &archive, const Exp
             throw IoError(ReadBeyondEndOfFile);
         }
         // In pieces, so that a stop asked for is seen within one of them.
-        constexpr std::int64_t Piece = 8 * ExportBlockSize;
+        constexpr std::int64_t Piece = 32 * ExportBlockSize;
         for (std::int64_t left = entry.size; left > 0;) {
             if (stop && stop->load(std::memory_order_relaxed))
                 throw ExportStopped();
