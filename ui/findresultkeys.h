@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QKeyEvent>
+#include <QPoint>
+
 class QAbstractItemView;
-class QKeyEvent;
-class QPoint;
 
 namespace quarn {
 
@@ -20,5 +21,23 @@ FindResultKey findResultKey(const QKeyEvent *key, bool playsSounds);
 
 // Where a menu asked for by a key opens: below the view's current item.
 QPoint keyMenuPlace(const QAbstractItemView &view);
+
+// Tells what `key` asks of `view` (a view of the results, with their
+// signals) by the signal for it; false for a key of the view's own.
+template <typename View>
+bool tellResultKey(View &view, const QKeyEvent *key, bool playsSounds)
+{
+    switch (findResultKey(key, playsSounds)) {
+    case FindResultKey::None: return false;
+    case FindResultKey::Query: emit view.queryRequested(); break;
+    case FindResultKey::ShowInTree: emit view.showInTreeRequested(); break;
+    case FindResultKey::Play:
+        if (!key->isAutoRepeat())
+            emit view.playRequested();
+        break;
+    case FindResultKey::Menu: emit view.menuRequested(keyMenuPlace(view)); break;
+    }
+    return true;
+}
 
 } // namespace quarn

@@ -63,24 +63,8 @@ void FindResultsView::fitColumns(int before, int now)
 
 void FindResultsView::keyPressEvent(QKeyEvent *event)
 {
-    switch (findResultKey(event, m_playsSounds)) {
-    case FindResultKey::None:
+    if (!tellResultKey(*this, event, m_playsSounds))
         QTableView::keyPressEvent(event);
-        break;
-    case FindResultKey::Query:
-        emit queryRequested();
-        break;
-    case FindResultKey::ShowInTree:
-        emit showInTreeRequested();
-        break;
-    case FindResultKey::Play:
-        if (!event->isAutoRepeat())
-            emit playRequested();
-        break;
-    case FindResultKey::Menu:
-        emit menuRequested(keyMenuPlace(*this));
-        break;
-    }
 }
 
 } // namespace quarn

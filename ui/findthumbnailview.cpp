@@ -60,24 +60,8 @@ void FindThumbnailView::showResults(QItemSelectionModel *selection)
 
 void FindThumbnailView::keyPressEvent(QKeyEvent *event)
 {
-    switch (findResultKey(event, m_playsSounds)) {
-    case FindResultKey::None:
+    if (!tellResultKey(*this, event, m_playsSounds))
         QListView::keyPressEvent(event);
-        break;
-    case FindResultKey::Query:
-        emit queryRequested();
-        break;
-    case FindResultKey::ShowInTree:
-        emit showInTreeRequested();
-        break;
-    case FindResultKey::Play:
-        if (!event->isAutoRepeat())
-            emit playRequested();
-        break;
-    case FindResultKey::Menu:
-        emit menuRequested(keyMenuPlace(*this));
-        break;
-    }
 }
 
 } // namespace quarn
