@@ -19,7 +19,6 @@ namespace {
 // a chain of directories that deep is bound to be a damaged archive.
 constexpr std::uint32_t MaxFolderPath = PATH_MAX;
 
-constexpr const char *UnusableFolder = "its name is not a usable folder name";
 
 } // namespace
 
@@ -33,7 +32,7 @@ BulkPlan::BulkPlan(const DirectoryNode &node, Pictures pictures)
     if (node.parent()) {
         const MirroredFolder above = quarn::mirroredFolder(*node.parent());
         if (above.unusable) {
-            m_refusedDirectories.push_back({above.path.substr(0, above.path.size() - 1), UnusableFolder});
+            m_refusedDirectories.push_back({above.path.substr(0, above.path.size() - 1), ripReason::UnusableFolder});
             return;
         }
         for (std::size_t from = 0; from < above.path.size();) {
@@ -121,12 +120,12 @@ std::optional<std::uint32_t> BulkPlan::childFolder(std::uint32_t parent, const D
 {
     const std::string text = cp1252ToUtf8(node.text());
     if (!isUsableFolderName(node.text())) {
-        m_refusedDirectories.push_back({folderPath(parent) + text, UnusableFolder});
+        m_refusedDirectories.push_back({folderPath(parent) + text, ripReason::UnusableFolder});
         return std::nullopt;
     }
     if (m_folders[parent].length + text.size() + 1 > MaxFolderPath) {
         const std::string where = folderPath(parent);
-        m_refusedDirectories.push_back({where.substr(0, 100) + "..." + text, "its path is too long"});
+        m_refusedDirectories.push_back({where.substr(0, 100) + "..." + text, ripReason::PathTooLong});
         return std::nullopt;
     }
     return folderFor(parent, text);
@@ -207,9 +206,9 @@ std::string BulkPlan::reasonFor(const Item &item) const
 {
     switch (item.action) {
     case Action::Rip: return {};
-    case Action::NotAFile: return "not a file entry";
+    case Action::NotAFile: return ripReason::NotAFile;
     case Action::Refused: return entryProblem(item.entry);
-    case Action::Duplicate: return "an earlier entry of this rip has the same target";
+    case Action::Duplicate: return ripReason::Duplicate;
     }
     return {};
 }
@@ -278,7 +277,7 @@ void BulkPlan::markDuplicates()
                     if (!(k->isPicture && files.count(name)) && seen.insert(name).second)
                         continue;
                     if (k->isFolder)
-                        droppedFolders.emplace_back(k->index, "an earlier file of this rip has the same name");
+                        droppedFolders.emplace_back(k->index, ripReason::FolderNameTaken);
                     else
                         m_items[k->index].action = Action::Duplicate;
                 }

@@ -14,6 +14,15 @@ namespace quarn {
 
 class DirectoryNode;
 
+// Why a rip leaves something out, as its report and `rez list` say it.
+namespace ripReason {
+inline constexpr const char *NotAFile = "not a file entry";
+inline constexpr const char *Duplicate = "an earlier entry of this rip has the same target";
+inline constexpr const char *UnusableFolder = "its name is not a usable folder name";
+inline constexpr const char *PathTooLong = "its path is too long";
+inline constexpr const char *FolderNameTaken = "an earlier file of this rip has the same name";
+} // namespace ripReason
+
 // One thing a bulk rip was asked for and could not do, for the report.
 struct BulkProblem {
     std::string path;   // the internal path, in UTF-8: "textures/walls/brick01.DTX"

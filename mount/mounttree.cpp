@@ -73,18 +73,32 @@ MountTree::MountTree(const BulkPlan &plan)
         ++start[child.folder + 1];
     for (std::uint32_t f = 0; f < folderCount; ++f)
         start[f + 1] += start[f];
-    std::vector<std::uint32_t> order(children.size());
-    {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::uint32_t i = 0; i < children.size(); ++i)
-            order[next[children[i].folder]++] = i;
-    }
     auto nameOf = [&](std::uint32_t child) {
         return std::string_view(m_names.data() + children[child].nameOffset, children[child].nameLength);
     };
+    // Each child with its name's first 8 bytes as a number, the first byte
+    // the most significant: most names of a folder differ there, and the
+    // sort then compares numbers rather than strings. Names hold no NUL, so
+    // a shorter one padded with zeros still comes first.
+    struct Keyed {
+        std::uint64_t prefix;
+        std::uint32_t child;
+    };
+    std::vector<Keyed> order(children.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::uint32_t i = 0; i < children.size(); ++i) {
+            const std::string_view name = nameOf(i);
+            std::uint64_t prefix = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                prefix = prefix << 8 | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0);
+            order[next[children[i].folder]++] = {prefix, i};
+        }
+    }
     for (std::uint32_t f = 0; f < folderCount; ++f)
-        std::sort(order.begin() + start[f], order.begin() + start[f + 1],
-                  [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+        std::sort(order.begin() + start[f], order.begin() + start[f + 1], [&](const Keyed &a, const Keyed &b) {
+            return a.prefix != b.prefix ? a.prefix < b.prefix : nameOf(a.child) < nameOf(b.child);
+        });
 
     // A folder of the plan comes after its parent, so its node is known by
     // the time its own children are laid out.
@@ -98,7 +112,7 @@ MountTree::MountTree(const BulkPlan &plan)
         Folder folder{nodeOf[f], nodeCount(), start[f + 1] - start[f], 0};
         m_nodes[folder.node].position = static_cast<std::int32_t>(m_folders.size());
         for (std::uint32_t k = start[f]; k < start[f + 1]; ++k) {
-            const Child &child = children[order[k]];
+            const Child &child = children[order[k].child];
             if (child.kind == Kind::Folder) {
                 nodeOf[static_cast<std::uint32_t>(child.position)] = nodeCount();
                 ++folder.subfolders;

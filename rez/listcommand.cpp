@@ -1,16 +1,17 @@
 // rez list: the path of each chosen file, as extract would write it.
 
 #include "archive/archivestack.h"
+#include "archive/directorytree.h"
 #include "export/bulkplan.h"
 #include "export/exportentry.h"
 #include "find/pathpattern.h"
 #include "platform/codepage.h"
 #include "rez/commands.h"
 #include "rez/options.h"
+#include "rez/ripwalk.h"
 #include "rez/shell.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace rez {
 
@@ -34,16 +35,28 @@ that are not files are left out; with -l they are listed as FOLDER/NAME
   -h, --help         show this help
 )";
 
-// "    size    position TAG  " before a path of a long listing.
-std::string columnsOf(const quarn::EntryRecord &entry)
+// The type tag as the file name has it: up to a NUL in it.
+std::string_view fileTag(const quarn::EntryRecord &entry)
 {
-    std::string_view tag = entry.typeTag.view();
-    tag = tag.substr(0, tag.find('\0'));
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "%11d %11d ", entry.size, entry.position);
-    std::string columns = numbers + escaped(quarn::cp1252ToUtf8(tag));
-    columns.resize(std::max(columns.size(), std::size_t{24 + 4}), ' ');
-    return columns + ' ';
+    const std::string_view tag = entry.typeTag.view();
+    std::size_t length = 0;
+    while (length < tag.size() && tag[length] != '\0')
+        ++length;
+    return tag.substr(0, length);
+}
+
+// "    size    position TAG  " before a path of a long listing.
+void appendColumns(Output &out, const quarn::EntryRecord &entry)
+{
+    const std::string_view tag = fileTag(entry);
+    out.appendNumber(entry.size, 11);
+    out.append(" ");
+    out.appendNumber(entry.position, 11);
+    out.append(" ");
+    const std::size_t written = out.appendText(tag);
+    if (written < 4)
+        out.append(std::string_view("    ").substr(written));
+    out.append(" ");
 }
 
 // Each archive's name padded to the longest of the stack, and a space.
@@ -60,6 +73,14 @@ std::vector<std::string> archiveColumns(const Chosen &chosen)
     return columns;
 }
 
+// A file's name as the rip gives it: its name, '.', its tag up to a NUL.
+void appendFileName(Output &out, const quarn::EntryRecord &entry)
+{
+    out.appendText(entry.name.view());
+    out.append(".");
+    out.appendText(fileTag(entry));
+}
+
 // The versions later archives replace, chosen by the patterns.
 int listShadowed(const Options &options, const Chosen &chosen, const std::vector<std::string> &patterns)
 {
@@ -67,20 +88,31 @@ int listShadowed(const Options &options, const Chosen &chosen, const std::vector
     for (const std::string &pattern : patterns)
         compiled.emplace_back(pattern, options.ignoreCase ? quarn::LetterCase::Ignore : quarn::LetterCase::Exact);
     std::vector<bool> used(compiled.size(), false);
+    std::vector<std::string> names; // each archive's, escaped
+    for (const std::string &name : chosen.names)
+        names.push_back(escaped(name));
     Output out;
+    std::string path;
     for (const quarn::ShadowedEntry &version : chosen.archives->shadowed()) {
-        const std::string path
-            = quarn::cp1252ToUtf8(chosen.archives->shadowedFolder(version)) + quarn::ripFileName(version.entry);
+        const std::string &folder = chosen.archives->shadowedFolder(version);
         bool chosenByAny = compiled.empty();
-        for (std::size_t i = 0; i < compiled.size(); ++i)
-            if (compiled[i].matches(path))
-                chosenByAny = used[i] = true;
+        if (!compiled.empty()) {
+            path = quarn::cp1252ToUtf8(folder) + quarn::ripFileName(version.entry);
+            for (std::size_t i = 0; i < compiled.size(); ++i)
+                if (compiled[i].matches(path))
+                    chosenByAny = used[i] = true;
+        }
         if (!chosenByAny)
             continue;
         if (options.longList)
-            out.write(columnsOf(version.entry));
-        out.write(escaped(path) + '\t' + escaped(chosen.names[version.entry.archive]) + '\t');
-        out.line(chosen.names[version.by]);
+            appendColumns(out, version.entry);
+        out.appendText(folder);
+        appendFileName(out, version.entry);
+        out.append("\t");
+        out.append(names[version.entry.archive]);
+        out.append("\t");
+        out.append(names[version.by]);
+        out.endLine();
     }
     bool problems = chosen.damaged;
     for (std::size_t i = 0; i < patterns.size(); ++i)
@@ -100,11 +132,11 @@ int run(int argc, char **argv)
         return done;
     Chosen chosen;
     const std::vector<std::string> patterns(options.operands.begin() + 1, options.operands.end());
-    // The shadowed versions are chosen by the patterns here: the merged
-    // view may have none of their paths.
-    const std::vector<std::string> &planned = options.shadowed ? std::vector<std::string>() : patterns;
-    if (const int done
-        = choose(options.operands[0], options.added, planned, chosen, {.ignoreCase = options.ignoreCase});
+    // No plan: the patterns choose as the tree is walked, or (of the
+    // shadowed versions, whose paths the merged view may not have) among
+    // those versions.
+    if (const int done = choose(options.operands[0], options.added, {}, chosen,
+                                {.ignoreCase = options.ignoreCase, .plan = false});
         done >= 0)
         return done;
     if (options.shadowed)
@@ -113,33 +145,76 @@ int run(int argc, char **argv)
     const std::vector<std::string> fromColumns
         = options.longList && chosen.archives->count() > 1 ? archiveColumns(chosen) : std::vector<std::string>();
 
-    using Action = quarn::BulkPlan::Action;
+    // What is told of the entries waits, where patterns are given, until
+    // those that chose nothing are told, as they are first.
+    std::vector<quarn::BulkProblem> held;
     bool problems = chosen.damaged;
+    auto tell = [&](const quarn::DirectoryNode &directory, const quarn::EntryRecord &entry, std::string reason) {
+        std::string path = quarn::BulkPlan::mirroredFolder(directory) + quarn::ripFileName(entry);
+        if (patterns.empty())
+            report(path, reason);
+        else
+            held.push_back({std::move(path), std::move(reason)});
+        problems = true;
+    };
+
+    using Verdict = RipWalk::Verdict;
+    RipWalk walk(chosen.archives->tree().root(), patterns,
+                 options.ignoreCase ? quarn::LetterCase::Ignore : quarn::LetterCase::Exact);
     Output out;
-    for (const quarn::BulkPlan::Item &item : chosen.plan->items()) {
-        if (item.action == Action::Refused || item.action == Action::Duplicate) {
-            report(chosen.plan->internalPath(item), chosen.plan->reasonFor(item));
-            problems = true;
-            continue;
+    std::string folder;                  // the directory's folder, escaped, with its '/'
+    std::vector<std::size_t> folderEnds; // where each level's folder ends in it
+    while (walk.next()) {
+        const quarn::DirectoryNode &directory = walk.directory();
+        const auto level = static_cast<std::size_t>(directory.level());
+        folderEnds.resize(level + 1);
+        if (level == 0) {
+            folder.clear();
+        } else {
+            folder.resize(folderEnds[level - 1]);
+            appendEscapedText(folder, directory.text());
+            folder += '/';
         }
-        if (item.action == Action::NotAFile) {
-            // Such an entry has no file name to rip to: its own name stands.
-            if (options.longList) {
-                out.write(columnsOf(item.entry));
+        folderEnds[level] = folder.size();
+
+        const std::vector<Verdict> &verdicts = walk.verdicts();
+        for (std::size_t row = 0; row < verdicts.size(); ++row) {
+            const quarn::EntryRecord &entry = directory.entries()[static_cast<int>(row)];
+            switch (verdicts[row]) {
+            case Verdict::File:
+                if (options.longList)
+                    appendColumns(out, entry);
                 if (!fromColumns.empty())
-                    out.write(fromColumns[item.entry.archive]);
-                out.line(chosen.plan->folderPath(item.folder) + quarn::cp1252ToUtf8(item.entry.name.view())
-                         + " (not a file)");
+                    out.append(fromColumns[entry.archive]);
+                out.append(folder);
+                appendFileName(out, entry);
+                out.endLine();
+                break;
+            case Verdict::NotAFile:
+                // Such an entry has no file name to rip to: its own name stands.
+                if (options.longList) {
+                    appendColumns(out, entry);
+                    if (!fromColumns.empty())
+                        out.append(fromColumns[entry.archive]);
+                    out.append(folder);
+                    out.appendText(entry.name.view());
+                    out.append(" (not a file)");
+                    out.endLine();
+                }
+                break;
+            case Verdict::Refused: tell(directory, entry, quarn::entryProblem(entry)); break;
+            case Verdict::Duplicate: tell(directory, entry, quarn::ripReason::Duplicate); break;
+            case Verdict::Unchosen: break;
             }
-            continue;
         }
-        if (options.longList)
-            out.write(columnsOf(item.entry));
-        if (!fromColumns.empty())
-            out.write(fromColumns[item.entry.archive]);
-        out.line(chosen.plan->internalPath(item));
     }
-    for (const quarn::BulkProblem &refused : chosen.plan->refusedDirectories()) {
+    for (const std::string &pattern : walk.unusedPatterns()) {
+        report(pattern, "not found in the archive");
+        problems = true;
+    }
+    for (const quarn::BulkProblem &entry : held)
+        report(entry.path, entry.reason);
+    for (const quarn::BulkProblem &refused : walk.refusedDirectories()) {
         report(refused.path, refused.reason);
         problems = true;
     }

@@ -5,8 +5,10 @@
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
 #include "export/bulkplan.h"
+#include "platform/codepage.h"
 #include "platform/ioerror.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -112,6 +114,71 @@ std::string escaped(std::string_view text, bool backslashToo)
     return out;
 }
 
+namespace {
+
+// What escaped() makes of each byte of the code page once decoded: UTF-8
+// of one character never needs its neighbours to be escaped, so a name
+// escapes a byte at a time. At most 8 bytes each ("\\302\\201" for 0x81).
+struct EscapedBytes {
+    EscapedBytes()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const std::string text = escaped(quarn::cp1252ToUtf8(std::string(1, static_cast<char>(b))));
+            std::memcpy(&bytes[b], text.data(), text.size());
+            length[b] = static_cast<std::uint8_t>(text.size());
+        }
+    }
+
+    // Writes the escape of each of `from` at `to`, which has room for 8
+    // bytes a byte (the whole of each entry is copied); returns its end.
+    char *write(char *to, std::string_view from) const
+    {
+        const char *at = from.data();
+        const char *end = at + from.size();
+        // Eight printable ASCII bytes but '\\' stand as they are, as most
+        // names do.
+        constexpr std::uint64_t Ones = 0x0101010101010101u;
+        constexpr std::uint64_t Highs = 0x8080808080808080u;
+        const auto hasZero = [](std::uint64_t w) { return (w - Ones) & ~w & Highs; };
+        while (end - at >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, at, 8);
+            if ((w & Highs) | ((w - 0x20 * Ones) & Highs) | hasZero(w ^ (0x7F * Ones)) | hasZero(w ^ ('\\' * Ones)))
+                break;
+            std::memcpy(to, at, 8);
+            to += 8;
+            at += 8;
+        }
+        for (; at != end; ++at) {
+            const auto b = static_cast<unsigned char>(*at);
+            std::memcpy(to, &bytes[b], sizeof bytes[b]);
+            to += length[b];
+        }
+        return to;
+    }
+
+    std::uint64_t bytes[256] = {};
+    std::uint8_t length[256] = {};
+};
+
+const EscapedBytes &escapedBytes()
+{
+    static const EscapedBytes table;
+    return table;
+}
+
+constexpr std::size_t MostEscapedPerByte = sizeof(std::uint64_t);
+
+} // namespace
+
+void appendEscapedText(std::string &to, std::string_view bytes)
+{
+    const std::size_t at = to.size();
+    to.resize(at + bytes.size() * MostEscapedPerByte);
+    char *end = escapedBytes().write(to.data() + at, bytes);
+    to.resize(static_cast<std::size_t>(end - to.data()));
+}
+
 std::string reasonOf(const std::exception &error)
 {
     const auto *io = dynamic_cast<const quarn::IoError *>(&error);
@@ -210,9 +277,13 @@ Opening prepare(const std::vector<std::string> &archives, const std::vector<std:
     }
     try {
         opening.archives = std::make_shared<const quarn::ArchiveStack>(std::move(opened));
-        opening.plan = std::make_unique<quarn::BulkPlan>(opening.archives->tree().root(), planning.pictures);
-        opening.unused = opening.plan->select(patterns, planning.ignoreCase ? quarn::LetterCase::Ignore
-                                                                            : quarn::LetterCase::Exact);
+        // The whole stack merged here, where a failure is told, plan or none.
+        const quarn::DirectoryNode &root = opening.archives->tree().root();
+        if (planning.plan) {
+            opening.plan = std::make_unique<quarn::BulkPlan>(root, planning.pictures);
+            opening.unused = opening.plan->select(patterns, planning.ignoreCase ? quarn::LetterCase::Ignore
+                                                                                : quarn::LetterCase::Exact);
+        }
     } catch (const std::exception &) {
         opening.reads.front().failure = std::current_exception();
         opening.archives.reset();
@@ -309,27 +380,62 @@ Output::~Output()
 
 void Output::write(std::string_view text)
 {
-    m_buffer.append(text);
-    if (m_buffer.size() >= (1 << 16))
+    append(text);
+    if (m_used >= FlushAt)
         flush();
 }
 
 void Output::line(std::string_view text)
 {
-    m_buffer += escaped(text);
-    m_buffer += '\n';
-    if (m_buffer.size() >= (1 << 16))
-        flush();
+    append(escaped(text));
+    endLine();
+}
+
+std::size_t Output::appendText(std::string_view bytes)
+{
+    char *at = room(bytes.size() * MostEscapedPerByte);
+    const char *end = escapedBytes().write(at, bytes);
+    m_used += static_cast<std::size_t>(end - at);
+    return static_cast<std::size_t>(end - at);
+}
+
+void Output::appendNumber(std::int32_t value, int width)
+{
+    // As printf's "%*d" has it, without its parsing: spaces, the sign, the
+    // digits, written from the right where they go.
+    const auto negative = value < 0;
+    const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::size_t length = negative ? 2 : 1;
+    for (std::uint32_t rest = magnitude; rest >= 10; rest /= 10)
+        ++length;
+    const std::size_t field = std::max(length, static_cast<std::size_t>(std::max(width, 0)));
+    char *at = room(field);
+    char *digit = at + field;
+    std::uint32_t rest = magnitude;
+    do {
+        *--digit = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative)
+        *--digit = '-';
+    while (digit != at)
+        *--digit = ' ';
+    m_used += field;
+}
+
+void Output::grow(std::size_t bytes)
+{
+    m_buffer.resize(std::max(2 * m_buffer.size(), m_used + bytes));
 }
 
 void Output::flush()
 {
-    if (!m_failed && !m_buffer.empty()
-        && (std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size() || std::fflush(stdout) != 0)) {
+    if (!m_failed && m_used != 0
+        && (std::fwrite(m_buffer.data(), 1, m_used, stdout) != m_used || std::fflush(stdout) != 0)) {
         m_failed = true;
         m_error = errno;
     }
-    m_buffer.clear();
+    m_used = 0;
 }
 
 int Output::finish()

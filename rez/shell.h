@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ constexpr int ExitInterrupted = 130;
 // or start a line of its own. A backslash is doubled too, unless told
 // otherwise (for messages, which are not names).
 std::string escaped(std::string_view text, bool backslashToo = true);
+// An archive's text in its code page, decoded to UTF-8 and escaped as
+// escaped() does it, added to the end of `to`: the same as
+// escaped(cp1252ToUtf8(bytes)), a byte at a time from a table.
+void appendEscapedText(std::string &to, std::string_view bytes);
 
 // Why `error` happened, in the system's own words where the system said
 // it ("No such file or directory", "Is a directory"), as other tools of the
@@ -78,10 +83,12 @@ struct Chosen {
 };
 
 // How a plan is made: with the pictures of textures (extract --png), and
-// with patterns that ignore case (-i).
+// with patterns that ignore case (-i); or none at all, for a command that
+// walks the tree itself (list), when the patterns are left to it.
 struct Planning {
     quarn::BulkPlan::Pictures pictures = quarn::BulkPlan::Pictures::None;
     bool ignoreCase = false;
+    bool plan = true;
 };
 
 // Archives opened and planned with nothing said yet, so that two can be
@@ -138,8 +145,42 @@ public:
     bool failed() const { return m_failed; }
     int finish();
 
+    // A line put together piece by piece, each piece added as it is
+    // (append), as an archive's text (appendText, as appendEscapedText()
+    // writes it) or as a number right-aligned in `width` columns; endLine()
+    // ends it.
+    void append(std::string_view text)
+    {
+        char *at = room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        m_used += text.size();
+    }
+    // Returns the number of bytes it added.
+    std::size_t appendText(std::string_view bytes);
+    void appendNumber(std::int32_t value, int width);
+    void endLine()
+    {
+        *room(1) = '\n';
+        ++m_used;
+        if (m_used >= FlushAt)
+            flush();
+    }
+
 private:
-    std::string m_buffer;
+    // Written out once this much has gathered.
+    static constexpr std::size_t FlushAt = 1 << 16;
+
+    // Room for `bytes` more at the end; the pieces of a line gather there.
+    char *room(std::size_t bytes)
+    {
+        if (m_buffer.size() - m_used < bytes)
+            grow(bytes);
+        return m_buffer.data() + m_used;
+    }
+    void grow(std::size_t bytes);
+
+    std::vector<char> m_buffer = std::vector<char>(2 * FlushAt);
+    std::size_t m_used = 0;
     bool m_failed = false;
     int m_error = 0;
 };

@@ -73,6 +73,10 @@ TEST_F(RezStackTest, ShadowedListsWhatLaterArchivesReplace)
                        "maps.old/one.MAP\tbase.rez\tmod.rez\n"
                        "readme.\tbase.rez\tmod.rez\n");
 
+    // -l puts the version's own size, position and tag before it.
+    run = rez("list --shadowed -l base.rez -a patch.rez");
+    EXPECT_EQ(run.out, "          8         150 DTX  textures/sky.DTX\tbase.rez\tpatch.rez\n");
+
     run = rez("list --shadowed -i base.rez -a patch.rez -a mod.rez 'MAPS.OLD'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "maps.old/one.MAP\tbase.rez\tmod.rez\n");
