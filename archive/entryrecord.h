@@ -58,6 +58,12 @@ struct EntryRecord {
     std::uint8_t archive = 0;
 
     bool isFile() const { return kind == rez::FileKind; }
+    // The type tag as far as a NUL in it: what a file's name and path keep.
+    std::string_view tagText() const
+    {
+        const std::string_view tag = typeTag.view();
+        return tag.substr(0, std::min(tag.size(), tag.find('\0')));
+    }
     friend bool operator==(const EntryRecord &, const EntryRecord &) = default;
 };
 

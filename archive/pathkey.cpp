@@ -26,8 +26,7 @@ void appendFolderKey(std::string &key, std::string_view text)
 
 void appendFileKey(std::string &key, const EntryRecord &entry)
 {
-    std::string_view tag = entry.typeTag.view();
-    tag = tag.substr(0, tag.find('\0'));
+    const std::string_view tag = entry.tagText();
     appendFolderKey(key, entry.name.view());
     key += '.';
     appendFolderKey(key, tag);
@@ -57,8 +56,7 @@ bool isFolderKey(std::string_view key, std::string_view text)
 bool isFileKey(std::string_view key, const EntryRecord &entry)
 {
     const std::string_view name = entry.name.view();
-    std::string_view tag = entry.typeTag.view();
-    tag = tag.substr(0, tag.find('\0'));
+    const std::string_view tag = entry.tagText();
     return key.size() == name.size() + 1 + tag.size() && startsFolded(key, name) && key[name.size()] == '.'
            && startsFolded(key.substr(name.size() + 1), tag);
 }

@@ -71,8 +71,7 @@ inline unsigned fileSignatureOf(const EntryRecord &entry)
 {
     const auto &fold = foldTable();
     const std::string_view name = entry.name.view();
-    std::string_view tag = entry.typeTag.view();
-    tag = tag.substr(0, tag.find('\0'));
+    const std::string_view tag = entry.tagText();
     const std::uint8_t first = name.empty() ? '.' : fold[static_cast<std::uint8_t>(name.front())];
     const std::uint8_t last = tag.empty() ? '.' : fold[static_cast<std::uint8_t>(tag.back())];
     return signatureOf(name.size() + 1 + tag.size(), first, last);

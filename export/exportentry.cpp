@@ -51,9 +51,7 @@ std::string ripFileName(const EntryRecord &entry)
 
 void appendRipFileName(std::string &to, const EntryRecord &entry)
 {
-    // A NUL byte inside the tag ends the file's name.
-    std::string_view tag = entry.typeTag.view();
-    tag = tag.substr(0, tag.find('\0'));
+    const std::string_view tag = entry.tagText(); // a NUL in it ends the file's name
     appendUtf8(to, entry.name.view());
     to += '.';
     appendUtf8(to, tag);
@@ -65,8 +63,7 @@ std::string entryProblem(const EntryRecord &entry)
         return "Cannot rip " + quotedEntry(entry) + ": its name holds \\, / or :";
     // A text only grows into UTF-8: only a name and tag (up to a NUL) of
     // two bytes together can make "." or "..".
-    const std::string_view tag = entry.typeTag.view();
-    if (entry.name.size() + std::min(tag.size(), tag.find('\0')) <= 2) {
+    if (entry.name.size() + entry.tagText().size() <= 2) {
         const std::string fileName = ripFileName(entry);
         if (fileName == "." || fileName == "..")
             return "Cannot rip " + quotedEntry(entry) + ": its name is not a usable file name";

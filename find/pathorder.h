@@ -15,8 +15,7 @@ namespace quarn {
 // A tag as far as a NUL in it: what the file name keeps of it.
 inline std::string_view tagOf(const EntryRecord &entry)
 {
-    const std::string_view tag = entry.typeTag.view();
-    return tag.substr(0, std::min(tag.size(), tag.find('\0')));
+    return entry.tagText();
 }
 
 // A number that sorts as the tag does: its first four bytes, folded, high

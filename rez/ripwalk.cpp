@@ -95,9 +95,7 @@ private:
     {
         if (slot.text)
             return *slot.text;
-        std::string_view tag = slot.entry->typeTag.view();
-        tag = tag.substr(0, tag.find('\0'));
-        return fileName(*slot.entry, tag, m_other);
+        return fileName(*slot.entry, slot.entry->tagText(), m_other);
     }
 
     static std::uint64_t hashOf(std::string_view name)

@@ -31,8 +31,7 @@ QString folderText(const std::string &folder)
 
 QString typeText(const EntryRecord &entry)
 {
-    const std::string_view tag = entry.typeTag.view();
-    return QString::fromStdString(cp1252ToUtf8(tag.substr(0, tag.find('\0'))));
+    return QString::fromStdString(cp1252ToUtf8(entry.tagText()));
 }
 
 } // namespace
