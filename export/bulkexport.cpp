@@ -2,21 +2,15 @@
 
 #include "archive/archivestack.h"
 #include "archive/openarchive.h"
+#include "export/bulkpictures.h"
 #include "export/exportentry.h"
 #include "platform/ioerror.h"
 #include "platform/savefile.h"
-#include "platform/workerthreads.h"
-#include "preview/pngwriter.h"
-#include "preview/stoppablerows.h"
-#include "preview/texturereader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,27 +31,6 @@ constexpr std::size_t HeldFolders = 64;
 // archive's whatever the path names later.
 constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
 
-enum class Naming { Named, IsTheArchive, Taken };
-
-// Gives a finished file its name: replacing a file of an earlier rip is
-// fine when `replace`, replacing an archive being read never is (a link to
-// it may go: the archive stays). Throws IoError.
-Naming nameFile(SaveFile &file, const ArchiveStack &archives, bool replace)
-{
-    if (file.commitIfNew())
-        return Naming::Named;
-    if (!replace)
-        return Naming::Taken;
-    struct stat there {};
-    if (::fstatat(file.folderFd(), file.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-        for (int i = 0; i < archives.count(); ++i)
-            if (static_cast<std::uint64_t>(there.st_dev) == archives.archive(i).identity().device
-                && static_cast<std::uint64_t>(there.st_ino) == archives.archive(i).identity().inode)
-                return Naming::IsTheArchive;
-    file.commit();
-    return Naming::Named;
-}
-
 // Whether something other than a folder has `name` in `folder`.
 bool taken(const Folder &folder, const std::string &name)
 {
@@ -71,115 +44,6 @@ struct BulkExport::Current {
     std::size_t item;
     SaveFile file;
     std::int64_t remaining;
-};
-
-// What became of one picture.
-struct BulkExport::PictureOutcome {
-    std::size_t item = 0;
-    std::string problem; // empty when written
-    int systemError = 0;
-    bool diskFull = false;
-    bool changed = false; // the archive, while it was read
-    bool stopped = false;
-    bool taken = false; // its name was, and the run replaces nothing
-};
-
-// One picture of a texture: read row by row from the archive, written as
-// PNG, named. Any thread may do it.
-void BulkExport::writePicture(const ArchiveStack &archives, const EntryRecord &entry, const Folder &folder,
-                              const std::string &name, bool replace, const std::atomic<bool> &stop,
-                              PictureOutcome &outcome)
-{
-    try {
-        SaveFile file(folder, name);
-        // The run looked at the archive's path when it started; its own
-        // files may take that name since (a link to the archive, replaced).
-        TextureReader texture(archives.archiveOf(entry).reader(OpenArchive::Look::File), entry.position, entry.size);
-        StoppableRows rows(texture, stop);
-        writePng(rows, file);
-        archives.archiveOf(entry).checkUnchanged(OpenArchive::Look::File);
-        switch (nameFile(file, archives, replace)) {
-        case Naming::Named: break;
-        case Naming::IsTheArchive: outcome.problem = "it is the archive itself"; break;
-        case Naming::Taken: outcome.taken = true; break;
-        }
-    } catch (const StoppableRows::Stopped &) {
-        outcome.stopped = true;
-    } catch (const IoError &error) {
-        outcome.problem = error.what();
-        outcome.systemError = error.systemError();
-        outcome.diskFull = error.code() == DiskFull;
-        outcome.changed = error.code() == FileChanged;
-    } catch (const std::exception &error) {
-        // Not a picture (no pixels, too short): told, and the run goes on.
-        outcome.problem = error.what();
-    } catch (...) {
-        outcome.problem = "Unknown error";
-    }
-}
-
-// Threads that write pictures while the run's own thread copies files.
-class BulkExport::PictureThreads {
-public:
-    PictureThreads(int count, const ArchiveStack &archives, bool replace, const std::atomic<bool> &stop)
-        : m_archives(archives)
-        , m_replace(replace)
-        , m_stop(stop)
-        , m_threads(count, [this] { return next(); })
-    {
-    }
-
-    void add(std::size_t item, const EntryRecord &entry, Folder folder, std::string name)
-    {
-        {
-            std::lock_guard lock(m_threads.lock());
-            m_queue.push_back({item, entry, std::move(folder), std::move(name)});
-        }
-        m_threads.wake();
-    }
-
-    // The outcomes so far; with `wait`, after at most a short wait for one.
-    std::vector<PictureOutcome> take(bool wait)
-    {
-        std::unique_lock lock(m_threads.lock());
-        if (wait && m_done.empty())
-            m_finished.wait_for(lock, std::chrono::milliseconds(50), [this] { return !m_done.empty(); });
-        return std::exchange(m_done, {});
-    }
-
-private:
-    struct Job {
-        std::size_t item;
-        EntryRecord entry;
-        Folder folder;
-        std::string name;
-    };
-
-    WorkerThreads::Work next()
-    {
-        if (m_queue.empty())
-            return {};
-        auto job = std::make_shared<Job>(std::move(m_queue.front()));
-        m_queue.pop_front();
-        return [this, job] {
-            PictureOutcome outcome;
-            outcome.item = job->item;
-            writePicture(m_archives, job->entry, job->folder, job->name, m_replace, m_stop, outcome);
-            {
-                std::lock_guard lock(m_threads.lock());
-                m_done.push_back(std::move(outcome));
-            }
-            m_finished.notify_one();
-        };
-    }
-
-    const ArchiveStack &m_archives;
-    const bool m_replace;
-    const std::atomic<bool> &m_stop;
-    std::condition_variable m_finished;
-    std::deque<Job> m_queue;
-    std::vector<PictureOutcome> m_done;
-    WorkerThreads m_threads; // last: it goes first, with the threads that use the rest
 };
 
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder)
@@ -238,7 +102,7 @@ void BulkExport::start()
     const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)
-        m_pictures = std::make_unique<PictureThreads>(threads, *m_archives, m_existing == Existing::Replace,
+        m_pictures = std::make_unique<BulkPictures>(threads, *m_archives, m_existing == Existing::Replace,
                                                       m_stopRequested);
 }
 
@@ -343,7 +207,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             }
             PictureOutcome outcome;
             outcome.item = index;
-            writePicture(*m_archives, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested,
+            writeRipPicture(*m_archives, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested,
                          outcome);
             count(outcome);
         } catch (const IoError &error) {
@@ -422,13 +286,13 @@ void BulkExport::finishFile()
         // Rewritten in place while it was copied, the file may hold bytes
         // the archive never had as read: it is not given the entry's name.
         m_archives->archiveOf(item.entry).checkUnchanged(OpenArchive::Look::File);
-        switch (nameFile(m_current->file, *m_archives, m_existing == Existing::Replace)) {
-        case Naming::Named: break;
-        case Naming::IsTheArchive:
+        switch (nameRippedFile(m_current->file, *m_archives, m_existing == Existing::Replace)) {
+        case RipNaming::Named: break;
+        case RipNaming::IsTheArchive:
             m_lastTextureFailed = true;
             fail("it is the archive itself");
             return;
-        case Naming::Taken:
+        case RipNaming::Taken:
             leaveAlone(m_current->item);
             discardCurrent();
             return;

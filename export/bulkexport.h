@@ -17,6 +17,8 @@
 namespace quarn {
 
 class ArchiveStack;
+class BulkPictures;
+struct PictureOutcome;
 class IoError;
 class OpenArchive;
 class SaveFile;
@@ -116,12 +118,6 @@ public:
 
 private:
     struct Current;
-    class PictureThreads;
-    struct PictureOutcome;
-
-    static void writePicture(const ArchiveStack &archives, const EntryRecord &entry, const Folder &folder,
-                             const std::string &name, bool replace, const std::atomic<bool> &stop,
-                             PictureOutcome &outcome);
     void begin(const BulkPlan::Item &item, std::size_t index);
     void finishFile();
     void collectPictures(bool wait);
@@ -157,7 +153,7 @@ private:
     int m_pictureThreads = -1;
     Existing m_existing = Existing::Replace;
     int m_skipped = 0;
-    std::unique_ptr<PictureThreads> m_pictures;
+    std::unique_ptr<BulkPictures> m_pictures;
     int m_picturesPending = 0;
     std::vector<std::string> m_justRipped;
     Progress m_progress;
