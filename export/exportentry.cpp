@@ -100,16 +100,19 @@ std::string internalFolder(const DirectoryNode &node, const EntryRecord &entry)
     return folder.path;
 }
 
-ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const OpenArchive &archive)
+namespace {
+
+ExportTarget planExportInto(const DirectoryNode &node, const EntryRecord &entry, const OpenArchive &archive,
+                            const std::string &baseFolder)
 {
     archive.checkUnchanged();
-    const PathSplit split = splitExistingFile(archive.path());
+    const std::string base = baseFolder.empty() ? splitExistingFile(archive.path()).folder : baseFolder;
     const std::string internal = internalFolder(node, entry);
     if (const std::string problem = entryProblem(entry); !problem.empty())
         throw ExportError(problem);
 
     ExportTarget target;
-    target.folder = joinPath(split.folder, internal);
+    target.folder = joinPath(base, internal);
     target.file = target.folder + ripFileName(entry);
 
     // Creating the target truncates it; if that is the archive itself (by any
@@ -120,9 +123,17 @@ ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, con
     return target;
 }
 
-ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives)
+} // namespace
+
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const OpenArchive &archive)
 {
-    ExportTarget target = planExport(node, entry, archives.base());
+    return planExportInto(node, entry, archive, {});
+}
+
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives,
+                        const std::string &baseFolder)
+{
+    ExportTarget target = planExportInto(node, entry, archives.base(), baseFolder);
     archives.archiveOf(entry).checkUnchanged();
     if (const auto file = identityOf(target.file))
         for (int i = 1; i < archives.count(); ++i)

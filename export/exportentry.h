@@ -87,9 +87,11 @@ public:
 };
 
 // The same for an entry of archives in load order: beside the base archive,
-// as a rip of it alone would go, and never over any archive of them. Its
-// bytes are then read from archives.archiveOf(entry).
-ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives);
+// as a rip of it alone would go, or in `baseFolder` when one is given, and
+// never over any archive of them. Its bytes are then read from
+// archives.archiveOf(entry).
+ExportTarget planExport(const DirectoryNode &node, const EntryRecord &entry, const ArchiveStack &archives,
+                        const std::string &baseFolder = {});
 
 // The folder a rip of `entry` would go to, with a trailing '/': as
 // planExport() has it, or beside the base archive where a directory's text

@@ -28,7 +28,9 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     , m_state(std::move(state))
 {
     ripDirectory = namedAction(this, "RipDirectoryAction", QStringLiteral("Rip Directory"));
+    ripDirectoryTo = namedAction(this, "RipDirectoryToAction", QStringLiteral("Rip Directory To..."));
     ripArchive = namedAction(this, "RipArchiveAction", QStringLiteral("Rip Whole Archive"));
+    ripArchiveTo = namedAction(this, "RipArchiveToAction", QStringLiteral("Rip Whole Archive To..."));
     ripEntry = namedAction(this, "RipEntryAction", QStringLiteral("Rip It!"));
     ripEntry->setIcon(icon(Icon::Rip));
     savePicture = namedAction(this, "SavePictureAction", QStringLiteral("Save Picture as PNG..."));
@@ -57,7 +59,7 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
 
     m_treeMenu = new QMenu(window);
     m_treeMenu->setObjectName(QStringLiteral("TreeMenu"));
-    m_treeMenu->addActions({ripDirectory, ripArchive});
+    m_treeMenu->addActions({ripDirectory, ripDirectoryTo, ripArchive, ripArchiveTo});
     m_treeMenu->addSeparator();
     m_treeMenu->addActions({find, findInDirectory});
     m_treeMenu->addSeparator();
@@ -78,7 +80,9 @@ void ActionSet::update()
     const State state = m_state();
     const bool canRip = state.opened && !state.ripping;
     ripDirectory->setEnabled(canRip && m_menuNode);
+    ripDirectoryTo->setEnabled(ripDirectory->isEnabled());
     ripArchive->setEnabled(canRip);
+    ripArchiveTo->setEnabled(canRip);
     ripEntry->setEnabled(canRip && state.rowSelected);
     savePicture->setEnabled(state.opened && state.rowSelected && state.textureSelected);
     find->setEnabled(state.opened);
@@ -92,6 +96,7 @@ void ActionSet::update()
 void ActionSet::execTreeMenu(const QPoint &globalPos, const DirectoryNode *under)
 {
     // Before anything is open, the tree's menu offers what there is to open.
+    recent->setTrailingShown(false);
     if (!m_state().hasArchives) {
         recent->refresh();
         m_treeMenu->addAction(recent->menuAction());
@@ -101,6 +106,7 @@ void ActionSet::execTreeMenu(const QPoint &globalPos, const DirectoryNode *under
     m_menuNode = under;
     update();
     m_treeMenu->exec(globalPos);
+    recent->setTrailingShown(true);
     m_menuNode = nullptr;
 }
 

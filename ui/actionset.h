@@ -37,7 +37,9 @@ public:
     ActionSet(QWidget *window, std::function<State()> state);
 
     QAction *ripDirectory;
+    QAction *ripDirectoryTo; // the same into a folder asked for
     QAction *ripArchive;
+    QAction *ripArchiveTo;
     QAction *ripEntry;
     QAction *savePicture; // of the list's selected row
     QAction *savePreview; // of the texture the preview window shows

@@ -69,6 +69,9 @@ void FindWindow::createActions()
     m_ripAction->setObjectName(QStringLiteral("RipSelectedAction"));
     m_ripAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(m_ripAction, &QAction::triggered, this, [this] { ripSelected(BulkPlan::Pictures::None); });
+    m_ripToAction = new QAction(QStringLiteral("Rip Selected To..."), this);
+    m_ripToAction->setObjectName(QStringLiteral("RipSelectedToAction"));
+    connect(m_ripToAction, &QAction::triggered, this, [this] { ripSelected(BulkPlan::Pictures::None, true); });
     m_picturesAction = new QAction(icon(Icon::Figure), QStringLiteral("Save Pictures as PNG"), this);
     m_picturesAction->setObjectName(QStringLiteral("SavePicturesAction"));
     connect(m_picturesAction, &QAction::triggered, this, [this] { ripSelected(BulkPlan::Pictures::Only); });
@@ -99,6 +102,7 @@ void FindWindow::createActions()
     m_menu->addAction(m_showInTreeAction);
     m_menu->addAction(m_ripAction);
     m_menu->addAction(m_picturesAction);
+    m_menu->addAction(m_ripToAction);
     m_viewSeparator = m_menu->addSeparator();
     m_menu->addAction(m_thumbnailsAction);
     m_soundItems = new SoundMenuItems(this);
@@ -171,6 +175,7 @@ void FindWindow::updateActions()
     m_results->setEnabled(open);
     const bool canRip = open && !m_ripping;
     m_ripAction->setEnabled(canRip && m_selection->files() > 0);
+    m_ripToAction->setEnabled(m_ripAction->isEnabled());
     m_picturesAction->setEnabled(canRip && m_selection->textures() > 0);
     m_showInTreeAction->setEnabled(open && m_selection->files() > 0);
     m_thumbnailsAction->setEnabled(open);
@@ -282,10 +287,10 @@ void FindWindow::showSelectedInTree()
         emit showInTree(*entry);
 }
 
-void FindWindow::ripSelected(BulkPlan::Pictures pictures)
+void FindWindow::ripSelected(BulkPlan::Pictures pictures, bool askFolder)
 {
     if (m_archives && !m_ripping && m_selection->files() > 0)
-        emit ripRequested(m_selection->entries(), pictures);
+        emit ripRequested(m_selection->entries(), pictures, askFolder);
 }
 
 void FindWindow::playCurrent(bool fromStart)

@@ -69,9 +69,11 @@ public:
 signals:
     // Show in Tree: the main window shows the entry where it stands.
     void showInTree(quarn::EntryRef entry);
-    // Rip Selected (pictures None) and Save Pictures as PNG (pictures
-    // Only): the main window rips the entries, in the archive's order.
-    void ripRequested(const std::vector<quarn::EntryRef> &entries, quarn::BulkPlan::Pictures pictures);
+    // Rip Selected (pictures None), Rip Selected To... (`askFolder`) and
+    // Save Pictures as PNG (pictures Only): the main window rips the
+    // entries, in the archive's order.
+    void ripRequested(const std::vector<quarn::EntryRef> &entries, quarn::BulkPlan::Pictures pictures,
+                      bool askFolder);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -85,7 +87,7 @@ private:
     void showStatus();
     void runQuery();
     void showSelectedInTree();
-    void ripSelected(BulkPlan::Pictures pictures);
+    void ripSelected(BulkPlan::Pictures pictures, bool askFolder = false);
     void playCurrent(bool fromStart);
     void showMenu(const QPoint &globalPos);
 
@@ -103,6 +105,7 @@ private:
     SoundMenuItems *m_soundItems;
     SoundPlayer *m_player = nullptr;
     QAction *m_ripAction;
+    QAction *m_ripToAction;
     QAction *m_picturesAction;
     QAction *m_showInTreeAction;
     QAction *m_thumbnailsAction;

@@ -19,6 +19,7 @@
 #include "ui/picturesaver.h"
 #include "ui/previewwindow.h"
 #include "ui/recentmenu.h"
+#include "ui/ripdestination.h"
 #include "ui/ripsession.h"
 #include "ui/settings.h"
 #include "ui/soundmenuitems.h"
@@ -89,6 +90,9 @@ void MainWindow::createControls()
     m_browser->tree()->addAction(m_actions->find);
     m_browser->list()->addAction(m_actions->find);
     m_openButton->setMenu(m_actions->recent);
+    const RipDestination *destination = m_rips->destination();
+    m_actions->recent->setTrailingActions({destination->besideArchiveAction(), destination->chosenFolderAction(),
+                                           destination->chooseFolderAction()});
     m_openButton->setPopupMode(QToolButton::DelayedPopup);
     m_openButton->setContextMenuPolicy(Qt::CustomContextMenu);
     setAcceptDrops(true);
@@ -130,9 +134,16 @@ void MainWindow::connectCommands()
     const ActionSet &a = *m_actions;
     connect(a.open, &QAction::triggered, this, openOne);
     connect(a.quit, &QAction::triggered, this, &QWidget::close);
-    connect(a.ripDirectory, &QAction::triggered, this, asCommand([this] { ripDirectory(m_actions->menuNode()); }));
-    connect(a.ripArchive, &QAction::triggered, this,
-            asCommand([this] { ripDirectory(archives() ? &archives()->tree().root() : nullptr); }));
+    const auto ripDirectoryWith = [this](QAction *action, bool whole, RipSession::Target target) {
+        connect(action, &QAction::triggered, this, asCommand([this, whole, target] {
+                    ripDirectory(whole ? (archives() ? &archives()->tree().root() : nullptr) : m_actions->menuNode(),
+                                 target);
+                }));
+    };
+    ripDirectoryWith(a.ripDirectory, false, RipSession::Target::Chosen);
+    ripDirectoryWith(a.ripDirectoryTo, false, RipSession::Target::Ask);
+    ripDirectoryWith(a.ripArchive, true, RipSession::Target::Chosen);
+    ripDirectoryWith(a.ripArchiveTo, true, RipSession::Target::Ask);
     connect(a.ripEntry, &QAction::triggered, this, commandSlot(this, &MainWindow::ripSelectedEntry));
     connect(a.savePicture, &QAction::triggered, this, asCommand([this] {
                 const EntryRecord entry = selectedEntry();
@@ -303,11 +314,12 @@ FindWindow *MainWindow::findWindow()
     connect(m_find.get(), &FindWindow::showInTree, this,
             [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
     connect(m_find.get(), &FindWindow::ripRequested, this,
-            [this](const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures) {
+            [this](const std::vector<EntryRef> &entries, BulkPlan::Pictures pictures, bool askFolder) {
                 runCommand([&] {
                     m_findRips = true; // the status line's texts go to the Find window too
                     const auto started = qScopeGuard([this] { m_findRips = isRipping(); });
-                    m_rips->ripEntries(m_session->archives(), entries, pictures);
+                    m_rips->ripEntries(m_session->archives(), entries, pictures,
+                                       askFolder ? RipSession::Target::Ask : RipSession::Target::Chosen);
                 });
             });
     return m_find.get();

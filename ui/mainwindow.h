@@ -66,13 +66,14 @@ public:
     void fillFileList(const DirectoryNode *node) { m_browser->fillFileList(node); }
 
     // Rips `node` and every directory below it into the mirrored folders
-    // beside the archive, on a worker thread, behind a progress dialog that
+    // of the rip's folder (beside the archive, the folder chosen for rips,
+    // or one asked for), on a worker thread, behind a progress dialog that
     // shows itself when the rip takes more than half a second. Does nothing
     // while another rip runs. Closing the window meanwhile asks first.
-    void ripDirectory(const DirectoryNode *node)
+    void ripDirectory(const DirectoryNode *node, RipSession::Target target = RipSession::Target::Chosen)
     {
         if (node)
-            m_rips->ripDirectory(m_session->archives(), *node);
+            m_rips->ripDirectory(m_session->archives(), *node, target);
     }
     bool isRipping() const { return m_rips->isRunning(); }
 

@@ -39,6 +39,10 @@ void RecentMenu::refresh()
     }
     if (recent.isEmpty())
         addAction(QStringLiteral("No Recent Archives"))->setEnabled(false);
+    if (m_trailingShown && !m_trailing.isEmpty()) {
+        addSeparator();
+        addActions(m_trailing);
+    }
 }
 
 } // namespace quarn

@@ -20,6 +20,10 @@ public:
     void refresh();
     // Actions shown above the list, those enabled at the time.
     void setLeadingActions(QList<QAction *> actions) { m_leading = std::move(actions); }
+    // Actions shown below the list, after a separator: settings of the
+    // open button's menu, left out while the menu is another's submenu.
+    void setTrailingActions(QList<QAction *> actions) { m_trailing = std::move(actions); }
+    void setTrailingShown(bool shown) { m_trailingShown = shown; }
 
 signals:
     // `entry` names an archive or archives in load order (Settings::pathsOf()).
@@ -27,6 +31,8 @@ signals:
 
 private:
     QList<QAction *> m_leading;
+    QList<QAction *> m_trailing;
+    bool m_trailingShown = true;
     std::function<bool()> m_canOpen;
 };
 

@@ -45,8 +45,9 @@ RipProgressDialog::RipProgressDialog(BulkRipper *ripper, const QString &folder, 
 void RipProgressDialog::showProgress(const BulkExport::Progress &progress, const QString &currentPath)
 {
     constexpr int PathWidth = 480; // pixels; a long path is elided in the middle
-    setLabelText(QStringLiteral("%1 of %2, %3 of %4\n%5")
-                     .arg(groupedNumber(progress.filesDone), counted(progress.filesTotal, "file", "files"),
+    setLabelText(QStringLiteral("Ripping into %1\n%2 of %3, %4 of %5\n%6")
+                     .arg(fontMetrics().elidedText(m_folder, Qt::ElideMiddle, PathWidth),
+                          groupedNumber(progress.filesDone), counted(progress.filesTotal, "file", "files"),
                           sizeText(progress.bytesDone), sizeText(progress.bytesTotal),
                           fontMetrics().elidedText(currentPath, Qt::ElideMiddle, PathWidth)));
     const double share = progress.bytesTotal > 0 ? double(progress.bytesDone) / double(progress.bytesTotal)

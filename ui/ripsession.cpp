@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "ui/application.h"
 #include "ui/entryripper.h"
+#include "ui/ripdestination.h"
 #include "ui/ripprogressdialog.h"
 #include "ui/uitext.h"
 
@@ -41,20 +42,12 @@ const DirectoryNode *commonDirectory(const DirectoryNode *a, const DirectoryNode
     return a;
 }
 
-// The folder that holds the base archive, where a rip of the stack goes.
-// An archive changed on disk is refused here, in the report of the command
-// that asked, rather than as the run's early stop.
-std::string besideArchive(const ArchiveStack &archives)
-{
-    archives.checkUnchanged();
-    return splitExistingFile(archives.base().path()).folder;
-}
-
 } // namespace
 
 RipSession::RipSession(QWidget *window)
     : QObject(window)
     , m_window(window)
+    , m_destination(new RipDestination(window))
     , m_openFolder(new QToolButton(window))
 {
     m_openFolder->setObjectName(QStringLiteral("OpenFolderButton"));
@@ -84,17 +77,20 @@ void RipSession::ripEntry(const std::shared_ptr<const ArchiveStack> &archives, c
     // Asked for again while one copies (Ctrl+R, Down, Ctrl+R): each in turn,
     // as when every copy held up the window.
     if (m_entryRipper || !m_entriesWaiting.empty()) {
-        m_entriesWaiting.push_back({archives, &node, entry});
+        m_entriesWaiting.push_back({archives, &node, entry, m_destination->chosenFolder()});
         return;
     }
-    startEntry(archives, node, entry);
+    const std::optional<std::string> base = m_destination->entryFolderFor(*archives);
+    if (!base)
+        return;
+    startEntry(archives, node, entry, *base);
     emit runningChanged(true);
 }
 
 void RipSession::startEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
-                            const EntryRecord &entry)
+                            const EntryRecord &entry, const std::string &baseFolder)
 {
-    const ExportTarget target = planExport(node, entry, *archives);
+    const ExportTarget target = planExport(node, entry, *archives, baseFolder);
     emit statusChanged(QStringLiteral("Exporting to ") + fromLocalPath(target.file));
     m_entryRipper = new EntryRipper(archives->sharedArchive(entry.archive), entry, target, this);
     connect(m_entryRipper, &EntryRipper::done, this, [this](const std::exception_ptr &failure) {
@@ -107,7 +103,7 @@ void RipSession::startEntry(const std::shared_ptr<const ArchiveStack> &archives,
         while (!m_entryRipper && !m_entriesWaiting.empty()) {
             const WaitingEntry next = std::move(m_entriesWaiting.front());
             m_entriesWaiting.pop_front();
-            runCommand([&] { startEntry(next.archives, *next.node, next.entry); });
+            runCommand([&] { startEntry(next.archives, *next.node, next.entry, next.baseFolder); });
         }
         if (!m_entryRipper)
             emit runningChanged(false);
@@ -116,20 +112,34 @@ void RipSession::startEntry(const std::shared_ptr<const ArchiveStack> &archives,
     m_entryRipper->start();
 }
 
-void RipSession::ripDirectory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node)
+std::optional<std::string> RipSession::baseFolder(const ArchiveStack &archives, Target target)
+{
+    // An archive changed on disk is refused here, in the report of the
+    // command that asked, rather than as the run's early stop.
+    archives.checkUnchanged();
+    return target == Target::Ask ? m_destination->askFolder(archives) : m_destination->folderFor(archives);
+}
+
+void RipSession::ripDirectory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
+                              Target target)
 {
     if (!archives || isRunning())
         return;
+    const std::optional<std::string> base = baseFolder(*archives, target);
+    if (!base || isRunning())
+        return;
     m_skipped = -1;
-    const std::string base = besideArchive(*archives);
-    start(archives, [&node] { return BulkPlan(node); }, base,
-          fromLocalPath(joinPath(base, BulkPlan::mirroredFolder(node))));
+    start(archives, [&node] { return BulkPlan(node); }, *base,
+          fromLocalPath(joinPath(*base, BulkPlan::mirroredFolder(node))));
 }
 
 void RipSession::ripEntries(const std::shared_ptr<const ArchiveStack> &archives, const std::vector<EntryRef> &entries,
-                            BulkPlan::Pictures pictures)
+                            BulkPlan::Pictures pictures, Target target)
 {
     if (!archives || entries.empty() || isRunning())
+        return;
+    const std::optional<std::string> base = baseFolder(*archives, target);
+    if (!base || isRunning())
         return;
     // Told to be in the folder that holds them all.
     const DirectoryNode *common = entries.front().node;
@@ -140,9 +150,8 @@ void RipSession::ripEntries(const std::shared_ptr<const ArchiveStack> &archives,
     if (pictures == BulkPlan::Pictures::Only)
         m_skipped = static_cast<int>(std::count_if(entries.begin(), entries.end(),
                                                    [](const EntryRef &entry) { return !isDtxTexture(entry.entry()); }));
-    const std::string base = besideArchive(*archives);
-    start(archives, [entries, pictures] { return BulkPlan(entries, pictures); }, base,
-          fromLocalPath(joinPath(base, BulkPlan::mirroredFolder(*common))));
+    start(archives, [entries, pictures] { return BulkPlan(entries, pictures); }, *base,
+          fromLocalPath(joinPath(*base, BulkPlan::mirroredFolder(*common))));
 }
 
 std::optional<QStringList> RipSession::ripAndWait(const std::shared_ptr<const ArchiveStack> &archives,

@@ -19,6 +19,7 @@ namespace quarn {
 
 class ArchiveStack;
 class EntryRipper;
+class RipDestination;
 class RipProgressDialog;
 
 // One bulk rip at a time, of any kind (a directory, the whole archive,
@@ -33,6 +34,12 @@ public:
     explicit RipSession(QWidget *window);
     ~RipSession() override;
 
+    // Where rips go, as the user chose.
+    RipDestination *destination() const { return m_destination; }
+    // Where a bulk rip goes: where the user chose, or (Rip To...) a folder
+    // asked for this rip alone.
+    enum class Target { Chosen, Ask };
+
     bool isRunning() const { return m_ripper || m_entryRipper || !m_entriesWaiting.empty(); }
 
     // "Open Folder", for the status line: shown once a run has ended, it
@@ -40,7 +47,8 @@ public:
     QToolButton *openFolderButton() const { return m_openFolder; }
 
     // Rips `entry`, which stands in `node` of `archives`, to where a rip of
-    // it alone goes, replacing a file there: the status line names the
+    // it alone goes (beside the archive, or in the folder chosen for rips),
+    // replacing a file there: the status line names the
     // target, the busy cursor shows while its bytes are copied on a thread
     // of its own, and a failure then reaches the error report. Nothing
     // while a bulk rip runs; one asked for while another copies waits its
@@ -49,16 +57,18 @@ public:
     void ripEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
                   const EntryRecord &entry);
     // Rips `node` of `archives` and every directory below it into the
-    // mirrored folders beside the base archive, behind a progress dialog that
-    // shows itself when the rip takes more than half a second. Nothing
-    // while another rip runs. Throws IoError (FileChanged for an archive
-    // changed on disk) before anything is ripped.
-    void ripDirectory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node);
+    // mirrored folders of the rip's folder (see Target), behind a progress
+    // dialog that shows itself when the rip takes more than half a second.
+    // Nothing while another rip runs, or when no folder was chosen. Throws
+    // IoError (FileChanged for an archive changed on disk) before anything
+    // is ripped.
+    void ripDirectory(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
+                      Target target = Target::Chosen);
     // Rips `entries` of `archives` (with pictures as `pictures` says) into
     // the folders a rip of their directories would use, as ripDirectory()
     // does.
     void ripEntries(const std::shared_ptr<const ArchiveStack> &archives, const std::vector<EntryRef> &entries,
-                    BulkPlan::Pictures pictures);
+                    BulkPlan::Pictures pictures, Target target = Target::Chosen);
     // Rips what `planner` plans into `baseFolder` and returns once the run
     // is over and its report closed, the window's events going on
     // meanwhile: for a drag, which must have its files before it starts.
@@ -82,7 +92,9 @@ signals:
 
 private:
     void startEntry(const std::shared_ptr<const ArchiveStack> &archives, const DirectoryNode &node,
-                    const EntryRecord &entry);
+                    const EntryRecord &entry, const std::string &baseFolder);
+    // The base folder of a bulk rip, as `target` says; nothing when declined.
+    std::optional<std::string> baseFolder(const ArchiveStack &archives, Target target);
     void start(const std::shared_ptr<const ArchiveStack> &archives, BulkRipper::Planner planner,
                const std::string &baseFolder, const QString &folderText);
     // Asks what becomes of the files of the rip that are there already.
@@ -92,12 +104,14 @@ private:
     void openFolder(const QString &folder);
 
     QWidget *m_window;
+    RipDestination *m_destination;
     BulkRipper *m_ripper = nullptr;
     EntryRipper *m_entryRipper = nullptr; // the one rip of ripEntry() under way
     struct WaitingEntry {
         std::shared_ptr<const ArchiveStack> archives;
         const DirectoryNode *node;
         EntryRecord entry;
+        std::string baseFolder;
     };
     std::deque<WaitingEntry> m_entriesWaiting; // asked for while it copies
     RipProgressDialog *m_progress = nullptr;

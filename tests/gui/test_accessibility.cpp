@@ -107,8 +107,10 @@ TEST_F(AccessibilityTest, MenuItemsKeepTheirMenuWhenItIsShownAgain)
         std::function<void()> show;
         QStringList items;
     } menus[] = {
-        {"TreeMenu", [&] { rightClick(c.tree, texturesRow); }, {"Rip Directory", "Rip Whole Archive", "Find in Archive...", "Find in This Directory...", "Add Archive...",
-          "Remove Archive", "Reload"}},
+        {"TreeMenu",
+         [&] { rightClick(c.tree, texturesRow); },
+         {"Rip Directory", "Rip Directory To...", "Rip Whole Archive", "Rip Whole Archive To...", "Find in Archive...",
+          "Find in This Directory...", "Add Archive...", "Remove Archive", "Reload"}},
         {"ListMenu", [&] { rightClick(c.list, c.listModel->index(0, 0)); }, {"Rip It!", "Save Picture as PNG..."}},
         {"PreviewMenu",
          [&] {

@@ -378,9 +378,10 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     answerNextMenu(QStringLiteral("RipArchiveAction"), shown);
     rightClick(c.tree, QModelIndex());
     EXPECT_EQ(shown.objectName, "TreeMenu");
-    EXPECT_EQ(shown.disabled, QStringList({"RipDirectoryAction", "RipArchiveAction", "FindInArchiveAction",
-                                           "FindInDirectoryAction", "AddArchiveAction", "RemoveArchiveAction",
-                                           "ReloadAction"}));
+    EXPECT_EQ(shown.disabled,
+              QStringList({"RipDirectoryAction", "RipDirectoryToAction", "RipArchiveAction", "RipArchiveToAction",
+                           "FindInArchiveAction", "FindInDirectoryAction", "AddArchiveAction", "RemoveArchiveAction",
+                           "ReloadAction"}));
 
     openThroughDialog(*window, archive);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
@@ -390,8 +391,9 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     shown = {};
     answerNextMenu(QStringLiteral("RipDirectoryAction"), shown);
     rightClick(c.tree, indexOf({0}));
-    EXPECT_EQ(shown.enabled, QStringList({"RipDirectoryAction", "RipArchiveAction", "", "FindInArchiveAction",
-                                          "FindInDirectoryAction", "", "AddArchiveAction", "ReloadAction"}));
+    EXPECT_EQ(shown.enabled,
+              QStringList({"RipDirectoryAction", "RipDirectoryToAction", "RipArchiveAction", "RipArchiveToAction", "",
+                           "FindInArchiveAction", "FindInDirectoryAction", "", "AddArchiveAction", "ReloadAction"}));
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(filesUnder(dir.file("textures")),
               (std::vector<std::string>{dir.file("textures/sky.DTX"), dir.file("textures/walls"),

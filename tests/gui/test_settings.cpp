@@ -67,8 +67,15 @@ QStringList recentMenuTexts(MainWindow &window)
 {
     QStringList texts;
     answerNextPopupMenu([&texts](QMenu *menu) {
-        for (QAction *action : menu->actions())
+        // What comes before the settings of where rips go, and its separator.
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == "RipBesideArchiveAction") {
+                EXPECT_TRUE(texts.endsWith(QString()));
+                texts.removeLast();
+                break;
+            }
             texts << action->text();
+        }
         menu->close();
     });
     QToolButton *open = controlsOf(window).openButton;

@@ -555,13 +555,15 @@ void findResultsPlayAndStop()
     QTest::keyClick(rows, Qt::Key_Menu);
     ASSERT_TRUE(waitFor([&] { return w.player->isPlaying(); }));
     EXPECT_EQ(menu.objectName, "FindMenu");
-    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "", "PlayAction", "", "ThumbnailsAction"}));
+    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "", "PlayAction",
+                                         "", "ThumbnailsAction"}));
     menu = {};
     answerNextMenu(QStringLiteral("StopAction"), menu);
     QTest::keyClick(rows, Qt::Key_Menu);
     ASSERT_TRUE(waitFor([&] { return !w.player->isPlaying(); }));
     EXPECT_EQ(menu.enabled,
-              (QStringList{"ShowInTreeAction", "RipSelectedAction", "", "PlayAction", "StopAction", "", "ThumbnailsAction"}));
+              (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "", "PlayAction",
+                           "StopAction", "", "ThumbnailsAction"}));
     EXPECT_EQ(w.window->statusText(), usual);
 
     QTest::keyClick(rows, Qt::Key_Space);
