@@ -5,6 +5,7 @@
 
 #include "archive/rezreader.h"
 #include "export/bulkplan.h"
+#include "platform/terminaltext.h"
 
 #include <atomic>
 
@@ -32,11 +33,11 @@ constexpr int ExitArchiveChanged = 2;
 constexpr int ExitUsage = 64;
 constexpr int ExitInterrupted = 130;
 
-// Text for a terminal or a pipe with every control character escaped, so
-// that no name from an archive can move the cursor, retitle the terminal
-// or start a line of its own. A backslash is doubled too, unless told
-// otherwise (for messages, which are not names).
-std::string escaped(std::string_view text, bool backslashToo = true);
+// Text for a terminal or a pipe with every control character escaped.
+inline std::string escaped(std::string_view text, bool backslashToo = true)
+{
+    return quarn::terminalText(text, backslashToo);
+}
 // An archive's text in its code page, decoded to UTF-8 and escaped as
 // escaped() does it, added to the end of `to`: the same as
 // escaped(cp1252ToUtf8(bytes)), a byte at a time from a table.

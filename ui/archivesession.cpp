@@ -3,7 +3,9 @@
 #include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "archive/rezreader.h"
+#include "platform/ioerror.h"
 #include "platform/paths.h"
+#include "platform/terminaltext.h"
 #include "ui/application.h"
 #include "ui/busycursor.h"
 #include "ui/filechooser.h"
@@ -18,11 +20,14 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -37,9 +42,36 @@ struct Read {
     QString notAnArchive;
 };
 
+// An archive refused as a whole, with the path it was opened by.
+class RefusedArchive : public ArchiveError {
+public:
+    RefusedArchive(const ArchiveError &error, std::string path)
+        : ArchiveError(error)
+        , m_path(std::move(path))
+    {
+    }
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Opens the archive at `path`; a file that cannot be read is told by its
+// path ("File not found: /games/quarn/nosuch.rez"), as IoError.
+OpenResult openNamed(const std::string &path)
+{
+    try {
+        return openArchive(path);
+    } catch (const IoError &error) {
+        throw IoError(error.code(), std::string(error.what()) + ": " + path, error.systemError());
+    } catch (const ArchiveError &error) {
+        throw RefusedArchive(error, path);
+    }
+}
+
 // Reads the archives at `paths` in load order, the archives on top beside
 // the first, one after another, up to the first that fails. Throws IoError
-// where a file cannot be read.
+// naming the file where a file cannot be read.
 Read readArchives(const QStringList &paths)
 {
     struct Later {
@@ -55,7 +87,7 @@ Read readArchives(const QStringList &paths)
             Later later;
             try {
                 for (const std::string &name : names) {
-                    later.read.push_back(openArchive(name));
+                    later.read.push_back(openNamed(name));
                     if (later.read.back().status == OpenResult::Status::NotAnArchive)
                         break;
                 }
@@ -64,7 +96,7 @@ Read readArchives(const QStringList &paths)
             }
             return later;
         });
-    OpenResult first = openArchive(QFile::encodeName(paths.front()).toStdString());
+    OpenResult first = openNamed(QFile::encodeName(paths.front()).toStdString());
     Later later = reading.valid() ? reading.get() : Later{};
     Read result;
     std::vector<std::shared_ptr<const OpenArchive>> opened;
@@ -143,9 +175,9 @@ ArchiveSession::Outcome ArchiveSession::show(const QStringList &paths, bool keep
     for (const QString &path : paths) {
         const std::optional<FileIdentity> file = identityOf(QFile::encodeName(path).toStdString());
         if (file && std::find(files.begin(), files.end(), *file) != files.end()) {
-            QMessageBox box(QMessageBox::Warning, ApplicationTitle,
-                            QStringLiteral("%1 is in the stack already: an archive is loaded once.").arg(path),
-                            QMessageBox::Ok, m_window);
+            const QString sentence = QStringLiteral("%1 is in the stack already: an archive is loaded once.").arg(path);
+            tellOnStandardError(sentence);
+            QMessageBox box(QMessageBox::Warning, ApplicationTitle, sentence, QMessageBox::Ok, m_window);
             box.setObjectName(QStringLiteral("SameArchiveMessage"));
             box.setTextFormat(Qt::PlainText);
             box.exec();
@@ -155,11 +187,18 @@ ArchiveSession::Outcome ArchiveSession::show(const QStringList &paths, bool keep
             files.push_back(*file);
     }
     Read read;
-    {
+    try {
         BusyCursor busy;
         read = readArchives(paths);
+    } catch (const RefusedArchive &error) {
+        tellOnStandardError(QStringLiteral("%1: %2").arg(fromLocalPath(error.path()), QString::fromUtf8(error.what())));
+        throw;
+    } catch (const std::exception &error) {
+        tellOnStandardError(errorReportText(QString::fromUtf8(error.what())));
+        throw;
     }
     if (!read.notAnArchive.isEmpty()) {
+        tellOnStandardError(QStringLiteral("%1: %2").arg(read.notAnArchive, QString::fromUtf8(NotRezFileMessage)));
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(NotRezFileMessage),
                         QMessageBox::Cancel, m_window);
         box.setObjectName(QStringLiteral("NotRezMessage"));
@@ -179,6 +218,19 @@ ArchiveSession::Outcome ArchiveSession::show(const QStringList &paths, bool keep
         m_openedWhole = true;
     }
     return {true, read.damage};
+}
+
+ArchiveSession::Outcome ArchiveSession::openFromCommandLine(const QStringList &paths)
+{
+    m_toStandardError = true;
+    const auto told = qScopeGuard([this] { m_toStandardError = false; });
+    return open(paths);
+}
+
+void ArchiveSession::tellOnStandardError(const QString &sentence) const
+{
+    if (m_toStandardError)
+        std::fprintf(stderr, "quarnrip: %s\n", terminalText(sentence.toStdString(), false).c_str());
 }
 
 ArchiveSession::Outcome ArchiveSession::add(const QString &path)

@@ -51,6 +51,9 @@ public:
     // nothing; so does one that cannot be read at all, but that throws
     // IoError.
     Outcome open(const QStringList &paths);
+    // The same for the archives named on the command line: what stops the
+    // open is also told on standard error, one line.
+    Outcome openFromCommandLine(const QStringList &paths);
     // The archives on show with `path` on top of them.
     Outcome add(const QString &path);
     // The archives on show but the one at `index` of their order; nothing
@@ -77,11 +80,14 @@ signals:
 
 private:
     Outcome show(const QStringList &paths, bool keepPlace);
+    // "quarnrip: SENTENCE" on standard error, for an open from the command line.
+    void tellOnStandardError(const QString &sentence) const;
 
     QWidget *m_window;
     std::shared_ptr<const ArchiveStack> m_archives;
     QStringList m_paths;
     bool m_openedWhole = false;
+    bool m_toStandardError = false; // while the command line's archives open
 };
 
 } // namespace quarn

@@ -248,7 +248,9 @@ void MainWindow::openLater(const QStringList &paths)
     QStringList absolute;
     for (const QString &path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
-    QTimer::singleShot(0, this, asCommand([this, absolute] { openArchives(absolute); }));
+    QTimer::singleShot(0, this, asCommand([this, absolute] {
+                           change([&] { return m_session->openFromCommandLine(absolute); });
+                       }));
 }
 
 void MainWindow::change(const std::function<ArchiveSession::Outcome()> &open)

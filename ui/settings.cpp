@@ -3,6 +3,7 @@
 #include "platform/folder.h"
 #include "platform/ioerror.h"
 #include "platform/paths.h"
+#include "platform/terminaltext.h"
 #include "platform/savefile.h"
 
 #include <QDir>
@@ -250,7 +251,7 @@ void Settings::warnOnce(const char *what) const
         return;
     warned.insert(key);
     std::fprintf(stderr, "quarnrip: the settings file %s %s; going on without it\n",
-                 QFile::encodeName(m_fileName).constData(), what);
+                 terminalText(QFile::encodeName(m_fileName).toStdString()).c_str(), what);
 }
 
 } // namespace quarn

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <filesystem>
 #include <regex>
 
@@ -158,6 +160,21 @@ TEST_F(WindowTest, PreviewWindowSavesThePictureItShows)
     EXPECT_EQ(rgbOf(dir.file("chosen.png")), std::string("\xFF\x80\x00\x00\x40\xC0", 6));
 }
 
+namespace {
+
+// The lines of `text` the program wrote itself, not Qt's platform plugin.
+std::string ourLines(const std::string &text)
+{
+    std::string ours;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("quarnrip: "))
+            ours += line + "\n";
+    return ours;
+}
+
+} // namespace
+
 TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
 {
     // A path relative to the current folder.
@@ -169,13 +186,21 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
     EXPECT_EQ(window->archives()->base().path(), archive);
     EXPECT_TRUE(c.ripButton->isEnabled());
 
+    // Each trouble names its file, in the window and in one line on standard
+    // error (escaped there: a name can hold control characters).
+    const std::string missing = dir.file("missing\x1b[2J.rez");
     const struct {
         std::string path;
-        const char *caption, *text;
+        const char *caption;
+        std::string text, standardError;
     } troubles[] = {
-        {dir.write("text.rez", "This is no archive at all."), "Error", "That is not a Quarn Rez file!"},
-        {dir.file("missing.rez"), "Wendrik's Quarn Ripper", "File not found."},
-        {dir.file("big.rez"), "Wendrik's Quarn Ripper", "This archive is larger than 2 GiB, which REZ archives cannot be."},
+        {dir.write("text.rez", "This is no archive at all."), "Error", "That is not a Quarn Rez file!",
+         "quarnrip: " + dir.file("text.rez") + ": That is not a Quarn Rez file!\n"},
+        {missing, "Wendrik's Quarn Ripper", "File not found: " + missing + ".",
+         "quarnrip: File not found: " + dir.file("missing\\033[2J.rez") + ".\n"},
+        {dir.file("big.rez"), "Wendrik's Quarn Ripper",
+         "This archive is larger than 2 GiB, which REZ archives cannot be.",
+         "quarnrip: " + dir.file("big.rez") + ": This archive is larger than 2 GiB, which REZ archives cannot be.\n"},
     };
     // Past what a REZ archive's positions reach, though it starts as one.
     std::filesystem::copy_file(archive, dir.file("big.rez"));
@@ -183,12 +208,20 @@ TEST_F(WindowTest, CommandLineOpensAsTheDialogWould)
     for (const auto &t : troubles) {
         ShownBox shown;
         dismissNextMessageBox(shown);
-        window->openLater({QString::fromStdString(t.path)});
-        ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); })) << t.path;
+        const std::string told = standardErrorOf(dir, [&] {
+            window->openLater({QString::fromStdString(t.path)});
+            ASSERT_TRUE(waitFor([&] { return !shown.caption.isEmpty(); })) << t.path;
+        });
         EXPECT_EQ(shown.caption, t.caption);
-        EXPECT_EQ(shown.text, t.text);
+        EXPECT_EQ(shown.text.toStdString(), t.text);
+        EXPECT_EQ(ourLines(told), t.standardError);
         EXPECT_EQ(window->archives()->base().path(), archive);
     }
+    // Opened from the window, nothing goes to standard error.
+    ShownBox shown;
+    dismissNextMessageBox(shown);
+    EXPECT_EQ(ourLines(standardErrorOf(dir, [&] { openThroughDialog(*window, missing); })), "");
+    EXPECT_EQ(shown.text.toStdString(), "File not found: " + missing + ".");
 }
 
 TEST_F(WindowTest, DroppingAFileOpensIt)

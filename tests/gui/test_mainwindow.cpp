@@ -279,7 +279,8 @@ TEST_F(MainWindowTest, ReadErrorDuringOpenGoesToTheErrorReport)
     EXPECT_EQ(window->archives()->base().path(), dir.file("damaged.rez"));
 
     // An archive that cannot be opened at all leaves the tree as it was.
-    EXPECT_EQ(errorOf([&] { window->openArchive(QString::fromStdString(dir.file("gone.rez"))); }), "File not found");
+    EXPECT_EQ(errorOf([&] { window->openArchive(QString::fromStdString(dir.file("gone.rez"))); }),
+              "File not found: " + dir.file("gone.rez"));
     EXPECT_EQ(window->archives()->base().path(), dir.file("damaged.rez"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

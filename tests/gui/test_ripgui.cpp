@@ -233,7 +233,7 @@ TEST_F(RipTest, CommandsCatchWhatTheyThrowAndShowTheErrorReport)
              QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
              asObject->event(&drop);
          },
-         QStringLiteral("File not found.")},
+         QStringLiteral("File not found: %1.").arg(QString::fromStdString(archive))},
     };
     for (const auto &command : commands) {
         ShownBox shown;

@@ -310,7 +310,7 @@ TEST_F(StackWindowTest, AnArchiveOnTopThatCannotBeReadOpensNone)
     window->openLater({QString::fromStdString(base), QString::fromStdString(dir.file("gone.rez"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.text.isEmpty(); }, 10000));
     EXPECT_EQ(shown.objectName, "ErrorReport");
-    EXPECT_EQ(shown.text, "File not found.");
+    EXPECT_EQ(shown.text.toStdString(), "File not found: " + dir.file("gone.rez") + ".");
     EXPECT_EQ(window->archives(), nullptr);
 
     const std::string text = dir.write("notes.rez", "just some notes, no archive");

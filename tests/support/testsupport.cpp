@@ -5,6 +5,7 @@
 #include "tools/treedump.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -66,6 +67,31 @@ std::string shellQuoted(const std::string &word)
     for (const char c : word)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+std::string standardErrorOf(const TempDir &dir, const std::function<void()> &run)
+{
+    const std::string file = dir.file("standard-error.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (saved < 0 || fd < 0)
+        throw std::runtime_error("cannot catch standard error in " + file);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+    const auto restore = [saved] {
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    };
+    try {
+        run();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return readFile(file);
 }
 
 ToolRun runTool(const TempDir &dir, const std::string &command)

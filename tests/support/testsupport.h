@@ -71,6 +71,9 @@ struct ToolRun {
 };
 // Runs `command` through the shell in `dir`, capturing its output there.
 ToolRun runTool(const TempDir &dir, const std::string &command);
+// What the process wrote on standard error while `run` ran (kept in a file
+// of `dir` meanwhile).
+std::string standardErrorOf(const TempDir &dir, const std::function<void()> &run);
 // A word for the shell, quoted.
 std::string shellQuoted(const std::string &word);
 
