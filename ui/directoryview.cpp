@@ -1,6 +1,7 @@
 #include "ui/directoryview.h"
 
 #include "ui/directorymodel.h"
+#include "ui/rootcaptiondelegate.h"
 
 namespace quarn {
 
@@ -12,7 +13,11 @@ DirectoryView::DirectoryView(DirectoryModel *model, QWidget *parent)
     setHeaderHidden(true);
     setIndentation(19);
     setRootIsDecorated(true);
-    setTextElideMode(Qt::ElideMiddle); // the root is a whole path: keep its file name in sight
+    setTextElideMode(Qt::ElideMiddle);
+    // The root is a whole path: its file name stays in sight.
+    QAbstractItemDelegate *plain = itemDelegate();
+    setItemDelegate(new RootCaptionDelegate(this));
+    delete plain;
     setModel(model);
 }
 

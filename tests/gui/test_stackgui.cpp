@@ -9,6 +9,7 @@
 #include "ui/filechooser.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/rootcaptiondelegate.h"
 #include "ui/previewwindow.h"
 #include "ui/recentmenu.h"
 
@@ -115,6 +116,23 @@ TEST_F(StackWindowTest, TheTreeAndTheListShowTheMergedView)
     const QModelIndex root = c.tree->model()->index(0, 0);
     EXPECT_EQ(root.data().toString(), QString::fromStdString(mod + " (+2 below)"));
     EXPECT_EQ(root.data(Qt::ToolTipRole).toString(), QString::fromStdString(base + "\n" + patch + "\n" + mod));
+    // In a narrow tree the folders are elided, never the top archive's name.
+    struct ShownText : RootCaptionDelegate {
+        QString of(QTreeView *view, const QModelIndex &index) const
+        {
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.widget = view;
+            option.rect = view->visualRect(index);
+            initStyleOption(&option, index);
+            return option.text;
+        }
+    } shownText;
+    c.tree->resize(c.tree->fontMetrics().horizontalAdvance(QStringLiteral("/mod.rez (+2 below)")) + 90, 300);
+    const QString shown = shownText.of(c.tree, root);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/mod.rez (+2 below)")) && shown.contains(QChar(0x2026)))
+        << shown.toStdString();
+    EXPECT_EQ(shownText.of(c.tree, c.tree->model()->index(0, 0, root)), "textures");
     QStringList folders;
     for (int row = 0; row < c.tree->model()->rowCount(root); ++row)
         folders << c.tree->model()->index(row, 0, root).data().toString();

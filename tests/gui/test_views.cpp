@@ -9,6 +9,7 @@
 #include "ui/directoryview.h"
 #include "ui/filelistmodel.h"
 #include "ui/filelistview.h"
+#include "ui/rootcaptiondelegate.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -117,5 +118,31 @@ TEST(DirectoryViewTest, TooltipsShowArchiveTextPlain)
         EXPECT_EQ(QToolTip::text(), "<p style=\"white-space:pre\">" + text.toHtmlEscaped() + "</p>");
         QToolTip::hideText();
         ASSERT_TRUE(waitFor([] { return QToolTip::text().isEmpty(); }));
+    }
+}
+
+TEST(RootCaptionTest, TheTopArchivesNameStaysWholeWhereThePathIsElided)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString caption = QStringLiteral("/home/modder/games/quarn/archives/stack/mymod.rez (+1 below)");
+    const QString name = QStringLiteral("/mymod.rez (+1 below)");
+    const QString ellipsis(QChar(0x2026));
+    const int full = metrics.horizontalAdvance(caption);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    const struct {
+        int width;
+        const char *what;
+    } widths[] = {{full, "all fits"}, {full - 1, "one pixel short"}, {nameWidth + metrics.horizontalAdvance(ellipsis) + 30, "room for a little"},
+                  {nameWidth + metrics.horizontalAdvance(ellipsis), "room for the ellipsis alone"}, {nameWidth / 2, "not even the name"}};
+    for (const auto &w : widths) {
+        const QString fitted = RootCaptionDelegate::fitted(caption, metrics, w.width);
+        EXPECT_LE(metrics.horizontalAdvance(fitted), w.width) << w.what;
+        if (w.width >= full)
+            EXPECT_EQ(fitted, caption) << w.what;
+        else if (w.width >= nameWidth + metrics.horizontalAdvance(ellipsis))
+            EXPECT_TRUE(fitted.endsWith(name) && fitted.contains(ellipsis)) << w.what << ": " << fitted.toStdString();
+        else
+            EXPECT_TRUE(fitted.contains(ellipsis) && fitted.startsWith(QStringLiteral("my"))) << w.what << ": "
+                                                                                            << fitted.toStdString();
     }
 }
