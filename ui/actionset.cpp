@@ -33,6 +33,10 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     ripArchiveTo = namedAction(this, "RipArchiveToAction", QStringLiteral("Rip Whole Archive To..."));
     ripEntry = namedAction(this, "RipEntryAction", QStringLiteral("Rip It!"));
     ripEntry->setIcon(icon(Icon::Rip));
+    // The list takes Ctrl+R on its release; the key shows in the menu, and
+    // works there while the menu is open.
+    ripEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ripEntry->setShortcutContext(Qt::WidgetShortcut);
     savePicture = namedAction(this, "SavePictureAction", QStringLiteral("Save Picture as PNG..."));
     savePreview = namedAction(this, "SavePreviewAction", QStringLiteral("Save Picture as PNG..."));
     // Ctrl+F where the tree or the list has the focus: the views take it.
@@ -48,6 +52,10 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     reload->setShortcut(QKeySequence(Qt::Key_F5));
     reload->setShortcutContext(Qt::WindowShortcut);
     window->addAction(reload);
+    keys = namedAction(this, "KeysAndCommandsAction", QStringLiteral("Keys and Commands"));
+    keys->setShortcut(QKeySequence(Qt::Key_F1));
+    keys->setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(keys);
     open = namedAction(this, "OpenAction", QStringLiteral("Open..."));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open->setShortcutContext(Qt::ApplicationShortcut);
@@ -64,6 +72,8 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     m_treeMenu->addActions({find, findInDirectory});
     m_treeMenu->addSeparator();
     m_treeMenu->addActions({addArchive, removeArchive->menuAction(), reload});
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(keys);
     m_listMenu = new QMenu(window);
     m_listMenu->setObjectName(QStringLiteral("ListMenu"));
     m_listMenu->addActions({ripEntry, savePicture});
@@ -116,6 +126,30 @@ void ActionSet::execListMenu(const QPoint &globalPos, bool canPlay, bool canStop
     update();
     soundItems->placeIn(m_listMenu, nullptr, canPlay, canStop);
     m_listMenu->exec(globalPos);
+}
+
+QList<KeysWindow::Command> ActionSet::commands() const
+{
+    const QString window = QStringLiteral("Main window");
+    QList<KeysWindow::Command> all = {
+        {QStringLiteral("Rip It!"), QStringLiteral("Ctrl+R"), QStringLiteral("Rip It! button, file list")},
+        {QStringLiteral("Fully expand"), {}, QStringLiteral("Expand button")},
+        {QStringLiteral("Open Recent"), QStringLiteral("Right-click or hold the open button"), QStringLiteral("Open button")},
+        {QStringLiteral("Play or stop the selected sound"), QStringLiteral("Space, Enter, double-click"),
+         QStringLiteral("File list")},
+        {QStringLiteral("Stop the sound"), QStringLiteral("Esc"), QStringLiteral("File list")},
+        {QStringLiteral("Show the texture beside the row"), QStringLiteral("Arrow keys, a click"), QStringLiteral("File list")},
+        {QStringLiteral("Open the menu of the selected row"), QStringLiteral("Menu, Shift+F10, right-click"),
+         QStringLiteral("Tree, file list")},
+        {QStringLiteral("Drag files out as ripped files"), QStringLiteral("Drag a row or a directory"),
+         QStringLiteral("Tree, file list")},
+        {QStringLiteral("Open archives"), QStringLiteral("Drop them on the window"), window},
+    };
+    all += KeysWindow::commandsOf(window, {open, keys, reload, quit});
+    all += KeysWindow::commandsOf(QStringLiteral("Tree's menu"), m_treeMenu->actions());
+    all += KeysWindow::commandsOf(QStringLiteral("File list's menu"), m_listMenu->actions());
+    all += KeysWindow::commandsOf(QStringLiteral("Open button's menu"), recent->trailingActions());
+    return all;
 }
 
 void ActionSet::listRemovable(const QStringList &paths)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/keyswindow.h"
+
 #include <QObject>
 
 #include <functional>
@@ -48,6 +50,7 @@ public:
     QAction *addArchive;
     QMenu *removeArchive; // one item for each archive on show, as it shows
     QAction *reload;      // F5: the archives on show read again
+    QAction *keys;        // F1: the Keys and Commands window
     QAction *open;
     QAction *quit;
     RecentMenu *recent;
@@ -64,6 +67,10 @@ public:
     // The list's menu at `globalPos`, with Play where the selected row is a
     // sound and Stop while one plays.
     void execListMenu(const QPoint &globalPos, bool canPlay, bool canStop);
+
+    // Every command of the main window, its menus and its keys, for the
+    // Keys and Commands window.
+    QList<KeysWindow::Command> commands() const;
     // The items of Remove Archive, one for each of `paths`.
     void listRemovable(const QStringList &paths);
 

@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "ui/keyboardmenus.h"
+
 #include <QMessageBox>
 
 namespace quarn {
@@ -11,6 +13,7 @@ RipperApplication::RipperApplication(int &argc, char **argv)
     // every window caption, and the main window's caption is its own.
     setApplicationName(ApplicationTitle);
     setDesktopFileName(QStringLiteral("quarnrip"));
+    installEventFilter(new KeyboardMenus(this));
 }
 
 bool RipperApplication::notify(QObject *receiver, QEvent *event)

@@ -168,6 +168,23 @@ void FindWindow::connectControls()
     });
 }
 
+QList<KeysWindow::Command> FindWindow::commands() const
+{
+    const QString window = QStringLiteral("Find window");
+    QList<KeysWindow::Command> all = {
+        {QStringLiteral("Find"), QStringLiteral("Ctrl+F"), window},
+        {QStringLiteral("From the query to the results"), QStringLiteral("Down, Page Down"), window},
+        {QStringLiteral("Show in Tree"), QStringLiteral("Enter, double-click"), window},
+        {QStringLiteral("Play or stop the selected sound"), QStringLiteral("Space"), window},
+        {QStringLiteral("From the results back to the query"), QStringLiteral("Esc"), window},
+        {QStringLiteral("Close the Find window"), QStringLiteral("Esc in the query"), window},
+    };
+    all += KeysWindow::commandsOf(QStringLiteral("Find window's menu and tool bar"),
+                                  {m_showInTreeAction, m_ripAction, m_picturesAction, m_ripToAction,
+                                   m_thumbnailsAction, m_shadowedAction});
+    return all;
+}
+
 void FindWindow::updateActions()
 {
     const bool open = m_archives != nullptr;

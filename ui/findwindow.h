@@ -4,6 +4,8 @@
 #include "export/bulkplan.h"
 #include "find/fileindex.h"
 
+#include "ui/keyswindow.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -65,6 +67,9 @@ public:
     void saveSettings(Settings &settings) const;
     // A find asked for has not been shown yet.
     bool isFinding() const;
+
+    // Its commands and keys, for the Keys and Commands window.
+    QList<KeysWindow::Command> commands() const;
 
 signals:
     // Show in Tree: the main window shows the entry where it stands.

@@ -14,6 +14,7 @@
 #include "ui/filelistview.h"
 #include "ui/findwindow.h"
 #include "ui/icons.h"
+#include "ui/keyswindow.h"
 #include "ui/listpreview.h"
 #include "ui/listsounds.h"
 #include "ui/picturesaver.h"
@@ -134,6 +135,7 @@ void MainWindow::connectCommands()
     const ActionSet &a = *m_actions;
     connect(a.open, &QAction::triggered, this, openOne);
     connect(a.quit, &QAction::triggered, this, &QWidget::close);
+    connect(a.keys, &QAction::triggered, this, &MainWindow::showKeys);
     const auto ripDirectoryWith = [this](QAction *action, bool whole, RipSession::Target target) {
         connect(action, &QAction::triggered, this, asCommand([this, whole, target] {
                     ripDirectory(whole ? (archives() ? &archives()->tree().root() : nullptr) : m_actions->menuNode(),
@@ -325,6 +327,18 @@ FindWindow *MainWindow::findWindow()
                 });
             });
     return m_find.get();
+}
+
+KeysWindow *MainWindow::showKeys()
+{
+    if (!m_keys) {
+        m_keys = new KeysWindow(this);
+        moveBeside(m_keys, this);
+        keepOnScreen(m_keys);
+    }
+    m_keys->setCommands(m_actions->commands() + findWindow()->commands());
+    m_keys->present();
+    return m_keys;
 }
 
 void MainWindow::openFind(const DirectoryNode *scope)

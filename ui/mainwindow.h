@@ -21,6 +21,7 @@ class ActionSet;
 class ArchiveStack;
 class DirectoryNode;
 class FindWindow;
+class KeysWindow;
 class ListPreview;
 class ListSounds;
 class PictureSaver;
@@ -82,6 +83,8 @@ public:
 
     // The Find window, made on first use; one per main window.
     FindWindow *findWindow();
+    // Keys and Commands (F1), made on first use and brought to the front.
+    KeysWindow *showKeys();
 
 signals:
     // A bulk rip is over and its outcome has been shown.
@@ -122,6 +125,7 @@ private:
     RipSession *m_rips;
     PictureSaver *m_pictures;
     std::unique_ptr<FindWindow> m_find;
+    KeysWindow *m_keys = nullptr; // made on first use
     bool m_findRips = false; // the rip running was asked for in the Find window
 };
 

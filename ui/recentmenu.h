@@ -24,6 +24,7 @@ public:
     // open button's menu, left out while the menu is another's submenu.
     void setTrailingActions(QList<QAction *> actions) { m_trailing = std::move(actions); }
     void setTrailingShown(bool shown) { m_trailingShown = shown; }
+    const QList<QAction *> &trailingActions() const { return m_trailing; }
 
 signals:
     // `entry` names an archive or archives in load order (Settings::pathsOf()).

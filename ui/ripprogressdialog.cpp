@@ -69,6 +69,13 @@ QString RipProgressDialog::rippedText(const BulkExport::Summary &summary, const 
     return text;
 }
 
+void RipProgressDialog::showEvent(QShowEvent *event)
+{
+    QProgressDialog::showEvent(event);
+    activateWindow();
+    raise();
+}
+
 void RipProgressDialog::closeEvent(QCloseEvent *event)
 {
     // The dialog goes with the rip's report, never before it.
@@ -92,8 +99,8 @@ void RipProgressDialog::askToStop()
     connect(question, &QDialog::finished, question, &QObject::deleteLater);
     question->setObjectName(QStringLiteral("StopQuestion"));
     question->setTextFormat(Qt::PlainText);
-    QPushButton *stop = question->addButton(QStringLiteral("Stop"), QMessageBox::DestructiveRole);
-    QPushButton *goOn = question->addButton(QStringLiteral("Go On"), QMessageBox::RejectRole);
+    QPushButton *stop = question->addButton(QStringLiteral("&Stop"), QMessageBox::DestructiveRole);
+    QPushButton *goOn = question->addButton(QStringLiteral("&Go On"), QMessageBox::RejectRole);
     question->setDefaultButton(goOn);
     question->setEscapeButton(goOn);
     connect(question, &QMessageBox::buttonClicked, this, [this, stop](QAbstractButton *clicked) {
@@ -145,7 +152,7 @@ bool RipProgressDialog::showReport(const BulkExport::Summary &summary)
         }
         box.setInformativeText(informative);
     }
-    QPushButton *openFolder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+    QPushButton *openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
     box.exec();
     return box.clickedButton() == openFolder;
 }

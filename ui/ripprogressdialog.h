@@ -36,6 +36,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Takes the keyboard once shown, so that Esc reaches it.
+    void showEvent(QShowEvent *event) override;
 
 public slots:
     // Esc, like the close button: asks before stopping the rip.

@@ -216,9 +216,9 @@ void RipSession::askExisting(int count, const QStringList &firstPaths)
     if (count > firstPaths.size())
         names += QStringLiteral("\n...");
     question.setInformativeText(QStringLiteral("Already there:\n") + names);
-    QPushButton *replace = question.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
-    QPushButton *skip = question.addButton(QStringLiteral("Skip Existing"), QMessageBox::AcceptRole);
-    QPushButton *cancel = question.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *replace = question.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
+    QPushButton *skip = question.addButton(QStringLiteral("&Skip Existing"), QMessageBox::AcceptRole);
+    QPushButton *cancel = question.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
     question.setDefaultButton(skip);
     question.setEscapeButton(cancel);
     QPointer<BulkRipper> ripper = m_ripper;
@@ -304,8 +304,8 @@ bool RipSession::stopToClose()
                          QStringLiteral("A rip is running. Stop it and quit?"), QMessageBox::NoButton, m_window);
     question.setObjectName(QStringLiteral("StopRipQuestion"));
     question.setTextFormat(Qt::PlainText);
-    QPushButton *stop = question.addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
-    QPushButton *goOn = question.addButton(QStringLiteral("Go On"), QMessageBox::RejectRole);
+    QPushButton *stop = question.addButton(QStringLiteral("&Stop and Quit"), QMessageBox::DestructiveRole);
+    QPushButton *goOn = question.addButton(QStringLiteral("&Go On"), QMessageBox::RejectRole);
     question.setDefaultButton(goOn);
     question.exec();
     if (question.clickedButton() != stop)

@@ -238,11 +238,14 @@ TEST_F(FindFromMainWindowTest, ByKeyboardAloneFindsRipsAndSavesTheWallTextures)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(readFile(dir.file("textures/walls/brick01.DTX")), halves(200, 100));
 
-    // The menu key, down to Save Pictures as PNG, Enter.
+    // The menu key (which highlights the menu's first item), down to Save
+    // Pictures as PNG, Enter.
     ASSERT_TRUE(showActive(found));
     rows->setFocus();
     answerNextPopupMenu([](QMenu *menu) {
-        for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(waitFor([&] { return menu->activeAction() != nullptr; }));
+        EXPECT_EQ(menu->activeAction()->objectName(), "ShowInTreeAction");
+        for (int i = 0; i < 2; ++i)
             QTest::keyClick(menu, Qt::Key_Down);
         EXPECT_EQ(menu->activeAction()->objectName(), "SavePicturesAction");
         QTest::keyClick(menu, Qt::Key_Return);

@@ -382,6 +382,7 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
               QStringList({"RipDirectoryAction", "RipDirectoryToAction", "RipArchiveAction", "RipArchiveToAction",
                            "FindInArchiveAction", "FindInDirectoryAction", "AddArchiveAction", "RemoveArchiveAction",
                            "ReloadAction"}));
+    EXPECT_EQ(shown.enabled, QStringList({"", "", "", "KeysAndCommandsAction", "OpenRecentAction"}));
 
     openThroughDialog(*window, archive);
     QTest::mouseClick(c.expandButton, Qt::LeftButton);
@@ -393,7 +394,8 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     rightClick(c.tree, indexOf({0}));
     EXPECT_EQ(shown.enabled,
               QStringList({"RipDirectoryAction", "RipDirectoryToAction", "RipArchiveAction", "RipArchiveToAction", "",
-                           "FindInArchiveAction", "FindInDirectoryAction", "", "AddArchiveAction", "ReloadAction"}));
+                           "FindInArchiveAction", "FindInDirectoryAction", "", "AddArchiveAction", "ReloadAction", "",
+                           "KeysAndCommandsAction"}));
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(filesUnder(dir.file("textures")),
               (std::vector<std::string>{dir.file("textures/sky.DTX"), dir.file("textures/walls"),
@@ -485,7 +487,7 @@ TEST_F(BulkRipTest, FilesThatAreThereAreReplacedOnlyWhenToldTo)
         {"Replace",
          [](QMessageBox *box) {
              for (QAbstractButton *button : box->buttons())
-                 if (button->text() == "Replace")
+                 if (button->text() == "&Replace")
                      button->click();
          },
          "door", true, "Ripped 5 files (18 bytes) into " + folder},
@@ -585,7 +587,7 @@ TEST_F(BulkRipTest, AnEndedRipOffersToOpenItsFolder)
     ShownBox report;
     answerNextMessageBox(QStringLiteral("RipReport"), report, [](QMessageBox *box) {
         for (QAbstractButton *each : box->buttons())
-            if (each->text() == "Open Folder") {
+            if (each->text() == "&Open Folder") {
                 QAccessibleInterface *button = QAccessible::queryAccessibleInterface(each);
                 EXPECT_EQ(button->role(), QAccessible::Button);
                 EXPECT_EQ(button->text(QAccessible::Name), "Open Folder");

@@ -84,6 +84,16 @@ QTimer *startPoll()
     return poll;
 }
 
+// A button's text as it reads: its Alt-key marks taken out.
+QString readText(const QAbstractButton *button)
+{
+    QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char('&'))
+            text.remove(i, 1); // "&&" leaves the second
+    return text;
+}
+
 ShownBox recorded(const QMessageBox *box)
 {
     ShownBox shown{box->windowTitle(),    box->text(),          box->icon(),
@@ -91,11 +101,11 @@ ShownBox recorded(const QMessageBox *box)
                    box->informativeText(), box->detailedText(), {},
                    {},                    {}};
     for (const QAbstractButton *button : box->buttons())
-        shown.buttonTexts << button->text();
+        shown.buttonTexts << readText(button);
     if (box->defaultButton())
-        shown.defaultButton = box->defaultButton()->text();
+        shown.defaultButton = readText(box->defaultButton());
     if (box->escapeButton())
-        shown.escapeButton = box->escapeButton()->text();
+        shown.escapeButton = readText(box->escapeButton());
     return shown;
 }
 
@@ -218,7 +228,7 @@ void clickInNextMessageBox(const QString &objectName, const QString &button, Sho
 {
     answerNextMessageBox(objectName, shown, [button](QMessageBox *box) {
         for (QAbstractButton *each : box->buttons())
-            if (each->text() == button) {
+            if (readText(each) == button) {
                 each->click();
                 return;
             }
