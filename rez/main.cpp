@@ -111,7 +111,7 @@ std::string help()
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        return rez::usageError("no command given", synopsis().c_str());
+        return rez::usageError("missing operand");
     const std::string name = argv[1];
     if (name == "-h" || name == "--help")
         return rez::showHelp(help().c_str());
@@ -120,5 +120,8 @@ int main(int argc, char **argv)
     for (const rez::Command *command : Commands)
         if (name == command->name)
             return command->run(argc - 1, argv + 1);
-    return rez::usageError("unknown command: " + name, synopsis().c_str());
+    // What stands before any command can only be one of rez's own options.
+    if (name.size() > 1 && name[0] == '-')
+        return rez::usageError("unknown option '" + name.substr(0, name.find('=')) + "'");
+    return rez::usageError("unknown command '" + name + "'");
 }

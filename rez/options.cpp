@@ -43,24 +43,25 @@ constexpr OptionRow Table[] = {
     {"help",                   'h',     false, AllCommands},
 };
 
-// The usage error for what getopt_long just returned (':' or '?'), naming
-// the option as it was given: "-x" out of "-lx", "--frobnicate".
+// The usage error for what getopt_long just returned (':' or '?'), in GNU
+// getopt's words, naming the option as it was given: '-x' out of "-lx",
+// '--frobnicate'.
 int optionError(int returned, char **argv, const option *longOptions, const char *usage)
 {
     // getopt names a short option in optopt and has not always passed the
     // word that holds it ("-xl"); a long one is the word it has passed.
     const std::string word = argv[optind - 1];
     const std::string longName = word.starts_with("--") ? word.substr(0, word.find('=')) : std::string();
+    const std::string shortName = std::string("-") + char(optopt);
     if (returned == ':')
-        return usageError("option needs a value: " + (longName.empty() ? std::string("-") + char(optopt) : longName),
-                          usage);
+        return usageError("option '" + (longName.empty() ? shortName : longName) + "' requires an argument", usage);
     if (optopt == 0)
-        return usageError("unknown option: " + longName, usage);
+        return usageError("unknown option '" + longName + "'", usage);
     if (!longName.empty() && word.find('=') != std::string::npos)
         for (const option *known = longOptions; known && known->name; ++known)
             if (known->has_arg == no_argument && std::string_view(known->name).starts_with(longName.substr(2)))
-                return usageError("option takes no value: " + word, usage);
-    return usageError(std::string("unknown option: -") + char(optopt), usage);
+                return usageError("option '--" + std::string(known->name) + "' doesn't allow an argument", usage);
+    return usageError("unknown option '" + shortName + "'", usage);
 }
 
 } // namespace
@@ -136,7 +137,7 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
     for (int i = optind; i < argc; ++i)
         options.operands.emplace_back(argv[i]);
     if (options.operands.empty() && command != InPicture)
-        return usageError("no archive given", usage);
+        return usageError("missing archive operand", usage);
     return -1;
 }
 

@@ -203,7 +203,13 @@ bool reportedChange(const std::exception &error, const std::string &archive)
 
 int usageError(const std::string &message, const char *usage)
 {
-    std::fprintf(stderr, "rez: %s\n%s", escaped(message).c_str(), usage);
+    // The command's name is the word after "rez" on its usage line.
+    std::string_view command = usage ? usage : "";
+    constexpr std::string_view Prefix = "Usage: rez ";
+    command = command.starts_with(Prefix) ? command.substr(Prefix.size()) : std::string_view();
+    command = command.substr(0, command.find_first_of(" \n"));
+    const std::string help = command.empty() ? "rez --help" : "rez " + std::string(command) + " --help";
+    std::fprintf(stderr, "rez: %s\nTry '%s'.\n", escaped(message).c_str(), help.c_str());
     return ExitUsage;
 }
 

@@ -648,8 +648,8 @@ TEST_F(MountTest, RefusesWithAClearMessage)
         {"mount missing.rez empty", 1, "rez: missing.rez: No such file or directory\n"},
         {"mount - empty", 64, "rez: a mount reads the archive long after this command is gone: give its path\n"},
         {"mount quarn.rez", 64, "rez: give the archive and the mount point\n"},
-        {"mount", 64, "rez: no archive given\n"},
-        {"mount --frobnicate quarn.rez empty", 64, "rez: unknown option: --frobnicate\n"},
+        {"mount", 64, "rez: missing archive operand\n"},
+        {"mount --frobnicate quarn.rez empty", 64, "rez: unknown option '--frobnicate'\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez(c.arguments);

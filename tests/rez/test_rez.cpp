@@ -179,18 +179,19 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
         {"cat quarn.rez | REZ extract -C out /dev/stdin", 1,
          "rez: /dev/stdin: the archive must be a file that can be read at any position, not a pipe; save it to a "
          "file first\n"},
-        {"", 64, "rez: no command given\n"},
-        {"dance quarn.rez", 64, "rez: unknown command: dance\n"},
-        {"list", 64, "rez: no archive given\n"},
+        {"", 64, "rez: missing operand\nTry 'rez --help'.\n"},
+        {"dance quarn.rez", 64, "rez: unknown command 'dance'\nTry 'rez --help'.\n"},
+        {"--frob list quarn.rez", 64, "rez: unknown option '--frob'\nTry 'rez --help'.\n"},
+        {"list", 64, "rez: missing archive operand\nTry 'rez list --help'.\n"},
         // The option as given, wherever it stands.
-        {"list -xl quarn.rez", 64, "rez: unknown option: -x\n"},
-        {"list -lx quarn.rez", 64, "rez: unknown option: -x\n"},
-        {"extract -qvZ quarn.rez", 64, "rez: unknown option: -Z\n"},
-        {"extract --frobnicate quarn.rez", 64, "rez: unknown option: --frobnicate\n"},
-        {"extract --quiet=yes quarn.rez", 64, "rez: option takes no value: --quiet=yes\n"},
-        {"extract quarn.rez -C", 64, "rez: option needs a value: -C\n"},
-        {"extract quarn.rez -qC", 64, "rez: option needs a value: -C\n"},
-        {"extract quarn.rez --directory", 64, "rez: option needs a value: --directory\n"},
+        {"list -xl quarn.rez", 64, "rez: unknown option '-x'\n"},
+        {"list -lx quarn.rez", 64, "rez: unknown option '-x'\n"},
+        {"extract -qvZ quarn.rez", 64, "rez: unknown option '-Z'\n"},
+        {"extract --frobnicate quarn.rez", 64, "rez: unknown option '--frobnicate'\n"},
+        {"extract --quiet=yes quarn.rez", 64, "rez: option '--quiet' doesn't allow an argument\n"},
+        {"extract quarn.rez -C", 64, "rez: option '-C' requires an argument\n"},
+        {"extract quarn.rez -qC", 64, "rez: option '-C' requires an argument\n"},
+        {"extract quarn.rez --directory", 64, "rez: option '--directory' requires an argument\n"},
         {"extract -C '' quarn.rez", 64, "rez: option -C needs a folder, not an empty name\n"},
         {"picture quarn.rez sky.DTX -o ''", 64, "rez: option -o needs a file, not an empty name\n"},
         // Keeping and skipping old files are two answers to one question.
@@ -216,23 +217,23 @@ TEST_F(RezTest, EachCommandRefusesTheOptionsOfTheOthers)
         const char *arguments;
         const char *err; // the start of what standard error says
     } cases[] = {
-        {"list -C out quarn.rez", "rez: unknown option: -C\nUsage: rez list "},
-        {"list --png quarn.rez", "rez: unknown option: --png\nUsage: rez list "},
-        {"extract -l quarn.rez", "rez: unknown option: -l\nUsage: rez extract "},
-        {"extract --output=x.png quarn.rez", "rez: unknown option: --output\nUsage: rez extract "},
-        {"picture -i quarn.rez textures/sky.DTX", "rez: unknown option: -i\nUsage: rez picture "},
-        {"picture --quiet quarn.rez textures/sky.DTX", "rez: unknown option: --quiet\nUsage: rez picture "},
-        {"sound --png quarn.rez sounds/door.WAV", "rez: unknown option: --png\nUsage: rez sound "},
-        {"sound --size 8 quarn.rez sounds/door.WAV", "rez: unknown option: --size\nUsage: rez sound "},
-        {"mount -v quarn.rez out", "rez: unknown option: -v\nUsage: rez mount "},
-        {"mount --dir out quarn.rez out", "rez: unknown option: --dir\nUsage: rez mount "},
-        {"diff -f quarn.rez quarn.rez", "rez: unknown option: -f\nUsage: rez diff "},
-        {"diff --tex sky.DTX quarn.rez quarn.rez", "rez: unknown option: --tex\nUsage: rez diff "},
+        {"list -C out quarn.rez", "rez: unknown option '-C'\nTry 'rez list --help'.\n"},
+        {"list --png quarn.rez", "rez: unknown option '--png'\nTry 'rez list --help'.\n"},
+        {"extract -l quarn.rez", "rez: unknown option '-l'\nTry 'rez extract --help'.\n"},
+        {"extract --output=x.png quarn.rez", "rez: unknown option '--output'\nTry 'rez extract --help'.\n"},
+        {"picture -i quarn.rez textures/sky.DTX", "rez: unknown option '-i'\nTry 'rez picture --help'.\n"},
+        {"picture --quiet quarn.rez textures/sky.DTX", "rez: unknown option '--quiet'\nTry 'rez picture --help'.\n"},
+        {"sound --png quarn.rez sounds/door.WAV", "rez: unknown option '--png'\nTry 'rez sound --help'.\n"},
+        {"sound --size 8 quarn.rez sounds/door.WAV", "rez: unknown option '--size'\nTry 'rez sound --help'.\n"},
+        {"mount -v quarn.rez out", "rez: unknown option '-v'\nTry 'rez mount --help'.\n"},
+        {"mount --dir out quarn.rez out", "rez: unknown option '--dir'\nTry 'rez mount --help'.\n"},
+        {"diff -f quarn.rez quarn.rez", "rez: unknown option '-f'\nTry 'rez diff --help'.\n"},
+        {"diff --tex sky.DTX quarn.rez quarn.rez", "rez: unknown option '--tex'\nTry 'rez diff --help'.\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez(c.arguments);
         EXPECT_EQ(run.status, 64) << c.arguments;
-        EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
     }
     EXPECT_EQ(filesUnder(dir.path()).size(), 1u); // the archive alone
