@@ -12,7 +12,7 @@ namespace rez {
 namespace {
 
 // What getopt_long returns for an option with no letter: past every letter.
-enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed };
+enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed, Json };
 
 struct OptionRow {
     const char *name;
@@ -28,6 +28,8 @@ constexpr OptionRow Table[] = {
     {"long",                   'l',     false, InList},
     {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff},
     {"shadowed",               Shadowed, false, InList},
+    {"null",                   '0',     false, InList},
+    {"json",                   Json,    false, InList},
     {"directory",              'C',     true,  InExtract},
     {"quiet",                  'q',     false, InExtract | InDiff},
     {"verbose",                'v',     false, InExtract},
@@ -98,6 +100,8 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
             options.added.emplace_back(value);
             break;
         case Shadowed: options.shadowed = true; break;
+        case '0': options.nullEnded = true; break;
+        case Json: options.json = true; break;
         case 'C':
             if (value.empty())
                 return usageError("option -C needs a folder, not an empty name", usage);
@@ -134,6 +138,9 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
     }
     if (options.keepOld && options.skipOld)
         return usageError("options -k and --skip-old-files cannot go together", usage);
+    if (options.json && (options.nullEnded || options.longList))
+        return usageError(std::string("options --json and ") + (options.nullEnded ? "-0" : "-l") + " cannot go together",
+                          usage);
     for (int i = optind; i < argc; ++i)
         options.operands.emplace_back(argv[i]);
     if (options.operands.empty() && command != InPicture)

@@ -260,7 +260,7 @@ TEST_F(RezTest, HelpTellsEveryOptionTheExitStatusesAndTheEscapes)
 {
     const ToolRun overview = rez("--help");
     EXPECT_EQ(overview.status, 0);
-    EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] [-i] ARCHIVE [PATTERN...]\n"
+    EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] [-i] [-0 | --json] ARCHIVE [PATTERN...]\n"
                                          "  or:  rez extract [-C DIR] [-q] [-v] [-i] [-k] [--png] ARCHIVE [PATTERN...]\n"))
         << overview.out;
     const char *const told[] = {
@@ -276,7 +276,7 @@ TEST_F(RezTest, HelpTellsEveryOptionTheExitStatusesAndTheEscapes)
         const char *command;
         std::vector<const char *> options;
     } commands[] = {
-        {"list", {"-l, --long", "-h, --help"}},
+        {"list", {"-l, --long", "-0, --null", "    --json", "-h, --help"}},
         {"extract", {"-C, --directory DIR", "-q, --quiet", "-v, --verbose", "    --png", "-h, --help"}},
         {"picture", {"-o, --output FILE", "-h, --help"}},
     };
