@@ -7,6 +7,7 @@
 #include "export/bulkplan.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
+#include "rez/numbers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -223,9 +224,14 @@ int showHelp(const char *usage)
 
 std::string megabytes(std::int64_t bytes)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
+    return decimal(static_cast<double>(bytes) / 1e6, 1) + " MB";
+}
+
+void reportNotFiles(int count)
+{
+    if (count > 0)
+        std::fprintf(stderr, "rez: %s left out\n",
+                     counted(count, "entry that is not a file was", "entries that are not files were").c_str());
 }
 
 namespace {

@@ -70,7 +70,12 @@ int usageError(const std::string &message, const char *usage = nullptr);
 // Writes the help text to standard output; returns the exit status.
 int showHelp(const char *usage);
 
+// "0.2 MB", its number as the locale writes it (rez/numbers.h).
 std::string megabytes(std::int64_t bytes);
+
+// Says how many entries that are not files were left out, if any: "rez: 1
+// entry that is not a file was left out", "rez: 2 entries ...".
+void reportNotFiles(int count);
 
 // The archives opened, in load order, and the files the patterns choose.
 struct Chosen {

@@ -721,6 +721,6 @@ TEST_F(MountTest, ForegroundTellsWhatIsLeftOutAndUnmountsOnASignal)
                   "rez: twin.DAT: an earlier entry of this rip has the same target\n"
                   "rez: a:b.DAT: Cannot rip \"a:b.DAT\": its name holds \\, / or :\n"
                   "rez: ..: its name is not a usable folder name\n"
-                  "rez: 1 entries that are not files were left out\n");
+                  "rez: 1 entry that is not a file was left out\n");
     }
 }

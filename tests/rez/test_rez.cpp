@@ -103,14 +103,53 @@ TEST_F(RezTest, ExtractRipsIntoTheChosenFolder)
     // terminal). A missing folder is made with the folders above it.
     run = rez("extract -C made/with/parents quarn.rez sounds");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "rez: 1 entries that are not files were left out\n"
-                       "rez: ripped 1 files (0.0 MB) into made/with/parents\n");
+    EXPECT_EQ(run.err, "rez: 1 entry that is not a file was left out\n"
+                       "rez: ripped 1 file (0.0 MB) into made/with/parents\n");
     EXPECT_EQ(readFile(dir.file("made/with/parents/sounds/door.WAV")), "door bytes");
 
     // "-" is standard input, when that is a file.
     run = rez("extract -q -C fromstdin - < quarn.rez");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(dir.file("fromstdin/textures/sky.DTX")), "sky bytes");
+}
+
+TEST_F(RezTest, SummariesCountOneAndManyAndWriteNumbersAsTheLocaleDoes)
+{
+    // 1,001 files of 150 bytes (0.15 MB) and two entries that are not files.
+    DirLayout many{"", {{"odd", "", "", 5}, {"odder", "", "", 6}}, {}};
+    for (int i = 0; i < 1001; ++i)
+        many.files.push_back({"f" + std::to_string(i), "DAT", std::string(150, 'x')});
+    dir.write("many.rez", rezwriter::buildArchive(many));
+    // The locales are made here, from the system's sources, where it has them.
+    fs::create_directories(dir.file("locales"));
+    const bool locales = runTool(dir, "localedef -c -i en_US -f UTF-8 locales/en_US.UTF-8 && "
+                                      "localedef -c -i de_DE -f UTF-8 locales/de_DE.UTF-8").status == 0;
+    const struct {
+        const char *locale;
+        const char *arguments;
+        const char *err;
+    } cases[] = {
+        {"C", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1001 files (0.2 MB) into out\n"},
+        {"POSIX", "many.rez f7.DAT", "rez: ripped 1 file (0.0 MB) into out\n"},
+        {"C", "many.rez nothing", "rez: nothing: not found in the archive\n"},
+        {"C", "quarn.rez readme.", "rez: ripped 1 file (0.0 MB) into out\n"},
+        {"C", "quarn.rez", "rez: 2 entries that are not files were left out\nrez: ripped 5 files (0.0 MB) into out\n"},
+        {"C", "quarn.rez sounds", "rez: 1 entry that is not a file was left out\nrez: ripped 1 file (0.0 MB) into out\n"},
+        {"en_US.UTF-8", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1,001 files (0.2 MB) into out\n"},
+        {"de_DE.UTF-8", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1.001 files (0,2 MB) into out\n"},
+        // A locale that is not there is C's.
+        {"xx_NOWHERE.UTF-8", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1001 files (0.2 MB) into out\n"},
+    };
+    for (const auto &c : cases) {
+        if (!locales && std::string(c.locale).find('_') != std::string::npos && !std::string(c.locale).starts_with("xx"))
+            continue;
+        fs::remove_all(dir.file("out"));
+        const ToolRun run = runTool(dir, "LOCPATH=locales LC_ALL="s + c.locale + " " + shellQuoted(REZ_PATH)
+                                             + " extract -C out " + c.arguments);
+        EXPECT_EQ(run.err, c.err) << c.locale << " " << c.arguments;
+    }
+    if (!locales)
+        GTEST_SKIP() << "no locale sources here (localedef failed): the locales' own numbers were not tried";
 }
 
 TEST_F(RezTest, ExistingFilesAreReplacedKeptOrSkippedAsAsked)
