@@ -51,7 +51,7 @@ Exit status:
   0    every chosen file was listed or ripped
   1    any was skipped or failed, or standard output could not be written
   2    the file is not a REZ archive, or it changed on disk since it was read
-  64   a usage error
+  64   a usage error, told in one line and "Try 'rez COMMAND --help'."
   130  interrupted by Ctrl+C (SIGINT), SIGTERM or SIGHUP; no half file is left
 A command's own help tells where it differs.
 
@@ -72,6 +72,10 @@ Examples:
                                       the files as the game sees them
   rez list --shadowed quarn.rez -a mymod.rez
                                       what the mod replaces
+  rez list -0 quarn.rez '*.WAV' | xargs -0 -n 1 rez sound quarn.rez
+                                      every sound as a WAV file
+  rez list --json quarn.rez | jq -r 'select(.size > 1000000) | .path'
+                                      the files larger than 1 MB
 )";
 
 // A command's usage line, "Usage: rez list ...", without its "Usage: ".
