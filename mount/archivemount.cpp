@@ -31,6 +31,12 @@ constexpr double NameTimeout = 86400;
 constexpr double FolderTimeout = 86400;
 constexpr double FileTimeout = 1;
 
+// The modes of a plain folder tree, so that what a user copies out with cp
+// is theirs to change; the mount itself is read-only all the same ("ro":
+// the kernel answers every write EROFS).
+constexpr mode_t FolderMode = 0755;
+constexpr mode_t FileMode = 0644;
+
 // What libfuse says while a mount is being made, for the message when it fails.
 std::string *g_fuseMessages = nullptr;
 
@@ -146,6 +152,12 @@ struct FuseOperations {
         const MountTree &tree = mount.m_tree;
         if (tree.kind(node) == MountTree::Kind::Folder) {
             fuse_reply_err(request, EISDIR);
+            return;
+        }
+        // Its mode lets the owner write, which the kernel refuses first on
+        // a read-only mount; were it ever asked, the answer is the same.
+        if ((info->flags & O_ACCMODE) != O_RDONLY) {
+            fuse_reply_err(request, EROFS);
             return;
         }
         if (!mount.m_archive->unchanged(true)) {
@@ -419,7 +431,7 @@ bool ArchiveMount::attributes(std::uint32_t node, struct stat &st, std::int64_t 
     st.st_atim = st.st_mtim = st.st_ctim = m_archive->modified(m_tree.archive(node));
     switch (m_tree.kind(node)) {
     case MountTree::Kind::Folder:
-        st.st_mode = S_IFDIR | 0555;
+        st.st_mode = S_IFDIR | FolderMode;
         st.st_nlink = 2 + m_tree.subfolderCount(node);
         return true;
     case MountTree::Kind::File:
@@ -429,7 +441,7 @@ bool ArchiveMount::attributes(std::uint32_t node, struct stat &st, std::int64_t 
         st.st_size = pictureSize;
         break;
     }
-    st.st_mode = S_IFREG | 0444;
+    st.st_mode = S_IFREG | FileMode;
     st.st_nlink = 1;
     st.st_blocks = (st.st_size + 511) / 512;
     st.st_blksize = 1 << 20;

@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
 #include "rez/commands.h"
+#include "rez/numbers.h"
 #include "rez/options.h"
 #include "rez/shell.h"
 
@@ -113,7 +114,8 @@ int run(int argc, char **argv)
             if (showProgress && now - lastShown > std::chrono::milliseconds(100)) {
                 lastShown = now;
                 progressShown = true;
-                std::fprintf(stderr, "\r%d/%d files, %s of %s", progress.filesDone, progress.filesTotal,
+                std::fprintf(stderr, "\r%s/%s, %s of %s", grouped(progress.filesDone).c_str(),
+                             counted(progress.filesTotal, "file", "files").c_str(),
                              megabytes(progress.bytesDone).c_str(), megabytes(progress.bytesTotal).c_str());
             }
         }
@@ -130,8 +132,8 @@ int run(int argc, char **argv)
     const quarn::BulkExport::Summary summary = rip.summary();
     for (const quarn::BulkProblem &problem : summary.problems)
         report(problem.path, problem.systemError ? std::strerror(problem.systemError) : problem.reason);
-    if (!options.quiet && summary.notFiles > 0)
-        std::fprintf(stderr, "rez: %d entries that are not files were left out\n", summary.notFiles);
+    if (!options.quiet)
+        reportNotFiles(summary.notFiles);
     if (!stoppedBy.empty())
         std::fprintf(stderr, "rez: stopped: %s\n", escaped(stoppedBy, false).c_str());
     if (changed) {
@@ -143,11 +145,12 @@ int run(int argc, char **argv)
     // A signal that came as the last picture was finishing found every file
     // whole: nothing was cut short, but the run still ends as interrupted.
     if (summary.cancelled || interrupted()) {
-        std::fprintf(stderr, "rez: interrupted; %d files were not ripped\n", summary.cancelledFiles);
+        std::fprintf(stderr, "rez: interrupted; %s not ripped\n",
+                     counted(summary.cancelledFiles, "file was", "files were").c_str());
         return ExitInterrupted;
     }
     if (!options.quiet && !options.verbose && summary.problems.empty() && !chosen.damaged)
-        std::fprintf(stderr, "rez: ripped %d files (%s) into %s\n", summary.ripped,
+        std::fprintf(stderr, "rez: ripped %s (%s) into %s\n", counted(summary.ripped, "file", "files").c_str(),
                      megabytes(summary.rippedBytes).c_str(), escaped(options.directory).c_str());
     if (outputFailed >= 0)
         return outputFailed;

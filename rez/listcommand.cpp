@@ -7,6 +7,7 @@
 #include "find/pathpattern.h"
 #include "platform/codepage.h"
 #include "rez/commands.h"
+#include "rez/listing.h"
 #include "rez/options.h"
 #include "rez/ripwalk.h"
 #include "rez/shell.h"
@@ -17,7 +18,7 @@ namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez list [-l] [-i] ARCHIVE [PATTERN...]
+constexpr const char *Usage = R"(Usage: rez list [-l] [-i] [-0 | --json] ARCHIVE [PATTERN...]
 Prints one line per file: the path that "rez extract" writes it to, in the
 archive's order (a directory's files, then its sub-directories). Entries
 that are not files are left out; with -l they are listed as FOLDER/NAME
@@ -31,55 +32,18 @@ that are not files are left out; with -l they are listed as FOLDER/NAME
       --shadowed     print only the files a later archive replaces, one a
                      line: the path, a tab, the archive it is in, a tab, and
                      the archive that replaces it
+  -0, --null         end each path (each line of -l or --shadowed) with a
+                     NUL instead of a newline, and print names as they are,
+                     unescaped, for "xargs -0"
+      --json         print JSON Lines: an object a line for each file, with
+                     "path", "size", "position", "tag" and "archive" (the
+                     archive as given that holds it; with --shadowed also
+                     "replacedBy", the one that replaces it); names are in
+                     UTF-8, every control character written as \u00XX; not
+                     with -0 or -l
   -i, --ignore-case  patterns match letters of either case
   -h, --help         show this help
 )";
-
-// The type tag as the file name has it: up to a NUL in it.
-std::string_view fileTag(const quarn::EntryRecord &entry)
-{
-    const std::string_view tag = entry.typeTag.view();
-    std::size_t length = 0;
-    while (length < tag.size() && tag[length] != '\0')
-        ++length;
-    return tag.substr(0, length);
-}
-
-// "    size    position TAG  " before a path of a long listing.
-void appendColumns(Output &out, const quarn::EntryRecord &entry)
-{
-    const std::string_view tag = fileTag(entry);
-    out.appendNumber(entry.size, 11);
-    out.append(" ");
-    out.appendNumber(entry.position, 11);
-    out.append(" ");
-    const std::size_t written = out.appendText(tag);
-    if (written < 4)
-        out.append(std::string_view("    ").substr(written));
-    out.append(" ");
-}
-
-// Each archive's name padded to the longest of the stack, and a space.
-std::vector<std::string> archiveColumns(const Chosen &chosen)
-{
-    std::size_t width = 0;
-    for (const std::string &name : chosen.names)
-        width = std::max(width, escaped(name).size());
-    std::vector<std::string> columns;
-    for (const std::string &name : chosen.names) {
-        columns.push_back(escaped(name));
-        columns.back().resize(width + 1, ' ');
-    }
-    return columns;
-}
-
-// A file's name as the rip gives it: its name, '.', its tag up to a NUL.
-void appendFileName(Output &out, const quarn::EntryRecord &entry)
-{
-    out.appendText(entry.name.view());
-    out.append(".");
-    out.appendText(fileTag(entry));
-}
 
 // The versions later archives replace, chosen by the patterns.
 int listShadowed(const Options &options, const Chosen &chosen, const std::vector<std::string> &patterns)
@@ -88,10 +52,7 @@ int listShadowed(const Options &options, const Chosen &chosen, const std::vector
     for (const std::string &pattern : patterns)
         compiled.emplace_back(pattern, options.ignoreCase ? quarn::LetterCase::Ignore : quarn::LetterCase::Exact);
     std::vector<bool> used(compiled.size(), false);
-    std::vector<std::string> names; // each archive's, escaped
-    for (const std::string &name : chosen.names)
-        names.push_back(escaped(name));
-    Output out;
+    Listing listing(options, chosen);
     std::string path;
     for (const quarn::ShadowedEntry &version : chosen.archives->shadowed()) {
         const std::string &folder = chosen.archives->shadowedFolder(version);
@@ -102,17 +63,8 @@ int listShadowed(const Options &options, const Chosen &chosen, const std::vector
                 if (compiled[i].matches(path))
                     chosenByAny = used[i] = true;
         }
-        if (!chosenByAny)
-            continue;
-        if (options.longList)
-            appendColumns(out, version.entry);
-        out.appendText(folder);
-        appendFileName(out, version.entry);
-        out.append("\t");
-        out.append(names[version.entry.archive]);
-        out.append("\t");
-        out.append(names[version.by]);
-        out.endLine();
+        if (chosenByAny)
+            listing.shadowed(version, folder);
     }
     bool problems = chosen.damaged;
     for (std::size_t i = 0; i < patterns.size(); ++i)
@@ -120,7 +72,7 @@ int listShadowed(const Options &options, const Chosen &chosen, const std::vector
             report(patterns[i], "no file of this path is replaced");
             problems = true;
         }
-    if (const int failed = out.finish(); failed >= 0)
+    if (const int failed = listing.finish(); failed >= 0)
         return failed;
     return problems ? ExitProblems : ExitOk;
 }
@@ -141,9 +93,6 @@ int run(int argc, char **argv)
         return done;
     if (options.shadowed)
         return listShadowed(options, chosen, patterns);
-    // Of several archives, -l tells where each file comes from.
-    const std::vector<std::string> fromColumns
-        = options.longList && chosen.archives->count() > 1 ? archiveColumns(chosen) : std::vector<std::string>();
 
     // What is told of the entries waits, where patterns are given, until
     // those that chose nothing are told, as they are first.
@@ -161,8 +110,8 @@ int run(int argc, char **argv)
     using Verdict = RipWalk::Verdict;
     RipWalk walk(chosen.archives->tree().root(), patterns,
                  options.ignoreCase ? quarn::LetterCase::Ignore : quarn::LetterCase::Exact);
-    Output out;
-    std::string folder;                  // the directory's folder, escaped, with its '/'
+    Listing listing(options, chosen);
+    std::string folder;                  // the directory's folder as records hold it, with its '/'
     std::vector<std::size_t> folderEnds; // where each level's folder ends in it
     while (walk.next()) {
         const quarn::DirectoryNode &directory = walk.directory();
@@ -172,7 +121,7 @@ int run(int argc, char **argv)
             folder.clear();
         } else {
             folder.resize(folderEnds[level - 1]);
-            appendEscapedText(folder, directory.text());
+            listing.appendFolderText(folder, directory.text());
             folder += '/';
         }
         folderEnds[level] = folder.size();
@@ -181,26 +130,10 @@ int run(int argc, char **argv)
         for (std::size_t row = 0; row < verdicts.size(); ++row) {
             const quarn::EntryRecord &entry = directory.entries()[static_cast<int>(row)];
             switch (verdicts[row]) {
-            case Verdict::File:
-                if (options.longList)
-                    appendColumns(out, entry);
-                if (!fromColumns.empty())
-                    out.append(fromColumns[entry.archive]);
-                out.append(folder);
-                appendFileName(out, entry);
-                out.endLine();
-                break;
+            case Verdict::File: listing.file(entry, folder); break;
             case Verdict::NotAFile:
-                // Such an entry has no file name to rip to: its own name stands.
-                if (options.longList) {
-                    appendColumns(out, entry);
-                    if (!fromColumns.empty())
-                        out.append(fromColumns[entry.archive]);
-                    out.append(folder);
-                    out.appendText(entry.name.view());
-                    out.append(" (not a file)");
-                    out.endLine();
-                }
+                if (options.longList)
+                    listing.notAFile(entry, folder);
                 break;
             case Verdict::Refused: tell(directory, entry, quarn::entryProblem(entry)); break;
             case Verdict::Duplicate: tell(directory, entry, quarn::ripReason::Duplicate); break;
@@ -218,7 +151,7 @@ int run(int argc, char **argv)
         report(refused.path, refused.reason);
         problems = true;
     }
-    if (const int failed = out.finish(); failed >= 0)
+    if (const int failed = listing.finish(); failed >= 0)
         return failed;
     return problems ? ExitProblems : ExitOk;
 }

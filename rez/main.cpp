@@ -51,7 +51,7 @@ Exit status:
   0    every chosen file was listed or ripped
   1    any was skipped or failed, or standard output could not be written
   2    the file is not a REZ archive, or it changed on disk since it was read
-  64   a usage error
+  64   a usage error, told in one line and "Try 'rez COMMAND --help'."
   130  interrupted by Ctrl+C (SIGINT), SIGTERM or SIGHUP; no half file is left
 A command's own help tells where it differs.
 
@@ -72,6 +72,10 @@ Examples:
                                       the files as the game sees them
   rez list --shadowed quarn.rez -a mymod.rez
                                       what the mod replaces
+  rez list -0 quarn.rez '*.WAV' | xargs -0 -n 1 rez sound quarn.rez
+                                      every sound as a WAV file
+  rez list --json quarn.rez | jq -r 'select(.size > 1000000) | .path'
+                                      the files larger than 1 MB
 )";
 
 // A command's usage line, "Usage: rez list ...", without its "Usage: ".
@@ -111,7 +115,7 @@ std::string help()
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        return rez::usageError("no command given", synopsis().c_str());
+        return rez::usageError("missing operand");
     const std::string name = argv[1];
     if (name == "-h" || name == "--help")
         return rez::showHelp(help().c_str());
@@ -120,5 +124,8 @@ int main(int argc, char **argv)
     for (const rez::Command *command : Commands)
         if (name == command->name)
             return command->run(argc - 1, argv + 1);
-    return rez::usageError("unknown command: " + name, synopsis().c_str());
+    // What stands before any command can only be one of rez's own options.
+    if (name.size() > 1 && name[0] == '-')
+        return rez::usageError("unknown option '" + name.substr(0, name.find('=')) + "'");
+    return rez::usageError("unknown command '" + name + "'");
 }

@@ -8,6 +8,7 @@
 #include "mount/archivemount.h"
 #include "mount/mounttree.h"
 #include "rez/commands.h"
+#include "rez/numbers.h"
 #include "rez/options.h"
 #include "rez/shell.h"
 
@@ -138,11 +139,11 @@ int run(int argc, char **argv)
     if (options.foreground) {
         for (const quarn::BulkProblem &problem : tree.leftOut())
             report(problem.path, problem.reason);
-        if (tree.notFiles() > 0)
-            std::fprintf(stderr, "rez: %d entries that are not files were left out\n", tree.notFiles());
+        reportNotFiles(tree.notFiles());
     } else if (!tree.leftOut().empty()) {
-        report(archivePath, std::to_string(tree.leftOut().size())
-                                + " files or directories are left out; rez mount -f tells which and why");
+        report(archivePath, counted(static_cast<std::int64_t>(tree.leftOut().size()), "file or directory is",
+                                    "files or directories are")
+                                + " left out; rez mount -f tells which and why");
     }
 
     char absolute[PATH_MAX];

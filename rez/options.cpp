@@ -12,7 +12,7 @@ namespace rez {
 namespace {
 
 // What getopt_long returns for an option with no letter: past every letter.
-enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed };
+enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed, Json };
 
 struct OptionRow {
     const char *name;
@@ -28,6 +28,8 @@ constexpr OptionRow Table[] = {
     {"long",                   'l',     false, InList},
     {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff},
     {"shadowed",               Shadowed, false, InList},
+    {"null",                   '0',     false, InList},
+    {"json",                   Json,    false, InList},
     {"directory",              'C',     true,  InExtract},
     {"quiet",                  'q',     false, InExtract | InDiff},
     {"verbose",                'v',     false, InExtract},
@@ -43,24 +45,25 @@ constexpr OptionRow Table[] = {
     {"help",                   'h',     false, AllCommands},
 };
 
-// The usage error for what getopt_long just returned (':' or '?'), naming
-// the option as it was given: "-x" out of "-lx", "--frobnicate".
+// The usage error for what getopt_long just returned (':' or '?'), in GNU
+// getopt's words, naming the option as it was given: '-x' out of "-lx",
+// '--frobnicate'.
 int optionError(int returned, char **argv, const option *longOptions, const char *usage)
 {
     // getopt names a short option in optopt and has not always passed the
     // word that holds it ("-xl"); a long one is the word it has passed.
     const std::string word = argv[optind - 1];
     const std::string longName = word.starts_with("--") ? word.substr(0, word.find('=')) : std::string();
+    const std::string shortName = std::string("-") + char(optopt);
     if (returned == ':')
-        return usageError("option needs a value: " + (longName.empty() ? std::string("-") + char(optopt) : longName),
-                          usage);
+        return usageError("option '" + (longName.empty() ? shortName : longName) + "' requires an argument", usage);
     if (optopt == 0)
-        return usageError("unknown option: " + longName, usage);
+        return usageError("unknown option '" + longName + "'", usage);
     if (!longName.empty() && word.find('=') != std::string::npos)
         for (const option *known = longOptions; known && known->name; ++known)
             if (known->has_arg == no_argument && std::string_view(known->name).starts_with(longName.substr(2)))
-                return usageError("option takes no value: " + word, usage);
-    return usageError(std::string("unknown option: -") + char(optopt), usage);
+                return usageError("option '--" + std::string(known->name) + "' doesn't allow an argument", usage);
+    return usageError("unknown option '" + shortName + "'", usage);
 }
 
 } // namespace
@@ -97,6 +100,8 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
             options.added.emplace_back(value);
             break;
         case Shadowed: options.shadowed = true; break;
+        case '0': options.nullEnded = true; break;
+        case Json: options.json = true; break;
         case 'C':
             if (value.empty())
                 return usageError("option -C needs a folder, not an empty name", usage);
@@ -133,10 +138,13 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
     }
     if (options.keepOld && options.skipOld)
         return usageError("options -k and --skip-old-files cannot go together", usage);
+    if (options.json && (options.nullEnded || options.longList))
+        return usageError(std::string("options --json and ") + (options.nullEnded ? "-0" : "-l") + " cannot go together",
+                          usage);
     for (int i = optind; i < argc; ++i)
         options.operands.emplace_back(argv[i]);
     if (options.operands.empty() && command != InPicture)
-        return usageError("no archive given", usage);
+        return usageError("missing archive operand", usage);
     return -1;
 }
 

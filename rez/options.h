@@ -36,6 +36,8 @@ struct Options {
     bool foreground = false;
     bool identical = false; // also tell the files that are the same
     bool shadowed = false;  // list: the versions later archives replace
+    bool nullEnded = false; // list -0: each record raw, ended by a NUL
+    bool json = false;      // list: JSON Lines
 };
 
 // Parses the options of `command` (one of CommandBits): another command's

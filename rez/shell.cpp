@@ -7,6 +7,7 @@
 #include "export/bulkplan.h"
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
+#include "rez/numbers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -147,7 +148,13 @@ bool reportedChange(const std::exception &error, const std::string &archive)
 
 int usageError(const std::string &message, const char *usage)
 {
-    std::fprintf(stderr, "rez: %s\n%s", escaped(message).c_str(), usage);
+    // The command's name is the word after "rez" on its usage line.
+    std::string_view command = usage ? usage : "";
+    constexpr std::string_view Prefix = "Usage: rez ";
+    command = command.starts_with(Prefix) ? command.substr(Prefix.size()) : std::string_view();
+    command = command.substr(0, command.find_first_of(" \n"));
+    const std::string help = command.empty() ? "rez --help" : "rez " + std::string(command) + " --help";
+    std::fprintf(stderr, "rez: %s\nTry '%s'.\n", escaped(message).c_str(), help.c_str());
     return ExitUsage;
 }
 
@@ -161,9 +168,14 @@ int showHelp(const char *usage)
 
 std::string megabytes(std::int64_t bytes)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
+    return decimal(static_cast<double>(bytes) / 1e6, 1) + " MB";
+}
+
+void reportNotFiles(int count)
+{
+    if (count > 0)
+        std::fprintf(stderr, "rez: %s left out\n",
+                     counted(count, "entry that is not a file was", "entries that are not files were").c_str());
 }
 
 namespace {

@@ -62,13 +62,21 @@ const char *unseekableKind(const std::string &path);
 // Such a run ends with ExitArchiveChanged.
 bool reportedChange(const std::exception &error, const std::string &archive);
 
-// The message and the command's usage on standard error; returns ExitUsage.
-int usageError(const std::string &message, const char *usage);
+// A usage error as GNU tools tell it, in two lines on standard error:
+// "rez: MESSAGE" and "Try 'rez COMMAND --help'.", COMMAND the one whose
+// usage (its help, "Usage: rez COMMAND ...") is given; "Try 'rez --help'."
+// without one. Returns ExitUsage.
+int usageError(const std::string &message, const char *usage = nullptr);
 
 // Writes the help text to standard output; returns the exit status.
 int showHelp(const char *usage);
 
+// "0.2 MB", its number as the locale writes it (rez/numbers.h).
 std::string megabytes(std::int64_t bytes);
+
+// Says how many entries that are not files were left out, if any: "rez: 1
+// entry that is not a file was left out", "rez: 2 entries ...".
+void reportNotFiles(int count);
 
 // The archives opened, in load order, and the files the patterns choose.
 struct Chosen {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder, unpacks it and runs the
 # rez it holds; checks that everything a desktop needs is inside (the
-# thumbnailer of textures with the MIME type it serves), that
+# thumbnailer of textures with the MIME type it serves, rez's bash
+# completion where bash-completion loads it), that
 # lintian finds no error in it and that rez's manual page tells every option
 # its --help does.
 #   check_deb.sh BUILD_DIR
@@ -26,6 +27,7 @@ for file in usr/bin/quarnrip usr/bin/rez \
             usr/share/icons/hicolor/48x48/apps/quarnrip.png usr/share/icons/hicolor/64x64/apps/quarnrip.png \
             usr/share/icons/hicolor/128x128/apps/quarnrip.png \
             usr/share/man/man1/rez.1.gz usr/share/man/man1/quarnrip.1.gz \
+            usr/share/bash-completion/completions/rez \
             usr/share/doc/quarnrip/copyright usr/share/doc/quarnrip/changelog.gz; do
   [[ -e $work/root/$file ]] || { echo "FAIL: missing $file"; failed=1; }
 done
@@ -34,6 +36,9 @@ thumbnailed=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$work/root/usr/share/thumbnail
 grep -qF "<mime-type type=\"${thumbnailed:-none}\">" "$work/root/usr/share/mime/packages/quarnrip.xml" 2>/dev/null \
   || { echo "FAIL: the thumbnailer's type '$thumbnailed' is not in the MIME file"; failed=1; }
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "FAIL: no Qt in Depends"; failed=1; }
+# The completion is bash's own and completes rez by its name.
+completion=$(bash --norc --noprofile -c 'source "$1" && complete -p rez' _ "$work/root/usr/share/bash-completion/completions/rez" 2>&1) \
+  && [[ $completion == "complete -F _rez rez" ]] || { echo "FAIL: the bash completion does not complete rez: $completion"; failed=1; }
 
 # The long description's lines start with one space (two would show them
 # verbatim, unwrapped).

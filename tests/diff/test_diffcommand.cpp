@@ -115,10 +115,10 @@ TEST_F(DiffCommandTest, TroubleAndUsageErrors)
          "rez: twin.DAT: an earlier entry of this rip has the same target (in twins.rez)\n"
          "rez: twin.DAT: an earlier entry of this rip has the same target (in twins.rez)\n"},
         {"diff old.rez new.rez sounds nowhere", 2, "rez: nowhere: not found in either archive\n"},
-        {"diff", 64, "rez: no archive given\nUsage: rez diff"},
-        {"diff old.rez", 64, "rez: no second archive given\nUsage: rez diff"},
-        {"diff -x old.rez new.rez", 64, "rez: unknown option: -x\n"},
-        {"diff --quiet=yes old.rez new.rez", 64, "rez: option takes no value: --quiet=yes\n"},
+        {"diff", 64, "rez: missing archive operand\nTry 'rez diff --help'.\n"},
+        {"diff old.rez", 64, "rez: no second archive given\nTry 'rez diff --help'.\n"},
+        {"diff -x old.rez new.rez", 64, "rez: unknown option '-x'\n"},
+        {"diff --quiet=yes old.rez new.rez", 64, "rez: option '--quiet' doesn't allow an argument\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez(c.arguments);

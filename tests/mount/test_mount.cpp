@@ -311,30 +311,57 @@ TEST_F(MountTest, ShowsWhatExtractWritesByteForByte)
     EXPECT_FALSE(fs::exists(mounted + "/many/a file with a longer name 3000.DAT"));
 }
 
-TEST_F(MountTest, ReadOnlyFoldersAndFilesOfTheUserWithTheArchivesTime)
+TEST_F(MountTest, FoldersAndFilesOfTheUserWithTheArchivesTimeOnAReadOnlyMount)
 {
     const std::string archive = dir.write("quarn.rez", rezwriter::buildArchive(mixedLayout()));
     const timespec times[2] = {{981173106, 0}, {981173106, 0}}; // 2001-02-03 04:05:06 UTC
     ASSERT_EQ(::utimensat(AT_FDCWD, archive.c_str(), times, 0), 0);
     const std::string mounted = mount("quarn.rez");
 
+    // The modes of any folder tree, so that a copy is the user's to edit.
     const std::string owner = std::to_string(::getuid()) + " " + std::to_string(::getgid());
     const ToolRun listing = runTool(dir, "LC_ALL=C ls -ln --time-style=+%s " + shellQuoted(mounted) + " | tail -n +2");
-    EXPECT_EQ(listing.out, "dr-xr-xr-x 3 " + owner + " 0 981173106 a\n"
-                           "-r--r--r-- 1 " + owner + " 6 981173106 caf\xC3\xA9.TXT\n"
-                           "-r--r--r-- 1 " + owner + " 0 981173106 empty.DAT\n"
-                           "dr-xr-xr-x 2 " + owner + " 0 981173106 many\n"
-                           "-r--r--r-- 1 " + owner + " 5 981173106 readme.\n"
-                           "dr-xr-xr-x 2 " + owner + " 0 981173106 sounds\n"
-                           "dr-xr-xr-x 3 " + owner + " 0 981173106 textures\n"
-                           "-r--r--r-- 1 " + owner + " 5 981173106 twin.DAT\n")
+    EXPECT_EQ(listing.out, "drwxr-xr-x 3 " + owner + " 0 981173106 a\n"
+                           "-rw-r--r-- 1 " + owner + " 6 981173106 caf\xC3\xA9.TXT\n"
+                           "-rw-r--r-- 1 " + owner + " 0 981173106 empty.DAT\n"
+                           "drwxr-xr-x 2 " + owner + " 0 981173106 many\n"
+                           "-rw-r--r-- 1 " + owner + " 5 981173106 readme.\n"
+                           "drwxr-xr-x 2 " + owner + " 0 981173106 sounds\n"
+                           "drwxr-xr-x 3 " + owner + " 0 981173106 textures\n"
+                           "-rw-r--r-- 1 " + owner + " 5 981173106 twin.DAT\n")
         << listing.err;
     // The root's links: its entry above, its own ".", and the ".." of its four folders.
-    EXPECT_EQ(runTool(dir, "stat -c '%A %h' " + shellQuoted(mounted)).out, "dr-xr-xr-x 6\n");
+    EXPECT_EQ(runTool(dir, "stat -c '%A %h' " + shellQuoted(mounted)).out, "drwxr-xr-x 6\n");
     EXPECT_EQ(runTool(dir, "stat -c '%s %b' " + shellQuoted(mounted + "/textures/sky.DTX")).out, "70000 137\n");
 
-    const ToolRun write = runTool(dir, "touch " + shellQuoted(mounted + "/new"));
-    EXPECT_NE(write.err.find("Read-only file system"), std::string::npos) << write.err;
+    // Whatever the modes say, nothing in the mount can be changed.
+    const std::string file = shellQuoted(mounted + "/readme.");
+    const char *const writes[] = {"touch {}/new", "mkdir {}/new", "printf x >> {}/readme.", "printf x > {}/readme.",
+                                  "truncate -s 0 {}/readme.", "chmod 600 {}/readme.", "rm {}/readme.",
+                                  "mv {}/readme. {}/moved"};
+    for (std::string command : writes) {
+        for (std::size_t at; (at = command.find("{}")) != std::string::npos;)
+            command.replace(at, 2, shellQuoted(mounted));
+        const ToolRun write = runTool(dir, "export LC_ALL=C; (" + command + ")");
+        EXPECT_NE(write.status, 0) << command;
+        EXPECT_NE(write.err.find("Read-only file system"), std::string::npos) << command << "\n" << write.err;
+    }
+    const int fd = ::open((mounted + "/readme.").c_str(), O_RDWR);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_EQ(readFile(mounted + "/readme."), "hello");
+    EXPECT_FALSE(fs::exists(mounted + "/new"));
+
+    // A copy with cp is a plain file of the user's, which they can change.
+    const ToolRun copy = runTool(dir, "umask 022 && cp " + file + " copy && printf ' there' >> copy && stat -c %A copy");
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, "-rw-r--r--\n");
+    EXPECT_EQ(readFile(dir.file("copy")), "hello there");
+    const ToolRun tree = runTool(dir, "umask 022 && cp -r " + shellQuoted(mounted + "/textures") +
+                                          " copied && printf x >> copied/walls/brick01.DTX && stat -c %A copied/walls");
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(tree.out, "drwxr-xr-x\n");
+    EXPECT_EQ(readFile(dir.file("copied/walls/brick01.DTX")), "brickx");
 }
 
 TEST_F(MountTest, TexturesShowAsPicturesBesideThem)
@@ -621,8 +648,8 @@ TEST_F(MountTest, RefusesWithAClearMessage)
         {"mount missing.rez empty", 1, "rez: missing.rez: No such file or directory\n"},
         {"mount - empty", 64, "rez: a mount reads the archive long after this command is gone: give its path\n"},
         {"mount quarn.rez", 64, "rez: give the archive and the mount point\n"},
-        {"mount", 64, "rez: no archive given\n"},
-        {"mount --frobnicate quarn.rez empty", 64, "rez: unknown option: --frobnicate\n"},
+        {"mount", 64, "rez: missing archive operand\n"},
+        {"mount --frobnicate quarn.rez empty", 64, "rez: unknown option '--frobnicate'\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez(c.arguments);
@@ -694,6 +721,6 @@ TEST_F(MountTest, ForegroundTellsWhatIsLeftOutAndUnmountsOnASignal)
                   "rez: twin.DAT: an earlier entry of this rip has the same target\n"
                   "rez: a:b.DAT: Cannot rip \"a:b.DAT\": its name holds \\, / or :\n"
                   "rez: ..: its name is not a usable folder name\n"
-                  "rez: 1 entries that are not files were left out\n");
+                  "rez: 1 entry that is not a file was left out\n");
     }
 }

@@ -103,14 +103,53 @@ TEST_F(RezTest, ExtractRipsIntoTheChosenFolder)
     // terminal). A missing folder is made with the folders above it.
     run = rez("extract -C made/with/parents quarn.rez sounds");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "rez: 1 entries that are not files were left out\n"
-                       "rez: ripped 1 files (0.0 MB) into made/with/parents\n");
+    EXPECT_EQ(run.err, "rez: 1 entry that is not a file was left out\n"
+                       "rez: ripped 1 file (0.0 MB) into made/with/parents\n");
     EXPECT_EQ(readFile(dir.file("made/with/parents/sounds/door.WAV")), "door bytes");
 
     // "-" is standard input, when that is a file.
     run = rez("extract -q -C fromstdin - < quarn.rez");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(dir.file("fromstdin/textures/sky.DTX")), "sky bytes");
+}
+
+TEST_F(RezTest, SummariesCountOneAndManyAndWriteNumbersAsTheLocaleDoes)
+{
+    // 1,001 files of 150 bytes (0.15 MB) and two entries that are not files.
+    DirLayout many{"", {{"odd", "", "", 5}, {"odder", "", "", 6}}, {}};
+    for (int i = 0; i < 1001; ++i)
+        many.files.push_back({"f" + std::to_string(i), "DAT", std::string(150, 'x')});
+    dir.write("many.rez", rezwriter::buildArchive(many));
+    // The locales are made here, from the system's sources, where it has them.
+    fs::create_directories(dir.file("locales"));
+    const bool locales = runTool(dir, "localedef -c -i en_US -f UTF-8 locales/en_US.UTF-8 && "
+                                      "localedef -c -i de_DE -f UTF-8 locales/de_DE.UTF-8").status == 0;
+    const struct {
+        const char *locale;
+        const char *arguments;
+        const char *err;
+    } cases[] = {
+        {"C", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1001 files (0.2 MB) into out\n"},
+        {"POSIX", "many.rez f7.DAT", "rez: ripped 1 file (0.0 MB) into out\n"},
+        {"C", "many.rez nothing", "rez: nothing: not found in the archive\n"},
+        {"C", "quarn.rez readme.", "rez: ripped 1 file (0.0 MB) into out\n"},
+        {"C", "quarn.rez", "rez: 2 entries that are not files were left out\nrez: ripped 5 files (0.0 MB) into out\n"},
+        {"C", "quarn.rez sounds", "rez: 1 entry that is not a file was left out\nrez: ripped 1 file (0.0 MB) into out\n"},
+        {"en_US.UTF-8", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1,001 files (0.2 MB) into out\n"},
+        {"de_DE.UTF-8", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1.001 files (0,2 MB) into out\n"},
+        // A locale that is not there is C's.
+        {"xx_NOWHERE.UTF-8", "many.rez", "rez: 2 entries that are not files were left out\nrez: ripped 1001 files (0.2 MB) into out\n"},
+    };
+    for (const auto &c : cases) {
+        if (!locales && std::string(c.locale).find('_') != std::string::npos && !std::string(c.locale).starts_with("xx"))
+            continue;
+        fs::remove_all(dir.file("out"));
+        const ToolRun run = runTool(dir, "LOCPATH=locales LC_ALL="s + c.locale + " " + shellQuoted(REZ_PATH)
+                                             + " extract -C out " + c.arguments);
+        EXPECT_EQ(run.err, c.err) << c.locale << " " << c.arguments;
+    }
+    if (!locales)
+        GTEST_SKIP() << "no locale sources here (localedef failed): the locales' own numbers were not tried";
 }
 
 TEST_F(RezTest, ExistingFilesAreReplacedKeptOrSkippedAsAsked)
@@ -179,18 +218,19 @@ TEST_F(RezTest, ExitStatusAndMessagesForEveryKindOfTrouble)
         {"cat quarn.rez | REZ extract -C out /dev/stdin", 1,
          "rez: /dev/stdin: the archive must be a file that can be read at any position, not a pipe; save it to a "
          "file first\n"},
-        {"", 64, "rez: no command given\n"},
-        {"dance quarn.rez", 64, "rez: unknown command: dance\n"},
-        {"list", 64, "rez: no archive given\n"},
+        {"", 64, "rez: missing operand\nTry 'rez --help'.\n"},
+        {"dance quarn.rez", 64, "rez: unknown command 'dance'\nTry 'rez --help'.\n"},
+        {"--frob list quarn.rez", 64, "rez: unknown option '--frob'\nTry 'rez --help'.\n"},
+        {"list", 64, "rez: missing archive operand\nTry 'rez list --help'.\n"},
         // The option as given, wherever it stands.
-        {"list -xl quarn.rez", 64, "rez: unknown option: -x\n"},
-        {"list -lx quarn.rez", 64, "rez: unknown option: -x\n"},
-        {"extract -qvZ quarn.rez", 64, "rez: unknown option: -Z\n"},
-        {"extract --frobnicate quarn.rez", 64, "rez: unknown option: --frobnicate\n"},
-        {"extract --quiet=yes quarn.rez", 64, "rez: option takes no value: --quiet=yes\n"},
-        {"extract quarn.rez -C", 64, "rez: option needs a value: -C\n"},
-        {"extract quarn.rez -qC", 64, "rez: option needs a value: -C\n"},
-        {"extract quarn.rez --directory", 64, "rez: option needs a value: --directory\n"},
+        {"list -xl quarn.rez", 64, "rez: unknown option '-x'\n"},
+        {"list -lx quarn.rez", 64, "rez: unknown option '-x'\n"},
+        {"extract -qvZ quarn.rez", 64, "rez: unknown option '-Z'\n"},
+        {"extract --frobnicate quarn.rez", 64, "rez: unknown option '--frobnicate'\n"},
+        {"extract --quiet=yes quarn.rez", 64, "rez: option '--quiet' doesn't allow an argument\n"},
+        {"extract quarn.rez -C", 64, "rez: option '-C' requires an argument\n"},
+        {"extract quarn.rez -qC", 64, "rez: option '-C' requires an argument\n"},
+        {"extract quarn.rez --directory", 64, "rez: option '--directory' requires an argument\n"},
         {"extract -C '' quarn.rez", 64, "rez: option -C needs a folder, not an empty name\n"},
         {"picture quarn.rez sky.DTX -o ''", 64, "rez: option -o needs a file, not an empty name\n"},
         // Keeping and skipping old files are two answers to one question.
@@ -216,23 +256,23 @@ TEST_F(RezTest, EachCommandRefusesTheOptionsOfTheOthers)
         const char *arguments;
         const char *err; // the start of what standard error says
     } cases[] = {
-        {"list -C out quarn.rez", "rez: unknown option: -C\nUsage: rez list "},
-        {"list --png quarn.rez", "rez: unknown option: --png\nUsage: rez list "},
-        {"extract -l quarn.rez", "rez: unknown option: -l\nUsage: rez extract "},
-        {"extract --output=x.png quarn.rez", "rez: unknown option: --output\nUsage: rez extract "},
-        {"picture -i quarn.rez textures/sky.DTX", "rez: unknown option: -i\nUsage: rez picture "},
-        {"picture --quiet quarn.rez textures/sky.DTX", "rez: unknown option: --quiet\nUsage: rez picture "},
-        {"sound --png quarn.rez sounds/door.WAV", "rez: unknown option: --png\nUsage: rez sound "},
-        {"sound --size 8 quarn.rez sounds/door.WAV", "rez: unknown option: --size\nUsage: rez sound "},
-        {"mount -v quarn.rez out", "rez: unknown option: -v\nUsage: rez mount "},
-        {"mount --dir out quarn.rez out", "rez: unknown option: --dir\nUsage: rez mount "},
-        {"diff -f quarn.rez quarn.rez", "rez: unknown option: -f\nUsage: rez diff "},
-        {"diff --tex sky.DTX quarn.rez quarn.rez", "rez: unknown option: --tex\nUsage: rez diff "},
+        {"list -C out quarn.rez", "rez: unknown option '-C'\nTry 'rez list --help'.\n"},
+        {"list --png quarn.rez", "rez: unknown option '--png'\nTry 'rez list --help'.\n"},
+        {"extract -l quarn.rez", "rez: unknown option '-l'\nTry 'rez extract --help'.\n"},
+        {"extract --output=x.png quarn.rez", "rez: unknown option '--output'\nTry 'rez extract --help'.\n"},
+        {"picture -i quarn.rez textures/sky.DTX", "rez: unknown option '-i'\nTry 'rez picture --help'.\n"},
+        {"picture --quiet quarn.rez textures/sky.DTX", "rez: unknown option '--quiet'\nTry 'rez picture --help'.\n"},
+        {"sound --png quarn.rez sounds/door.WAV", "rez: unknown option '--png'\nTry 'rez sound --help'.\n"},
+        {"sound --size 8 quarn.rez sounds/door.WAV", "rez: unknown option '--size'\nTry 'rez sound --help'.\n"},
+        {"mount -v quarn.rez out", "rez: unknown option '-v'\nTry 'rez mount --help'.\n"},
+        {"mount --dir out quarn.rez out", "rez: unknown option '--dir'\nTry 'rez mount --help'.\n"},
+        {"diff -f quarn.rez quarn.rez", "rez: unknown option '-f'\nTry 'rez diff --help'.\n"},
+        {"diff --tex sky.DTX quarn.rez quarn.rez", "rez: unknown option '--tex'\nTry 'rez diff --help'.\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez(c.arguments);
         EXPECT_EQ(run.status, 64) << c.arguments;
-        EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
     }
     EXPECT_EQ(filesUnder(dir.path()).size(), 1u); // the archive alone
@@ -259,7 +299,7 @@ TEST_F(RezTest, HelpTellsEveryOptionTheExitStatusesAndTheEscapes)
 {
     const ToolRun overview = rez("--help");
     EXPECT_EQ(overview.status, 0);
-    EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] [-i] ARCHIVE [PATTERN...]\n"
+    EXPECT_TRUE(overview.out.starts_with("Usage: rez list [-l] [-i] [-0 | --json] ARCHIVE [PATTERN...]\n"
                                          "  or:  rez extract [-C DIR] [-q] [-v] [-i] [-k] [--png] ARCHIVE [PATTERN...]\n"))
         << overview.out;
     const char *const told[] = {
@@ -275,7 +315,7 @@ TEST_F(RezTest, HelpTellsEveryOptionTheExitStatusesAndTheEscapes)
         const char *command;
         std::vector<const char *> options;
     } commands[] = {
-        {"list", {"-l, --long", "-h, --help"}},
+        {"list", {"-l, --long", "-0, --null", "    --json", "-h, --help"}},
         {"extract", {"-C, --directory DIR", "-q, --quiet", "-v, --verbose", "    --png", "-h, --help"}},
         {"picture", {"-o, --output FILE", "-h, --help"}},
     };

@@ -3,6 +3,7 @@
 
 #include "archive/archivestack.h"
 #include "export/bulkplan.h"
+#include "tests/rez/jsonlines.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,45 @@ TEST_F(RezListTest, EveryTreeIsListedAsAPlanOfItsWholeRipSaysAndNothingKept)
             ASSERT_EQ(run.out, planned.out) << "round " << round << ": " << arguments;
             ASSERT_EQ(run.err, planned.err) << "round " << round << ": " << arguments;
             ASSERT_EQ(run.status, planned.status) << "round " << round << ": " << arguments;
+        }
+    }
+}
+
+TEST_F(RezListTest, NulEndedAndJsonListExactlyWhatTheLinesList)
+{
+    // The same random trees and stacks: each form lists the plan's files,
+    // in its order, and tells the same on standard error.
+    std::mt19937 random(20250103);
+    const std::vector<std::string> choices[] = {{}, {"a*"}, {"*.b", "zz"}};
+    for (int round = 0; round < 20; ++round) {
+        const bool stacked = round % 2 == 1;
+        std::vector<std::string> archives{dir.write("one.rez", rezwriter::buildArchive(randomTree(random, 0)))};
+        if (stacked)
+            archives.push_back(dir.write("two.rez", rezwriter::buildArchive(randomTree(random, 0))));
+        for (const auto &patterns : choices) {
+            std::string arguments = " one.rez";
+            if (stacked)
+                arguments += " -a two.rez";
+            for (const std::string &pattern : patterns)
+                arguments += " " + shellQuoted(pattern);
+            SCOPED_TRACE("round " + std::to_string(round) + ":" + arguments);
+            const ToolRun planned = fromPlan(archives, patterns, LetterCase::Exact);
+            const ToolRun nul = rez("list -0" + arguments);
+            const ToolRun json = rez("list --json" + arguments);
+            std::string fromNul, fromJson;
+            for (const std::string &record : nulEnded(nul.out))
+                fromNul += record + "\n";
+            for (const JsonObject &object : readJsonLines(json.out)) {
+                ASSERT_FALSE(object.empty());
+                ASSERT_EQ(object.front().first, "path");
+                fromJson += std::get<std::string>(object.front().second) + "\n";
+            }
+            ASSERT_EQ(fromNul, planned.out);
+            ASSERT_EQ(fromJson, planned.out);
+            ASSERT_EQ(nul.err, planned.err);
+            ASSERT_EQ(json.err, planned.err);
+            ASSERT_EQ(nul.status, planned.status);
+            ASSERT_EQ(json.status, planned.status);
         }
     }
 }

@@ -192,19 +192,19 @@ TEST_F(RezPictureTest, RefusalsAndUsageErrorsWriteNothing)
         {"--texture empty.DTX --size 64", 1, "rez: empty.DTX: The texture has no pixels (0 x 0)\n"},
         {"--texture missing.DTX", 1, "rez: missing.DTX: No such file or directory\n"},
         {"--texture folder.DTX", 1, "rez: folder.DTX: Is a directory\n"},
-        {"--texture note.DTX --size", 64, "rez: option needs a value: --size\n"},
-        {"--texture", 64, "rez: option needs a value: --texture\n"},
+        {"--texture note.DTX --size", 64, "rez: option '--size' requires an argument\n"},
+        {"--texture", 64, "rez: option '--texture' requires an argument\n"},
         {"--texture ''", 64, "rez: option --texture needs a file, not an empty name\n"},
         {"--texture note.DTX some.rez", 64, "rez: give either --texture FILE or the archive and a path, not both\n"},
         {"--size 8", 64, "rez: give the archive and the path of one texture, or --texture FILE\n"},
-        {"--texture note.DTX --frobnicate", 64, "rez: unknown option: --frobnicate\n"},
+        {"--texture note.DTX --frobnicate", 64, "rez: unknown option '--frobnicate'\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez("picture "s + c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_TRUE(run.err.starts_with(c.err)) << c.arguments << "\n" << run.err;
         if (c.status == 64) {
-            EXPECT_NE(run.err.find("\nUsage: rez picture "), std::string::npos) << c.arguments;
+            EXPECT_EQ(run.err, c.err + "Try 'rez picture --help'.\n"s) << c.arguments;
         }
     }
     for (const char *size : {"0", "big", "-8", "12px", "+8", "99999999999", ""}) {

@@ -82,7 +82,7 @@ TEST_F(RezSoundTest, RefusalsAndUsageErrors)
         {"sound missing.rez sounds/step.WAV", 1, "rez: missing.rez: "},
         {"sound sounds.rez", 64, "rez: give the archive and the path of one sound"},
         {"sound sounds.rez sounds/step.WAV more", 64, "rez: give the archive and the path of one sound"},
-        {"sound -x sounds.rez sounds/step.WAV", 64, "rez: unknown option: -x"},
+        {"sound -x sounds.rez sounds/step.WAV", 64, "rez: unknown option '-x'"},
     };
     for (const auto &c : cases) {
         const ToolRun run = rez(c.arguments);
