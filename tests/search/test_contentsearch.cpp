@@ -244,9 +244,9 @@ TEST_F(ContentSearchTest, AStackIsSearchedAsItResolvesPaths)
                                                      "", {{"PLAIN", "txt", "the cat"}, {"new", "TXT", "the new"}}, {}}));
     const std::map<std::string, Found> found
         = searched(stackOf({archive, mod}), SearchPattern::text("the"), Detail::Counts);
-    // The mod's version alone.
-    EXPECT_EQ(found.count("plain.TXT") + found.count("PLAIN.txt"), 1u);
-    EXPECT_EQ(found.count("plain.TXT") ? found.at("plain.TXT") : found.at("PLAIN.txt"), (Found{Status::Searched, 1, 0, {}}));
+    // The mod's version alone, by its own name.
+    EXPECT_EQ(found.count("plain.TXT"), 0u);
+    EXPECT_EQ(found.at("PLAIN.txt"), (Found{Status::Searched, 1, 0, {}}));
     EXPECT_EQ(found.at("new.TXT"), (Found{Status::Searched, 1, 0, {}}));
     EXPECT_EQ(found.at("accents.TXT").count, 0);
 }
