@@ -72,6 +72,10 @@ Examples:
                                       the files as the game sees them
   rez list --shadowed quarn.rez -a mymod.rez
                                       what the mod replaces
+  rez grep -l -i level1 quarn.rez '*.DAT'
+                                      which data files name the level
+  rez diff --extract changed old.rez quarn.rez
+                                      what a patch changed, ripped
 )";
 
 // A command's usage line, "Usage: rez list ...", without its "Usage: ".
