@@ -191,11 +191,27 @@ void ContentSearch::search(const Run &run, Finding &finding, char *bytes, char *
         const std::int64_t to = run.from >= 0 ? run.to : std::int64_t(entry.size) - std::int64_t(patternLength) + 1;
         Finding::Count &count = finding.counts[i - run.begin];
         const char *end = haystack + base + to - 1 + static_cast<std::int64_t>(patternLength);
-        for (const char *at = haystack + base + from; at < end;) {
-            const auto *found = static_cast<const char *>(
-                patternLength == 1 ? std::memchr(at, pattern[0], static_cast<std::size_t>(end - at))
-                                   : ::memmem(at, static_cast<std::size_t>(end - at), pattern.data(), patternLength));
-            if (!found)
+        // The first byte by memchr, the rest compared: on archive data
+        // several times as fast as memmem. Where the first byte turns up
+        // often without the rest (zeros, a run of one letter), memmem's
+        // linear time takes over.
+        std::int64_t misses = 0;
+        const char *begin = haystack + base + from;
+        for (const char *at = begin; at < end;) {
+            const char *found;
+            if (misses <= 16 + (at - begin) / 64) {
+                found = static_cast<const char *>(std::memchr(at, pattern[0], static_cast<std::size_t>(end - at)));
+                if (found && end - found >= static_cast<std::ptrdiff_t>(patternLength)
+                    && std::memcmp(found + 1, pattern.data() + 1, patternLength - 1) != 0) {
+                    ++misses;
+                    at = found + 1;
+                    continue;
+                }
+            } else {
+                found = static_cast<const char *>(
+                    ::memmem(at, static_cast<std::size_t>(end - at), pattern.data(), patternLength));
+            }
+            if (!found || end - found < static_cast<std::ptrdiff_t>(patternLength))
                 break;
             const std::int64_t offset = found - (haystack + base);
             if (count.count++ == 0)
