@@ -1,5 +1,7 @@
 #include "diff/archivediff.h"
 
+#include "archive/pathkey.h"
+#include "platform/codepage.h"
 #include "platform/ioerror.h"
 
 #include <algorithm>
@@ -23,42 +25,50 @@ bool outside(const EntryRecord &entry, std::int64_t archiveSize)
 
 } // namespace
 
-ArchiveDiff::ArchiveDiff(BulkPlan oldPlan, std::string oldName, BulkPlan newPlan, std::string newName)
+ArchiveDiff::ArchiveDiff(BulkPlan oldPlan, std::string oldName, BulkPlan newPlan, std::string newName,
+                         LetterCase letterCase)
     : m_old{std::move(oldPlan), std::move(oldName), {}, 0}
     , m_new{std::move(newPlan), std::move(newName), {}, 0}
 {
-    match();
+    match(letterCase);
 }
 
-void ArchiveDiff::match()
+void ArchiveDiff::match(LetterCase letterCase)
 {
-    // Within a plan a folder's path is unique, and so is a ripped file's
-    // name within its folder: the new archive's folders are found in the
-    // old one by path, then its files there by a hash of their names,
-    // confirmed by the names themselves.
-    std::unordered_map<std::string, std::uint32_t> oldFolders;
-    for (int i = 0; i < m_old.plan.folderCount(); ++i)
-        oldFolders.emplace(m_old.plan.folderPath(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(i));
-    std::vector<std::uint32_t> folderInOld(static_cast<std::size_t>(m_new.plan.folderCount()), NoItem);
-    for (int i = 0; i < m_new.plan.folderCount(); ++i)
-        if (const auto found = oldFolders.find(m_new.plan.folderPath(static_cast<std::uint32_t>(i)));
-            found != oldFolders.end())
-            folderInOld[static_cast<std::size_t>(i)] = found->second;
+    // Within a plan a ripped file's path is unique; folded, two may share
+    // one (files of one archive whose paths differ in case alone), and each
+    // old one pairs with the first new one of its key. Old paths are found
+    // by a hash of their keys, confirmed by the keys themselves.
+    const auto &fold = pathkey::foldTable();
+    auto keyOf = [&](const BulkPlan &plan, const BulkPlan::Item &item) {
+        std::string key = plan.internalPath(item);
+        if (letterCase == LetterCase::Ignore) {
+            // The plan's paths are the archive's bytes decoded to UTF-8;
+            // they fold as those bytes do.
+            key = *utf8ToCp1252(key);
+            for (char &c : key)
+                c = static_cast<char>(fold[static_cast<std::uint8_t>(c)]);
+        }
+        return key;
+    };
 
     const auto &oldItems = m_old.plan.items();
     const auto &newItems = m_new.plan.items();
     // Pictures a plan may add beside textures are no part of an archive.
     auto isFile = [](const BulkPlan::Item &item) { return item.action == Action::Rip && !item.picture; };
     struct Key {
-        std::uint32_t folder;
         std::size_t hash;
         std::uint32_t item;
         auto operator<=>(const Key &) const = default;
     };
     std::vector<Key> oldKeys;
-    for (std::uint32_t i = 0; i < oldItems.size(); ++i)
-        if (isFile(oldItems[i]))
-            oldKeys.push_back({oldItems[i].folder, std::hash<std::string>{}(BulkPlan::fileName(oldItems[i])), i});
+    std::vector<std::string> oldKeyTexts(oldItems.size());
+    for (std::uint32_t i = 0; i < oldItems.size(); ++i) {
+        if (isFile(oldItems[i])) {
+            oldKeyTexts[i] = keyOf(m_old.plan, oldItems[i]);
+            oldKeys.push_back({std::hash<std::string>{}(oldKeyTexts[i]), i});
+        }
+    }
     std::sort(oldKeys.begin(), oldKeys.end());
 
     std::vector<bool> paired(oldItems.size(), false);
@@ -66,16 +76,14 @@ void ArchiveDiff::match()
         if (!isFile(newItems[i]))
             continue;
         std::uint32_t found = NoItem;
-        if (const std::uint32_t folder = folderInOld[newItems[i].folder]; folder != NoItem) {
-            const std::string name = BulkPlan::fileName(newItems[i]);
-            const std::size_t hash = std::hash<std::string>{}(name);
-            for (auto it = std::lower_bound(oldKeys.begin(), oldKeys.end(), Key{folder, hash, 0});
-                 it != oldKeys.end() && it->folder == folder && it->hash == hash; ++it) {
-                if (BulkPlan::fileName(oldItems[it->item]) == name) {
-                    found = it->item;
-                    paired[found] = true;
-                    break;
-                }
+        const std::string key = keyOf(m_new.plan, newItems[i]);
+        const std::size_t hash = std::hash<std::string>{}(key);
+        for (auto it = std::lower_bound(oldKeys.begin(), oldKeys.end(), Key{hash, 0});
+             it != oldKeys.end() && it->hash == hash; ++it) {
+            if (!paired[it->item] && oldKeyTexts[it->item] == key) {
+                found = it->item;
+                paired[found] = true;
+                break;
             }
         }
         m_entries.push_back({found, i, found == NoItem ? Change::Added : Change::Equal});

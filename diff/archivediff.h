@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/bulkplan.h"
+#include "find/pathpattern.h"
 #include "platform/binaryfile.h"
 
 #include <cstdint>
@@ -13,7 +14,9 @@ namespace quarn {
 
 // What became of each file between two archives, by the paths a rip of
 // each would write (the items of its BulkPlan that are ripped; refused,
-// duplicate and unrecognised items take no part). Files in both whose
+// duplicate and unrecognised items take no part), compared as a stack of
+// archives compares them (letters of either case alike, as foldedCase()
+// pairs them) or, if told, exactly. Files in both whose
 // sizes differ are changed without a look at their bytes; the others are
 // read in large runs of both archives in position order, a few runs a
 // step, so that the caller's loop decides whether to go on. A step's runs
@@ -59,7 +62,8 @@ public:
 
     // Pairs the paths of the two plans (what their select() left). The
     // names are the archives' for messages.
-    ArchiveDiff(BulkPlan oldPlan, std::string oldName, BulkPlan newPlan, std::string newName);
+    ArchiveDiff(BulkPlan oldPlan, std::string oldName, BulkPlan newPlan, std::string newName,
+                LetterCase letterCase = LetterCase::Ignore);
     ArchiveDiff(const ArchiveDiff &) = delete;
     ArchiveDiff &operator=(const ArchiveDiff &) = delete;
 
@@ -76,8 +80,12 @@ public:
     // Every path, the new archive's in its order, then those only the old
     // one has, in its order. Changed and Equal are final once atEnd().
     const std::vector<Entry> &entries() const { return m_entries; }
-    // The path of entries()[index], in UTF-8 as a rip writes it.
+    // The path of entries()[index], in UTF-8 as a rip writes it: the new
+    // archive's where it has the file.
     std::string path(std::size_t index) const;
+    // The plans, whose items entries() index.
+    const BulkPlan &oldPlan() const { return m_old.plan; }
+    const BulkPlan &newPlan() const { return m_new.plan; }
 
     // Why an entry was not compared: what failed, and the file layer's
     // error behind it where there was one.
@@ -127,7 +135,7 @@ private:
         int systemError = 0;
     };
 
-    void match();
+    void match(LetterCase letterCase);
     Run nextRun();
     // Compares `run` with the two buffers of RunBytes; marks small pairs
     // Changed itself, as no other run holds them.

@@ -335,6 +335,13 @@ std::vector<std::string> BulkPlan::select(const std::vector<std::string> &patter
     return unused;
 }
 
+void BulkPlan::keepItems(const std::vector<bool> &keep)
+{
+    std::size_t index = 0;
+    std::erase_if(m_items, [&](const Item &) { return !keep[index++]; });
+    m_refusedDirectories.clear();
+}
+
 int BulkPlan::fileCount() const
 {
     return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),

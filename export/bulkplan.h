@@ -102,6 +102,10 @@ public:
     std::vector<std::string> select(const std::vector<std::string> &patterns,
                                     LetterCase letterCase = LetterCase::Exact);
 
+    // Keeps only the items `keep` marks, by their index in items(), and no
+    // refused directory: the plan of a rip of some of this one's files.
+    void keepItems(const std::vector<bool> &keep);
+
     // Totals of the items still in the plan.
     int fileCount() const;       // items to rip, pictures included
     std::int64_t byteCount() const; // the sizes of the entries to rip together

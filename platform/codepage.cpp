@@ -1,6 +1,8 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace quarn {
 
@@ -45,6 +47,38 @@ void appendUtf8(std::string &out, std::string_view bytes)
             out += static_cast<char>(0x80 | (u & 0x3F));
         }
     }
+}
+
+std::optional<std::string> utf8ToCp1252(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+        if (length == 0 || i + length > text.size())
+            return std::nullopt;
+        char32_t u = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            u = (u << 6) | (next & 0x3F);
+        }
+        // The shortest form only, as UTF-8 allows.
+        if ((length == 2 && u < 0x80) || (length == 3 && u < 0x800))
+            return std::nullopt;
+        i += length;
+        if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        const char16_t *found = std::find(std::begin(High), std::end(High), u);
+        if (found == std::end(High))
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (found - High));
+    }
+    return out;
 }
 
 std::uint8_t foldedCase(std::uint8_t byte)

@@ -16,5 +16,6 @@ extern const Command PictureCommand;
 extern const Command SoundCommand;
 extern const Command MountCommand;
 extern const Command DiffCommand;
+extern const Command GrepCommand;
 
 } // namespace rez

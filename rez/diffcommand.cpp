@@ -6,7 +6,9 @@
 #include "export/bulkplan.h"
 #include "find/pathpattern.h"
 #include "platform/binaryfile.h"
+#include "export/bulkexport.h"
 #include "rez/commands.h"
+#include "rez/jsontext.h"
 #include "rez/options.h"
 #include "rez/shell.h"
 
@@ -23,18 +25,30 @@ namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez diff [-q] [-s] [-i] OLD.rez NEW.rez [PATTERN...]
+constexpr const char *Usage = R"(Usage: rez diff [-q] [-s] [-i] [--match-case] [--json] [--extract DIR] OLD.rez NEW.rez [PATTERN...]
 Compares two archives file by file, by the paths that "rez extract" writes
 their files to, and prints one line per file that differs: "A PATH" for a
 file only in NEW, "D PATH" for one only in OLD, "M PATH" for one in both
-whose bytes differ. NEW's files come first, in its order, then those only
-OLD has, in its order. A summary follows on standard error when it is a
-terminal.
+whose bytes differ. Paths are the same when they differ in case alone, as
+the game finds files (letters paired as Windows-1252 pairs them, as
+archives in load order are): a file of both is told by its path in NEW.
+NEW's files come first, in its order, then those only OLD has, in its
+order. A summary follows on standard error when it is a terminal.
 
   -s, --report-identical-files  also print "= PATH" for each file that is
                                 the same in both
   -q, --quiet                   print nothing; the exit status tells
   -i, --ignore-case             patterns match letters of either case
+      --match-case              paths are the same only in the same case,
+                                letter for letter
+      --json                    print one JSON object a line instead:
+                                {"path": PATH, "change": "added",
+                                "deleted", "modified" or "same",
+                                "old_size": SIZE or null, "new_size": SIZE
+                                or null}, the path in UTF-8
+      --extract DIR             also rip NEW's added and modified files
+                                into DIR as "rez extract -C DIR" would
+                                (files there already are replaced)
   -h, --help                    show this help
 
 Exit status, as diff and cmp: 0 when the chosen files are the same, 1 when
@@ -74,6 +88,72 @@ bool tellSkipped(const quarn::BulkPlan &plan, const std::string &archive)
         any = true;
     }
     return any;
+}
+
+const char *changeName(quarn::ArchiveDiff::Change change)
+{
+    using Change = quarn::ArchiveDiff::Change;
+    switch (change) {
+    case Change::Added: return "added";
+    case Change::Deleted: return "deleted";
+    case Change::Changed: return "modified";
+    default: return "same";
+    }
+}
+
+// {"path": ..., "change": ..., "old_size": ..., "new_size": ...}
+std::string jsonLine(const quarn::ArchiveDiff &diff, std::size_t index)
+{
+    const quarn::ArchiveDiff::Entry &entry = diff.entries()[index];
+    auto size = [](const quarn::BulkPlan &plan, std::uint32_t item) {
+        return item == quarn::ArchiveDiff::NoItem ? std::string("null") : std::to_string(plan.items()[item].entry.size);
+    };
+    std::string line = "{\"path\": ";
+    appendJsonString(line, diff.path(index));
+    line += ", \"change\": \"";
+    line += changeName(entry.change);
+    line += "\", \"old_size\": ";
+    line += size(diff.oldPlan(), entry.oldItem);
+    line += ", \"new_size\": ";
+    line += size(diff.newPlan(), entry.newItem);
+    line += "}\n";
+    return line;
+}
+
+// Rips NEW's added and changed files into `folder` as rez extract does;
+// whether all went well.
+bool ripChanges(const quarn::ArchiveDiff &diff, std::shared_ptr<const quarn::ArchiveStack> archives,
+                const std::string &folder, const std::string &archive, bool quiet)
+{
+    using Change = quarn::ArchiveDiff::Change;
+    quarn::BulkPlan plan = diff.newPlan();
+    std::vector<bool> keep(plan.items().size(), false);
+    for (const quarn::ArchiveDiff::Entry &entry : diff.entries())
+        if (entry.change == Change::Added || entry.change == Change::Changed)
+            keep[entry.newItem] = true;
+    plan.keepItems(keep);
+    quarn::BulkExport rip(std::move(plan), std::move(archives), folder);
+    try {
+        rip.start();
+        while (!rip.atEnd()) {
+            if (interrupted()) {
+                rip.cancel();
+                break;
+            }
+            rip.step();
+        }
+    } catch (const std::exception &error) {
+        if (!reportedChange(error, archive))
+            report(folder, reasonOf(error));
+        return false;
+    }
+    const quarn::BulkExport::Summary summary = rip.summary();
+    for (const quarn::BulkProblem &problem : summary.problems)
+        report(problem.path, problem.systemError ? std::strerror(problem.systemError) : problem.reason);
+    if (!quiet && !summary.cancelled && summary.problems.empty())
+        std::fprintf(stderr, "rez: ripped %d files (%s) into %s\n", summary.ripped,
+                     megabytes(summary.rippedBytes).c_str(), escaped(folder).c_str());
+    return summary.problems.empty() && !summary.cancelled;
 }
 
 const char *markOf(quarn::ArchiveDiff::Change change)
@@ -155,7 +235,8 @@ int run(int argc, char **argv)
             return ExitTrouble;
         }
     }
-    quarn::ArchiveDiff diff(std::move(*before.plan), oldArchive, std::move(*after.plan), newArchive);
+    quarn::ArchiveDiff diff(std::move(*before.plan), oldArchive, std::move(*after.plan), newArchive,
+                            options.matchCase ? quarn::LetterCase::Exact : quarn::LetterCase::Ignore);
     try {
         diff.start(std::move(files[0]), std::move(files[1]));
     } catch (const std::exception &error) {
@@ -181,8 +262,17 @@ int run(int argc, char **argv)
         }
         if (options.quiet || (change == Change::Equal && !options.identical))
             continue;
+        if (options.json) {
+            out.write(jsonLine(diff, i));
+            continue;
+        }
         out.write(markOf(change));
         out.line(diff.path(i));
+    }
+    out.flush();
+    if (!options.extractTo.empty()) {
+        if (!ripChanges(diff, after.archives, options.extractTo, newArchive, options.quiet))
+            trouble = true;
     }
     if (out.finish() >= 0)
         trouble = true;

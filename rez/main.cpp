@@ -10,7 +10,7 @@ namespace {
 
 constexpr const rez::Command *Commands[] = {
     &rez::ListCommand,  &rez::ExtractCommand, &rez::PictureCommand,
-    &rez::SoundCommand, &rez::MountCommand,   &rez::DiffCommand,
+    &rez::SoundCommand, &rez::MountCommand,   &rez::DiffCommand, &rez::GrepCommand,
 };
 
 // The help is laid out for help2man too, which makes the manual page from
@@ -30,7 +30,7 @@ character of the set ([a-z] a range, [!a-z] or [^a-z] any other). To match
 a *, ? or [ itself, put it in brackets: [*], [?], [[]. Without a pattern,
 every file is chosen.
 
-Archives in load order: list, extract, picture, sound and mount read one
+Archives in load order: list, extract, picture, sound, mount and grep read one
 ARCHIVE, then each further archive given with -a ARCHIVE (--add ARCHIVE),
 in that order, as a game loads its base archives, then patches and mods. A
 file of a later archive replaces the file of the same path (as "rez list"
@@ -76,6 +76,10 @@ Examples:
                                       every sound as a WAV file
   rez list --json quarn.rez | jq -r 'select(.size > 1000000) | .path'
                                       the files larger than 1 MB
+  rez grep -l -i level1 quarn.rez '*.DAT'
+                                      which data files name the level
+  rez diff --extract changed old.rez quarn.rez
+                                      what a patch changed, ripped
 )";
 
 // A command's usage line, "Usage: rez list ...", without its "Usage: ".

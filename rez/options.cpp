@@ -12,7 +12,7 @@ namespace rez {
 namespace {
 
 // What getopt_long returns for an option with no letter: past every letter.
-enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed, Json };
+enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed, Hex, MatchCase, Json, Extract };
 
 struct OptionRow {
     const char *name;
@@ -21,27 +21,33 @@ struct OptionRow {
     unsigned commands;
 };
 
-constexpr unsigned AllCommands = InList | InExtract | InPicture | InSound | InMount | InDiff;
+constexpr unsigned AllCommands = InList | InExtract | InPicture | InSound | InMount | InDiff | InGrep;
 
 // Every option of every command, and the commands that take it.
 constexpr OptionRow Table[] = {
     {"long",                   'l',     false, InList},
-    {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff},
+    {"files-with-matches",     'l',     false, InGrep},
+    {"count",                  'c',     false, InGrep},
+    {"byte-offset",            'b',     false, InGrep},
+    {"hex",                    Hex,     false, InGrep},
+    {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff | InGrep},
     {"shadowed",               Shadowed, false, InList},
     {"null",                   '0',     false, InList},
-    {"json",                   Json,    false, InList},
+    {"json",                   Json,    false, InList | InDiff},
     {"directory",              'C',     true,  InExtract},
-    {"quiet",                  'q',     false, InExtract | InDiff},
+    {"quiet",                  'q',     false, InExtract | InDiff | InGrep},
     {"verbose",                'v',     false, InExtract},
     {"keep-old-files",         'k',     false, InExtract},
     {"skip-old-files",         SkipOld, false, InExtract},
-    {"ignore-case",            'i',     false, InList | InExtract | InDiff},
+    {"ignore-case",            'i',     false, InList | InExtract | InDiff | InGrep},
     {"png",                    Png,     false, InExtract | InMount},
     {"output",                 'o',     true,  InPicture | InSound},
     {"texture",                Texture, true,  InPicture},
     {"size",                   Size,    true,  InPicture},
     {"foreground",             'f',     false, InMount},
     {"report-identical-files", 's',     false, InDiff},
+    {"match-case",             MatchCase, false, InDiff},
+    {"extract",                Extract, true,  InDiff},
     {"help",                   'h',     false, AllCommands},
 };
 
@@ -133,6 +139,15 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
         }
         case 'f': options.foreground = true; break;
         case 's': options.identical = true; break;
+        case 'c': options.count = true; break;
+        case 'b': options.byteOffset = true; break;
+        case Hex: options.hex = true; break;
+        case MatchCase: options.matchCase = true; break;
+        case Extract:
+            if (value.empty())
+                return usageError("option --extract needs a folder, not an empty name", usage);
+            options.extractTo = value;
+            break;
         default: return optionError(c, argv, longOptions.data(), usage);
         }
     }

@@ -16,6 +16,7 @@ enum CommandBits : unsigned {
     InSound = 1u << 3,
     InMount = 1u << 4,
     InDiff = 1u << 5,
+    InGrep = 1u << 6,
 };
 
 // Every option of every command; a command reads the fields of its own.
@@ -26,7 +27,12 @@ struct Options {
     std::string output;
     std::string texture; // a texture file instead of an archive's entry
     int size = 0;        // 0: full size
-    bool longList = false;
+    bool longList = false; // list -l; grep -l: the paths of files that match
+    bool count = false;    // grep: the number of matches of each file
+    bool byteOffset = false; // grep: offsets in the archive, not in the file
+    bool hex = false;        // grep: the pattern is bytes in hex
+    bool matchCase = false;  // diff: paths are the same only in the same case
+    std::string extractTo;   // diff: rip what NEW added or changed into this folder
     bool png = false;
     bool quiet = false;
     bool verbose = false;
@@ -37,7 +43,7 @@ struct Options {
     bool identical = false; // also tell the files that are the same
     bool shadowed = false;  // list: the versions later archives replace
     bool nullEnded = false; // list -0: each record raw, ended by a NUL
-    bool json = false;      // list: JSON Lines
+    bool json = false;      // list, diff: JSON Lines, one object a line
 };
 
 // Parses the options of `command` (one of CommandBits): another command's

@@ -159,11 +159,91 @@ TEST_F(DiffCommandTest, SummaryOnATerminalOnly)
 
 TEST_F(DiffCommandTest, Help)
 {
+    const std::string synopsis
+        = "rez diff [-q] [-s] [-i] [--match-case] [--json] [--extract DIR] OLD.rez NEW.rez [PATTERN...]\n";
     const ToolRun run = rez("diff --help");
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.starts_with("Usage: rez diff [-q] [-s] [-i] OLD.rez NEW.rez [PATTERN...]\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("Usage: " + synopsis)) << run.out;
     // Also in the whole help, which the manual page is made from.
-    EXPECT_NE(rez("--help").out.find("rez diff [-q] [-s] [-i] OLD.rez NEW.rez [PATTERN...]\n"), std::string::npos);
+    EXPECT_NE(rez("--help").out.find(synopsis), std::string::npos);
+}
+
+TEST_F(DiffCommandTest, PathsDifferingInCaseAloneAreOneFile)
+{
+    // É and é, Š and š: letters Windows-1252 pairs, as a stack pairs them.
+    dir.write("base.rez", rezwriter::buildArchive(DirLayout{
+                              "", {{"readme", "TXT", "same"}},
+                              {DirLayout{"caf\xE9", {{"\x9Aky", "DTX", "blue"}, {"sun", "DTX", "hot"}}, {}}}}));
+    dir.write("mod.rez", rezwriter::buildArchive(DirLayout{
+                             "", {{"README", "txt", "same"}},
+                             {DirLayout{"CAF\xC9", {{"\x8AKY", "DTX", "grey"}, {"SUN", "dtx", "hot"}}, {}}}}));
+    const struct {
+        const char *arguments;
+        int status;
+        const char *out;
+    } cases[] = {
+        {"diff base.rez mod.rez", 1, "M CAF\xC3\x89/\xC5\xA0KY.DTX\n"},
+        {"diff -s base.rez mod.rez", 1, "= README.txt\nM CAF\xC3\x89/\xC5\xA0KY.DTX\n= CAF\xC3\x89/SUN.dtx\n"},
+        // A pattern keeps its case unless -i: it chooses base's files alone.
+        {"diff base.rez mod.rez 'caf\xC3\xA9'", 1, "D caf\xC3\xA9/\xC5\xA1ky.DTX\nD caf\xC3\xA9/sun.DTX\n"},
+        {"diff -i base.rez mod.rez 'caf\xC3\xA9/*'", 1, "M CAF\xC3\x89/\xC5\xA0KY.DTX\n"},
+        {"diff --match-case base.rez mod.rez", 1,
+         "A README.txt\nA CAF\xC3\x89/\xC5\xA0KY.DTX\nA CAF\xC3\x89/SUN.dtx\nD readme.TXT\n"
+         "D caf\xC3\xA9/\xC5\xA1ky.DTX\nD caf\xC3\xA9/sun.DTX\n"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = rez(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.arguments;
+    }
+}
+
+TEST_F(DiffCommandTest, JsonLinesParseBack)
+{
+    // Each line parsed by Python's own reader and printed field by field.
+    const std::string parse = "python3 -c 'import json, sys\n"
+                              "for line in sys.stdin:\n"
+                              "    o = json.loads(line)\n"
+                              "    print(repr(o[\"path\"]), o[\"change\"], o[\"old_size\"], o[\"new_size\"])'";
+    const ToolRun run = runTool(dir, shellQuoted(REZ_PATH)
+                                         + " diff -s --json old.rez new.rez | " + parse);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "'readme.' same 5 5\n"
+                       "'e\\x1b]0;x\\x07\\nz.DAT' added None 6\n"
+                       "'textures/sun.DTX' modified 6 7\n"
+                       "'textures/sky.DTX' same 4 4\n"
+                       "'sounds/door.WAV' added None 5\n"
+                       "'gone.TXT' deleted 3 None\n");
+    // Nothing a terminal would act on, one object a line.
+    const ToolRun raw = rez("diff --json old.rez new.rez");
+    EXPECT_EQ(raw.out.find('\x1B'), std::string::npos);
+    EXPECT_NE(raw.out.find("{\"path\": \"e\\u001b]0;x\\u0007\\u000az.DAT\", \"change\": \"added\", "
+                           "\"old_size\": null, \"new_size\": 6}\n"),
+              std::string::npos)
+        << raw.out;
+}
+
+TEST_F(DiffCommandTest, ExtractRipsWhatNewAddedAndChanged)
+{
+    std::filesystem::create_directories(dir.file("out/textures"));
+    dir.write("out/textures/sun.DTX", "an older rip");
+    const ToolRun run = rez("diff -q --extract out old.rez new.rez");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> ripped;
+    for (const char *path : {"e\x1B]0;x\a\nz.DAT", "sounds", "sounds/door.WAV", "textures", "textures/sun.DTX"})
+        ripped.push_back(dir.file("out/") + path);
+    EXPECT_EQ(filesUnder(dir.file("out")), ripped);
+    EXPECT_EQ(readFile(dir.file("out/e\x1B]0;x\a\nz.DAT")), "sneaky");
+    EXPECT_EQ(readFile(dir.file("out/textures/sun.DTX")), "yellow!"); // replaced, as rez extract does
+    EXPECT_EQ(readFile(dir.file("out/sounds/door.WAV")), "creak");
+
+    // The same files a rip of NEW alone would write there, named alike.
+    const ToolRun told = rez("diff --extract told old.rez new.rez");
+    EXPECT_EQ(told.err, "rez: ripped 3 files (0.0 MB) into told\n");
+    rez("extract -q -C whole new.rez");
+    for (const char *path : {"e\x1B]0;x\a\nz.DAT", "sounds/door.WAV", "textures/sun.DTX"})
+        EXPECT_EQ(readFile(dir.file(std::string("told/") + path)), readFile(dir.file(std::string("whole/") + path)));
 }
 
 TEST_F(DiffCommandTest, CtrlCExitsWith130)

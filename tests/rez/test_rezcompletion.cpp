@@ -81,7 +81,7 @@ using Replies = std::vector<std::string>;
 TEST_F(RezCompletionTest, CommandsAndEachCommandsOwnOptions)
 {
     const Replies commands = complete({""}).replies;
-    for (const char *command : {"list", "extract", "picture", "sound", "mount", "diff", "--help", "--version"})
+    for (const char *command : {"list", "extract", "picture", "sound", "mount", "diff", "grep", "--help", "--version"})
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     EXPECT_EQ(complete({"l"}).replies, Replies{"list"});
     EXPECT_EQ(complete({"mo"}).replies, Replies{"mount"});
@@ -121,6 +121,8 @@ TEST_F(RezCompletionTest, ArchivesFoldersAndTheValuesOfOptions)
         {{"mount", "game.rez", "mods", ""}, {}},
         {{"picture", "game.rez", "textures/sky.DTX", "-o", "n"}, {"notes.txt"}},
         {{"picture", "--size", ""}, {}},
+        {{"grep", ""}, {}}, // a pattern: nothing to offer
+        {{"grep", "sky", "g"}, {"game.rez"}},
     };
     for (const auto &c : cases) {
         std::string line;
@@ -139,6 +141,7 @@ TEST_F(RezCompletionTest, PathsInsideTheArchiveOneFolderAtATime)
     } cases[] = {
         {{"list", "game.rez", ""}, {"my sounds/", "new\nline.TXT", "read me.", "readme.TXT", "textures/"}, true},
         {{"list", "game.rez", "tex"}, {"textures/"}, true},
+        {{"grep", "-i", "sky", "game.rez", "tex"}, {"textures/"}, true},
         {{"list", "game.rez", "textures/"}, {"textures/sky.DTX", "textures/walls/"}, true},
         {{"extract", "game.rez", "textures/walls/b"}, {"textures/walls/brick 01.DTX"}, false},
         {{"list", "game.rez", "read"}, {"read me.", "readme.TXT"}, false},
