@@ -112,6 +112,11 @@ void ActionSet::execListMenu(const QPoint &globalPos, bool canPlay, bool canStop
     m_listMenu->exec(globalPos);
 }
 
+void ActionSet::addToListMenu(QAction *action)
+{
+    m_listMenu->addAction(action);
+}
+
 void ActionSet::listRemovable(const QStringList &paths)
 {
     removeArchive->clear();

@@ -62,6 +62,8 @@ public:
     // The list's menu at `globalPos`, with Play where the selected row is a
     // sound and Stop while one plays.
     void execListMenu(const QPoint &globalPos, bool canPlay, bool canStop);
+    // Puts `action` in the list's menu, after what is there.
+    void addToListMenu(QAction *action);
     // The items of Remove Archive, one for each of `paths`.
     void listRemovable(const QStringList &paths);
 

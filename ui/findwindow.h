@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -66,12 +67,21 @@ public:
     // A find asked for has not been shown yet.
     bool isFinding() const;
 
+    // The archives found in, and the file Inspect shows: that of the
+    // current row where it is selected, otherwise the first selected.
+    const std::shared_ptr<const ArchiveStack> &archives() const { return m_archives; }
+    std::optional<EntryRef> currentEntry() const;
+
 signals:
     // Show in Tree: the main window shows the entry where it stands.
     void showInTree(quarn::EntryRef entry);
     // Rip Selected (pictures None) and Save Pictures as PNG (pictures
     // Only): the main window rips the entries, in the archive's order.
     void ripRequested(const std::vector<quarn::EntryRef> &entries, quarn::BulkPlan::Pictures pictures);
+    // Inspect (Ctrl+I): the Inspector shows currentEntry().
+    void inspectRequested();
+    // The selection, and so currentEntry(), may have changed.
+    void currentChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -105,6 +115,7 @@ private:
     QAction *m_ripAction;
     QAction *m_picturesAction;
     QAction *m_showInTreeAction;
+    QAction *m_inspectAction;
     QAction *m_thumbnailsAction;
     QAction *m_shadowedAction; // in the menu and on show only with several archives
     ThumbnailCache *m_thumbnails;

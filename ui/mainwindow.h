@@ -21,6 +21,7 @@ class ActionSet;
 class ArchiveStack;
 class DirectoryNode;
 class FindWindow;
+class Inspection;
 class ListPreview;
 class ListSounds;
 class PictureSaver;
@@ -120,6 +121,7 @@ private:
     ListSounds *m_sounds;
     RipSession *m_rips;
     PictureSaver *m_pictures;
+    Inspection *m_inspection;
     std::unique_ptr<FindWindow> m_find;
     bool m_findRips = false; // the rip running was asked for in the Find window
 };
