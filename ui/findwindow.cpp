@@ -102,9 +102,9 @@ void FindWindow::createActions()
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("FindMenu"));
     m_menu->addAction(m_showInTreeAction);
-    m_menu->addAction(m_inspectAction);
     m_menu->addAction(m_ripAction);
     m_menu->addAction(m_picturesAction);
+    m_menu->addAction(m_inspectAction);
     m_viewSeparator = m_menu->addSeparator();
     m_menu->addAction(m_thumbnailsAction);
     m_soundItems = new SoundMenuItems(this);

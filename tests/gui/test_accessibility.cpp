@@ -109,7 +109,7 @@ TEST_F(AccessibilityTest, MenuItemsKeepTheirMenuWhenItIsShownAgain)
     } menus[] = {
         {"TreeMenu", [&] { rightClick(c.tree, texturesRow); }, {"Rip Directory", "Rip Whole Archive", "Find in Archive...", "Find in This Directory...", "Add Archive...",
           "Remove Archive", "Reload"}},
-        {"ListMenu", [&] { rightClick(c.list, c.listModel->index(0, 0)); }, {"Rip It!", "Save Picture as PNG..."}},
+        {"ListMenu", [&] { rightClick(c.list, c.listModel->index(0, 0)); }, {"Rip It!", "Save Picture as PNG...", "Inspect"}},
         {"PreviewMenu",
          [&] {
              const QPoint at = c.preview->rect().center();
