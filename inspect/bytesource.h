@@ -13,7 +13,8 @@ public:
     virtual ~ByteSource() = default;
     virtual std::int64_t size() const = 0;
     // Reads exactly n bytes at `offset`, which with n lie within size().
-    // Throws IoError when they cannot be read.
+    // Throws IoError when they cannot be read. Several threads may read at
+    // once.
     virtual void read(std::int64_t offset, void *dst, std::size_t n) = 0;
 };
 

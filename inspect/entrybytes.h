@@ -14,7 +14,8 @@ namespace quarn {
 // lies outside it) has only what lies within. Every read first looks at
 // whether the archive is still the file it was read from, so a file
 // changed on disk is told (IoError FileChanged), never read at old
-// positions. One reader of its own; safe to use from one thread at a time.
+// positions. One reader of its own, which several threads may read through
+// at once.
 class EntryBytes : public ByteSource {
 public:
     // Throws IoError when the archive has changed or cannot be read.
