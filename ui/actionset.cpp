@@ -152,6 +152,11 @@ QList<KeysWindow::Command> ActionSet::commands() const
     return all;
 }
 
+void ActionSet::addToListMenu(QAction *action)
+{
+    m_listMenu->addAction(action);
+}
+
 void ActionSet::listRemovable(const QStringList &paths)
 {
     removeArchive->clear();

@@ -71,6 +71,8 @@ public:
     // Every command of the main window, its menus and its keys, for the
     // Keys and Commands window.
     QList<KeysWindow::Command> commands() const;
+    // Puts `action` in the list's menu, after what is there.
+    void addToListMenu(QAction *action);
     // The items of Remove Archive, one for each of `paths`.
     void listRemovable(const QStringList &paths);
 

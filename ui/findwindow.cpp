@@ -78,6 +78,11 @@ void FindWindow::createActions()
     m_showInTreeAction = new QAction(icon(Icon::Books), QStringLiteral("Show in Tree"), this);
     m_showInTreeAction->setObjectName(QStringLiteral("ShowInTreeAction"));
     connect(m_showInTreeAction, &QAction::triggered, this, &FindWindow::showSelectedInTree);
+    m_inspectAction = new QAction(QStringLiteral("Inspect"), this);
+    m_inspectAction->setObjectName(QStringLiteral("InspectAction"));
+    m_inspectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(m_inspectAction, &QAction::triggered, this, &FindWindow::inspectRequested);
+    addAction(m_inspectAction);
     m_thumbnailsAction = new QAction(QStringLiteral("Thumbnails"), this);
     m_thumbnailsAction->setObjectName(QStringLiteral("ThumbnailsAction"));
     m_thumbnailsAction->setCheckable(true);
@@ -103,6 +108,7 @@ void FindWindow::createActions()
     m_menu->addAction(m_ripAction);
     m_menu->addAction(m_picturesAction);
     m_menu->addAction(m_ripToAction);
+    m_menu->addAction(m_inspectAction);
     m_viewSeparator = m_menu->addSeparator();
     m_menu->addAction(m_thumbnailsAction);
     m_soundItems = new SoundMenuItems(this);
@@ -165,6 +171,7 @@ void FindWindow::connectControls()
     connect(m_selection, &FindSelection::changed, this, [this] {
         updateActions();
         showStatus();
+        emit currentChanged();
     });
 }
 
@@ -195,6 +202,7 @@ void FindWindow::updateActions()
     m_ripToAction->setEnabled(m_ripAction->isEnabled());
     m_picturesAction->setEnabled(canRip && m_selection->textures() > 0);
     m_showInTreeAction->setEnabled(open && m_selection->files() > 0);
+    m_inspectAction->setEnabled(open && m_selection->files() > 0);
     m_thumbnailsAction->setEnabled(open);
     m_shadowedAction->setEnabled(open);
 }
@@ -296,6 +304,11 @@ void FindWindow::runQuery()
         m_index = std::make_shared<const FileIndex>(m_archives->sharedTree());
     const bool shadowed = m_archives->count() > 1 && m_shadowedAction->isChecked();
     m_worker->find({m_index, m_query->text().toStdString(), m_scope, m_order, shadowed ? m_archives : nullptr});
+}
+
+std::optional<EntryRef> FindWindow::currentEntry() const
+{
+    return m_archives ? m_selection->shownEntry() : std::nullopt;
 }
 
 void FindWindow::showSelectedInTree()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -70,6 +71,10 @@ public:
 
     // Its commands and keys, for the Keys and Commands window.
     QList<KeysWindow::Command> commands() const;
+    // The archives found in, and the file Inspect shows: that of the
+    // current row where it is selected, otherwise the first selected.
+    const std::shared_ptr<const ArchiveStack> &archives() const { return m_archives; }
+    std::optional<EntryRef> currentEntry() const;
 
 signals:
     // Show in Tree: the main window shows the entry where it stands.
@@ -79,6 +84,10 @@ signals:
     // entries, in the archive's order.
     void ripRequested(const std::vector<quarn::EntryRef> &entries, quarn::BulkPlan::Pictures pictures,
                       bool askFolder);
+    // Inspect (Ctrl+I): the Inspector shows currentEntry().
+    void inspectRequested();
+    // The selection, and so currentEntry(), may have changed.
+    void currentChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -113,6 +122,7 @@ private:
     QAction *m_ripToAction;
     QAction *m_picturesAction;
     QAction *m_showInTreeAction;
+    QAction *m_inspectAction;
     QAction *m_thumbnailsAction;
     QAction *m_shadowedAction; // in the menu and on show only with several archives
     ThumbnailCache *m_thumbnails;

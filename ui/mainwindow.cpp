@@ -15,6 +15,7 @@
 #include "ui/findwindow.h"
 #include "ui/icons.h"
 #include "ui/keyswindow.h"
+#include "ui/inspection.h"
 #include "ui/listpreview.h"
 #include "ui/listsounds.h"
 #include "ui/picturesaver.h"
@@ -87,6 +88,8 @@ void MainWindow::createControls()
                                 isRipping(), node != nullptr,
                                 node && row < node->entries().count() && isDtxTexture(node->entries()[row])};
     });
+    m_inspection = new Inspection(m_browser, this);
+    m_actions->addToListMenu(m_inspection->listAction());
     m_preview->contextMenu()->addAction(m_actions->savePreview);
     m_browser->tree()->addAction(m_actions->find);
     m_browser->list()->addAction(m_actions->find);
@@ -218,6 +221,7 @@ void MainWindow::saveSettings()
     m_browser->saveSettings(settings);
     if (m_find)
         m_find->saveSettings(settings);
+    m_inspection->saveSettings(settings);
     settings.save();
 }
 
@@ -315,6 +319,7 @@ FindWindow *MainWindow::findWindow()
     m_find->setArchives(m_session->archives());
     m_find->setRipping(isRipping());
     m_find->setPlayer(m_player);
+    m_inspection->watch(m_find.get());
     connect(m_find.get(), &FindWindow::showInTree, this,
             [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
     connect(m_find.get(), &FindWindow::ripRequested, this,

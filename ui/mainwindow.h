@@ -22,6 +22,7 @@ class ArchiveStack;
 class DirectoryNode;
 class FindWindow;
 class KeysWindow;
+class Inspection;
 class ListPreview;
 class ListSounds;
 class PictureSaver;
@@ -124,6 +125,7 @@ private:
     ListSounds *m_sounds;
     RipSession *m_rips;
     PictureSaver *m_pictures;
+    Inspection *m_inspection;
     std::unique_ptr<FindWindow> m_find;
     KeysWindow *m_keys = nullptr; // made on first use
     bool m_findRips = false; // the rip running was asked for in the Find window

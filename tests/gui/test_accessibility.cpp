@@ -111,7 +111,9 @@ TEST_F(AccessibilityTest, MenuItemsKeepTheirMenuWhenItIsShownAgain)
          [&] { rightClick(c.tree, texturesRow); },
          {"Rip Directory", "Rip Directory To...", "Rip Whole Archive", "Rip Whole Archive To...", "Find in Archive...",
           "Find in This Directory...", "Add Archive...", "Remove Archive", "Reload", "Keys and Commands"}},
-        {"ListMenu", [&] { rightClick(c.list, c.listModel->index(0, 0)); }, {"Rip It!", "Save Picture as PNG..."}},
+        {"ListMenu",
+         [&] { rightClick(c.list, c.listModel->index(0, 0)); },
+         {"Rip It!", "Save Picture as PNG...", "Inspect"}},
         {"PreviewMenu",
          [&] {
              const QPoint at = c.preview->rect().center();

@@ -177,8 +177,8 @@ TEST_F(FindWindowTest, KeysLeadBetweenQueryResultsAndTheirCommands)
     QTest::keyClick(rows, Qt::Key_Menu);
     EXPECT_TRUE(waitFor([&] { return !menu.objectName.isEmpty(); }));
     EXPECT_EQ(menu.objectName, "FindMenu");
-    EXPECT_EQ(menu.enabled,
-              (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "", "ThumbnailsAction"}));
+    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "InspectAction",
+                                         "", "ThumbnailsAction"}));
     EXPECT_EQ(menu.disabled, QStringList{"SavePicturesAction"}); // no texture is selected
 }
 

@@ -429,13 +429,13 @@ TEST_F(BulkRipTest, ListMenuRipsTheSelectedRow)
     answerNextMenu(QStringLiteral("RipEntryAction"), shown);
     QTest::keyClick(c.list, Qt::Key_Menu); // nothing selected: nothing to rip
     EXPECT_EQ(shown.objectName, "ListMenu");
-    EXPECT_EQ(shown.disabled, QStringList({"RipEntryAction", "SavePictureAction"}));
+    EXPECT_EQ(shown.disabled, QStringList({"RipEntryAction", "SavePictureAction", "InspectAction"}));
 
     selectRow(*window, 0);
     shown = {};
     answerNextMenu(QStringLiteral("RipEntryAction"), shown);
     rightClick(c.list, c.listModel->index(0, 0));
-    EXPECT_EQ(shown.enabled, QStringList({"RipEntryAction"}));
+    EXPECT_EQ(shown.enabled, QStringList({"RipEntryAction", "InspectAction"}));
     EXPECT_EQ(shown.disabled, QStringList({"SavePictureAction"})); // a sound is no picture
     ASSERT_TRUE(ripEnded(*window));
     EXPECT_EQ(readFile(dir.file("sounds/door.WAV")), "door");

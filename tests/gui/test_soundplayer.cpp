@@ -515,15 +515,15 @@ void listMenuPlaysAndStops()
     const QString usual = w.window->statusText();
     selectRow(*w.window, Step);
     const auto showMenu = [&w] { rightClick(w.c.list, w.c.listModel->index(Step, 0)); };
-    EXPECT_EQ(readMenu(showMenu, QStringLiteral("PlayAction")), (QStringList{"Rip It!", "Save Picture as PNG...", "Play"}));
+    EXPECT_EQ(readMenu(showMenu, QStringLiteral("PlayAction")), (QStringList{"Rip It!", "Save Picture as PNG...", "Inspect", "Play"}));
     EXPECT_TRUE(w.player->isPlaying());
     EXPECT_EQ(w.window->statusText(), "Playing step.WAV 0:00.0 / 0:05.0");
     // While it plays, Stop too; shown again, the menu reads as it should.
     EXPECT_EQ(readMenu(showMenu, QStringLiteral("StopAction")),
-              (QStringList{"Rip It!", "Save Picture as PNG...", "Play", "Stop"}));
+              (QStringList{"Rip It!", "Save Picture as PNG...", "Inspect", "Play", "Stop"}));
     EXPECT_FALSE(w.player->isPlaying());
     EXPECT_EQ(w.window->statusText(), usual);
-    EXPECT_EQ(readMenu(showMenu, QString()), (QStringList{"Rip It!", "Save Picture as PNG...", "Play"}));
+    EXPECT_EQ(readMenu(showMenu, QString()), (QStringList{"Rip It!", "Save Picture as PNG...", "Inspect", "Play"}));
 }
 
 // Space in the Find window's results plays and stops; Enter still shows
@@ -555,15 +555,15 @@ void findResultsPlayAndStop()
     QTest::keyClick(rows, Qt::Key_Menu);
     ASSERT_TRUE(waitFor([&] { return w.player->isPlaying(); }));
     EXPECT_EQ(menu.objectName, "FindMenu");
-    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "", "PlayAction",
-                                         "", "ThumbnailsAction"}));
+    EXPECT_EQ(menu.enabled, (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "InspectAction",
+                                         "", "PlayAction", "", "ThumbnailsAction"}));
     menu = {};
     answerNextMenu(QStringLiteral("StopAction"), menu);
     QTest::keyClick(rows, Qt::Key_Menu);
     ASSERT_TRUE(waitFor([&] { return !w.player->isPlaying(); }));
     EXPECT_EQ(menu.enabled,
-              (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "", "PlayAction",
-                           "StopAction", "", "ThumbnailsAction"}));
+              (QStringList{"ShowInTreeAction", "RipSelectedAction", "RipSelectedToAction", "InspectAction", "",
+                           "PlayAction", "StopAction", "", "ThumbnailsAction"}));
     EXPECT_EQ(w.window->statusText(), usual);
 
     QTest::keyClick(rows, Qt::Key_Space);
@@ -687,7 +687,7 @@ TEST(SoundPlayer, WindowTellsWhatIsNoSound)
         EXPECT_FALSE(w.player->isPlaying());
         // Nor does the menu offer to play it.
         EXPECT_EQ(readMenu([&] { rightClick(w.c.list, w.c.listModel->index(row, 0)); }, QString()),
-                  (QStringList{"Rip It!", "Save Picture as PNG..."}));
+                  (QStringList{"Rip It!", "Save Picture as PNG...", "Inspect"}));
     }
     EXPECT_FALSE(w.messageBoxShown());
 
