@@ -5,6 +5,7 @@
 #include "platform/binaryfile.h"
 #include "platform/codepage.h"
 #include "preview/fitting.h"
+#include "ui/uitext.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -15,6 +16,8 @@
 #include <QScreen>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace quarn {
 
 QString literalWindowTitle(const QString &text)
@@ -24,9 +27,30 @@ QString literalWindowTitle(const QString &text)
     return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
 }
 
+namespace {
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// On X11 the preview is a tool window of its own, placed beside the row and
+// never taking the keyboard. Wayland places a program's windows itself and
+// gives a new one the keyboard, and a popup surface of Qt's is placed at
+// the wrong spot beside a window framed by Qt: there the preview is docked
+// in the main window instead, drawn over its tree beside the row.
+Qt::WindowFlags previewFlags()
+{
+    if (onWayland())
+        return Qt::Widget;
+    return Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+           | Qt::WindowCloseButtonHint;
+}
+
+} // namespace
+
 PreviewWindow::PreviewWindow(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowCloseButtonHint)
+    : QWidget(owner, previewFlags())
     , m_picture(std::make_unique<Picture>())
     , m_menu(new QMenu(this))
 {
@@ -83,6 +107,9 @@ bool PreviewWindow::showFor(const QTreeView *view, const QModelIndex &index, con
     // and borders are not allowed for.
     const QWidget *window = view->window();
     const QRect row = view->visualRect(index);
+    // Docked, it is placed by where the row is on the screen.
+    if (!isWindow())
+        return preview(entry, view->viewport()->mapToGlobal(row.topLeft()), archive);
     const QPoint inView = row.topLeft() + QPoint(0, view->header()->isVisible() ? view->header()->height() : 0);
     return preview(entry, inView + view->mapTo(window, QPoint(0, 0)) + window->pos(), archive);
 }
@@ -112,6 +139,18 @@ void PreviewWindow::decode(const OpenArchive &archive, std::int64_t position)
 
 void PreviewWindow::placeAndShow(QPoint rightTop)
 {
+    if (!isWindow()) {
+        // Docked: within the window, its right edge at the row's left.
+        const QPoint at = parentWidget()->mapFromGlobal(rightTop);
+        const QRect room = parentWidget()->rect();
+        move(std::clamp(at.x() - width(), 0, std::max(0, room.width() - width())),
+             std::clamp(at.y(), 0, std::max(0, room.height() - height())));
+        setToolTip(plainToolTip(windowTitle())); // the name its frame would show
+        show();
+        raise();
+        update(); // a picture of the same size is still a new picture
+        return;
+    }
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     auto place = [&] {
         const QSize outer = frameGeometry().size();
@@ -149,7 +188,7 @@ void PreviewWindow::paintEvent(QPaintEvent *)
     const QImage transposed(reinterpret_cast<const uchar *>(picture.colorGrid), GridSize, GridSize,
                             GridSize * sizeof(std::uint32_t), QImage::Format_RGBX8888);
     QPainter painter(this);
-    painter.setTransform(QTransform(0, 1, 1, 0, 0, 0));
+    painter.setTransform(QTransform(0, 1, 1, 0, 0, 0), true); // after the offset of a docked preview
     painter.drawImage(QPoint(0, 0), transposed, QRect(0, 0, picture.height, picture.width));
 }
 

@@ -36,6 +36,7 @@ thumbnailed=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$work/root/usr/share/thumbnail
 grep -qF "<mime-type type=\"${thumbnailed:-none}\">" "$work/root/usr/share/mime/packages/quarnrip.xml" 2>/dev/null \
   || { echo "FAIL: the thumbnailer's type '$thumbnailed' is not in the MIME file"; failed=1; }
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "FAIL: no Qt in Depends"; failed=1; }
+dpkg-deb --field "$deb" Depends | grep -q 'qt6-wayland' || { echo "FAIL: qt6-wayland is not in Depends: no native Wayland"; failed=1; }
 # The completion is bash's own and completes rez by its name.
 completion=$(bash --norc --noprofile -c 'source "$1" && complete -p rez' _ "$work/root/usr/share/bash-completion/completions/rez" 2>&1) \
   && [[ $completion == "complete -F _rez rez" ]] || { echo "FAIL: the bash completion does not complete rez: $completion"; failed=1; }
