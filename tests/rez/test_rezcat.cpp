@@ -224,3 +224,16 @@ TEST_F(RezCatTest, ATerminalIsRefusedUnlessForced)
     ::close(slave);
     ::close(master);
 }
+
+TEST_F(RezCatTest, HelpTellsTheCommandAndItsOptions)
+{
+    const ToolRun own = rez("cat --help");
+    EXPECT_EQ(own.status, 0);
+    EXPECT_TRUE(own.out.starts_with("Usage: rez cat [-f] ARCHIVE PATH...\n")) << own.out;
+    for (const char *told : {"\n  -f, --force ", "\n  -a, --add ARCHIVE ", "terminal is refused with exit status 1"})
+        EXPECT_NE(own.out.find(told), std::string::npos) << told;
+    const ToolRun overview = rez("--help");
+    EXPECT_NE(overview.out.find("\n  or:  rez cat [-f] ARCHIVE PATH...\n"), std::string::npos);
+    EXPECT_NE(overview.out.find("\n\nrez cat:\n  rez cat [-f] ARCHIVE PATH...\n" + own.out.substr(own.out.find('\n') + 1)),
+              std::string::npos);
+}
