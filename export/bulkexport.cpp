@@ -103,7 +103,7 @@ void BulkExport::start()
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)
         m_pictures = std::make_unique<BulkPictures>(threads, *m_archives, m_existing == Existing::Replace,
-                                                      m_stopRequested);
+                                                      m_stopRequested, m_pictureColours);
 }
 
 const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
@@ -208,7 +208,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             PictureOutcome outcome;
             outcome.item = index;
             writeRipPicture(*m_archives, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested,
-                         outcome);
+                         outcome, m_pictureColours);
             count(outcome);
         } catch (const IoError &error) {
             failWith(error);
@@ -221,8 +221,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     const std::int64_t size = item.entry.size;
     if (!m_archives->archiveOf(item.entry).holds(position, size)) {
         m_lastTextureFailed = true;
-        fail(position < 0 ? "its data starts before the beginning of the archive"
-                          : "its data runs past the end of the archive");
+        fail(position < 0 ? ripReason::DataBeforeArchive : ripReason::DataPastEnd);
         return;
     }
     try {

@@ -4,6 +4,7 @@
 #include "platform/binaryfile.h"
 #include "platform/folder.h"
 #include "platform/paths.h"
+#include "preview/pngwriter.h"
 
 #include <atomic>
 #include <chrono>
@@ -81,6 +82,8 @@ public:
     void setPictureThreads(int threads) { m_pictureThreads = threads; }
     // Set before start(); Replace unless told.
     void setExisting(Existing existing) { m_existing = existing; }
+    // What the pictures of textures hold; set before start().
+    void setPictureColours(PngColours colours) { m_pictureColours = colours; }
     ~BulkExport();
     BulkExport(const BulkExport &) = delete;
     BulkExport &operator=(const BulkExport &) = delete;
@@ -152,6 +155,7 @@ private:
     bool m_lastTextureFailed = false; // the last entry ripped, so its picture is not tried
     int m_pictureThreads = -1;
     Existing m_existing = Existing::Replace;
+    PngColours m_pictureColours = PngColours::Rgb;
     int m_skipped = 0;
     std::unique_ptr<BulkPictures> m_pictures;
     int m_picturesPending = 0;

@@ -30,7 +30,8 @@ RipNaming nameRippedFile(SaveFile &file, const ArchiveStack &archives, bool repl
 }
 
 void writeRipPicture(const ArchiveStack &archives, const EntryRecord &entry, const Folder &folder,
-                     const std::string &name, bool replace, const std::atomic<bool> &stop, PictureOutcome &outcome)
+                     const std::string &name, bool replace, const std::atomic<bool> &stop, PictureOutcome &outcome,
+                     PngColours colours)
 {
     try {
         SaveFile file(folder, name);
@@ -38,7 +39,7 @@ void writeRipPicture(const ArchiveStack &archives, const EntryRecord &entry, con
         // files may take that name since (a link to the archive, replaced).
         TextureReader texture(archives.archiveOf(entry).reader(OpenArchive::Look::File), entry.position, entry.size);
         StoppableRows rows(texture, stop);
-        writePng(rows, file);
+        writePng(rows, file, colours);
         archives.archiveOf(entry).checkUnchanged(OpenArchive::Look::File);
         switch (nameRippedFile(file, archives, replace)) {
         case RipNaming::Named: break;

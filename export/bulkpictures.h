@@ -3,6 +3,7 @@
 #include "archive/entryrecord.h"
 #include "platform/folder.h"
 #include "platform/workerthreads.h"
+#include "preview/pngwriter.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,15 +43,18 @@ struct PictureOutcome {
 // One picture of a texture: read row by row from the archive, written as
 // PNG, named. Any thread may do it.
 void writeRipPicture(const ArchiveStack &archives, const EntryRecord &entry, const Folder &folder,
-                     const std::string &name, bool replace, const std::atomic<bool> &stop, PictureOutcome &outcome);
+                     const std::string &name, bool replace, const std::atomic<bool> &stop, PictureOutcome &outcome,
+                     PngColours colours = PngColours::Rgb);
 
 // Threads that write pictures while the run's own thread copies files.
 class BulkPictures {
 public:
-    BulkPictures(int count, const ArchiveStack &archives, bool replace, const std::atomic<bool> &stop)
+    BulkPictures(int count, const ArchiveStack &archives, bool replace, const std::atomic<bool> &stop,
+                 PngColours colours = PngColours::Rgb)
         : m_archives(archives)
         , m_replace(replace)
         , m_stop(stop)
+        , m_colours(colours)
         , m_threads(count, [this] { return next(); })
     {
     }
@@ -90,7 +94,7 @@ private:
         return [this, job] {
             PictureOutcome outcome;
             outcome.item = job->item;
-            writeRipPicture(m_archives, job->entry, job->folder, job->name, m_replace, m_stop, outcome);
+            writeRipPicture(m_archives, job->entry, job->folder, job->name, m_replace, m_stop, outcome, m_colours);
             {
                 std::lock_guard lock(m_threads.lock());
                 m_done.push_back(std::move(outcome));
@@ -102,6 +106,7 @@ private:
     const ArchiveStack &m_archives;
     const bool m_replace;
     const std::atomic<bool> &m_stop;
+    const PngColours m_colours;
     std::condition_variable m_finished;
     std::deque<Job> m_queue;
     std::vector<PictureOutcome> m_done;

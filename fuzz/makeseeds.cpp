@@ -2,6 +2,7 @@
 // writers: FOLDER/archive/* for the reader, FOLDER/texture/* for the texture
 // decoder, FOLDER/sound/* for the sound decoder.
 
+#include "tools/pcxbuilder.h"
 #include "tools/rezwriter.h"
 #include "tools/wavbuilder.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
     writeFile(root / "texture" / "small", small);
     writeFile(root / "texture" / "empty", makeDtx(0, 0, palette, ""));
     writeFile(root / "texture" / "wide", makeDtx(520, 2, palette, std::string(1040, '\x07')));
+    // The texture fuzzer reads its input as a PCX picture too.
+    writeFile(root / "texture" / "pcx256", quarn::pcxbuilder::indexedPcx(5, 3, palette, std::string(15, '\xC7')));
+    writeFile(root / "texture" / "pcxrgb", quarn::pcxbuilder::rgbPcx(3, 2, "\x01\x02\x03\xC4\xC5\xC6\x07\x08\x09\xFF\xFF\xFF\x00\x00\x00\x10\x20\x30"));
 
     DirLayout walls{"walls", {{"brick", "DTX", small}, {"note", "", "hi"}}, {}};
     DirLayout tree{"", {{"readme", "", "x"}, {"odd", "", "", 3}},

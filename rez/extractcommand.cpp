@@ -46,6 +46,11 @@ follows unless -q or -v.
                        and the picture is told as a duplicate); pictures
                        are written on every processor while the files are
                        ripped
+      --indexed        with --png: write each picture as an 8-bit palette
+                       PNG holding the texture's 256 colours and each
+                       pixel's index, for a paint program to edit and keep
+                       (pictures of textures are written so anyway; this
+                       makes it a promise)
   -a, --add ARCHIVE    load ARCHIVE over the archives before it (see
                        "Archives in load order" in rez --help): each file
                        is ripped from the archive it comes from
@@ -57,6 +62,8 @@ int run(int argc, char **argv)
     Options options;
     if (const int done = parse(argc, argv, InExtract, Usage, options); done >= 0)
         return done;
+    if (options.indexed && !options.png)
+        return usageError("option --indexed is for the pictures of --png", Usage);
     Chosen chosen;
     const std::vector<std::string> patterns(options.operands.begin() + 1, options.operands.end());
     // With --png each texture's picture is an item of the plan, right after
@@ -72,6 +79,8 @@ int run(int argc, char **argv)
     catchInterrupts();
     std::signal(SIGPIPE, SIG_IGN);
     quarn::BulkExport rip(std::move(*chosen.plan), chosen.archives, options.directory);
+    if (options.indexed)
+        rip.setPictureColours(quarn::PngColours::Indexed);
     if (options.keepOld || options.skipOld)
         rip.setExisting(options.keepOld ? quarn::BulkExport::Existing::Keep : quarn::BulkExport::Existing::Skip);
     try {

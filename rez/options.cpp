@@ -12,7 +12,7 @@ namespace rez {
 namespace {
 
 // What getopt_long returns for an option with no letter: past every letter.
-enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed, Hex, MatchCase, Json, Extract };
+enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed, Hex, MatchCase, Json, Extract, Indexed, PaletteFile };
 
 struct OptionRow {
     const char *name;
@@ -21,7 +21,7 @@ struct OptionRow {
     unsigned commands;
 };
 
-constexpr unsigned AllCommands = InList | InExtract | InPicture | InSound | InMount | InDiff | InGrep;
+constexpr unsigned AllCommands = InList | InExtract | InPicture | InSound | InMount | InDiff | InGrep | InCat;
 
 // Every option of every command, and the commands that take it.
 constexpr OptionRow Table[] = {
@@ -30,7 +30,7 @@ constexpr OptionRow Table[] = {
     {"count",                  'c',     false, InGrep},
     {"byte-offset",            'b',     false, InGrep},
     {"hex",                    Hex,     false, InGrep},
-    {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff | InGrep},
+    {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff | InGrep | InCat},
     {"shadowed",               Shadowed, false, InList},
     {"null",                   '0',     false, InList},
     {"json",                   Json,    false, InList | InDiff},
@@ -41,10 +41,13 @@ constexpr OptionRow Table[] = {
     {"skip-old-files",         SkipOld, false, InExtract},
     {"ignore-case",            'i',     false, InList | InExtract | InDiff | InGrep},
     {"png",                    Png,     false, InExtract | InMount},
+    {"indexed",                Indexed, false, InExtract | InPicture},
+    {"palette",                PaletteFile, true, InPicture},
     {"output",                 'o',     true,  InPicture | InSound},
     {"texture",                Texture, true,  InPicture},
     {"size",                   Size,    true,  InPicture},
     {"foreground",             'f',     false, InMount},
+    {"force",                  'f',     false, InCat},
     {"report-identical-files", 's',     false, InDiff},
     {"match-case",             MatchCase, false, InDiff},
     {"extract",                Extract, true,  InDiff},
@@ -119,6 +122,12 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
         case SkipOld: options.skipOld = true; break;
         case 'i': options.ignoreCase = true; break;
         case Png: options.png = true; break;
+        case Indexed: options.indexed = true; break;
+        case PaletteFile:
+            if (value.empty())
+                return usageError("option --palette needs a file, not an empty name", usage);
+            options.palette = value;
+            break;
         case 'o':
             if (value.empty())
                 return usageError("option -o needs a file, not an empty name", usage);
@@ -137,7 +146,7 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
                                   usage);
             break;
         }
-        case 'f': options.foreground = true; break;
+        case 'f': (command == InCat ? options.force : options.foreground) = true; break;
         case 's': options.identical = true; break;
         case 'c': options.count = true; break;
         case 'b': options.byteOffset = true; break;

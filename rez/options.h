@@ -17,6 +17,7 @@ enum CommandBits : unsigned {
     InMount = 1u << 4,
     InDiff = 1u << 5,
     InGrep = 1u << 6,
+    InCat = 1u << 7,
 };
 
 // Every option of every command; a command reads the fields of its own.
@@ -26,6 +27,7 @@ struct Options {
     std::string directory = ".";
     std::string output;
     std::string texture; // a texture file instead of an archive's entry
+    std::string palette; // picture: the palette file to write instead
     int size = 0;        // 0: full size
     bool longList = false; // list -l; grep -l: the paths of files that match
     bool count = false;    // grep: the number of matches of each file
@@ -34,12 +36,14 @@ struct Options {
     bool matchCase = false;  // diff: paths are the same only in the same case
     std::string extractTo;   // diff: rip what NEW added or changed into this folder
     bool png = false;
+    bool indexed = false; // pictures keep the texture's palette and indices
     bool quiet = false;
     bool verbose = false;
     bool keepOld = false; // extract: leave existing files alone and tell them
     bool skipOld = false; // extract: leave existing files alone, silently
     bool ignoreCase = false;
     bool foreground = false;
+    bool force = false;     // cat: write to a terminal all the same
     bool identical = false; // also tell the files that are the same
     bool shadowed = false;  // list: the versions later archives replace
     bool nullEnded = false; // list -0: each record raw, ended by a NUL

@@ -9,6 +9,8 @@
 #include "platform/codepage.h"
 #include "platform/ioerror.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
+#include "preview/palettefile.h"
 #include "preview/picturescaler.h"
 #include "preview/stoppablerows.h"
 #include "preview/pngwriter.h"
@@ -31,7 +33,7 @@ namespace rez {
 
 namespace {
 
-constexpr const char *Usage = R"(Usage: rez picture [--size N] [-o OUT.png] {ARCHIVE PATH | --texture FILE}
+constexpr const char *Usage = R"(Usage: rez picture [--size N | --indexed] [-o OUT.png | --palette FILE] {ARCHIVE PATH | --texture FILE}
 Writes the DTX texture at PATH (as "rez list" prints it), or the texture
 file FILE (as ripped), as a PNG picture, by default as NAME.png in the
 current folder. An existing file is replaced; the picture is written under a
@@ -46,6 +48,15 @@ whole. File managers make their thumbnails of ripped textures with
       --size N         shrink the picture to fit within N x N pixels with
                        its aspect kept, each pixel the average of the area
                        it covers; a picture that fits keeps its size
+      --indexed        write an 8-bit palette PNG that holds the texture's
+                       256 colours and each pixel's index as the texture
+                       has it, for a paint program to edit and keep (a
+                       texture at full size is written so anyway; this
+                       makes it a promise, and cannot go with --size)
+      --palette FILE   write the texture's 256 colours to FILE instead of
+                       the picture, in the format its extension names:
+                       .gpl (GIMP), .pal (JASC-PAL, as Paint Shop Pro
+                       writes it) or .act (Adobe's colour table)
   -o, --output FILE    write the picture to FILE ("-" for standard output)
   -a, --add ARCHIVE    load ARCHIVE over the archives before it (see
                        "Archives in load order" in rez --help): PATH is
@@ -75,27 +86,34 @@ quarn::BinaryFile placeholderAt(const std::string &out)
     return file;
 }
 
+// What is written of a texture.
+struct Wanted {
+    int size = 0; // 0: full size
+    quarn::PngColours colours = quarn::PngColours::Rgb;
+    std::optional<quarn::PaletteFormat> palette; // the palette alone, in this format
+};
+
 // Writes `rows` as the PNG file `out`: to standard output as it comes; into
 // a placeholder there a row at a time (its maker reads it once we are done),
 // emptied again if that fails; anything else is replaced, never written
 // through.
-void writeOut(quarn::PictureRows &rows, const std::string &out)
+void writeOut(quarn::PictureRows &rows, const std::string &out, quarn::PngColours colours)
 {
     if (isStandardOutput(out)) {
         const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             quarn::throwErrno(errno);
         quarn::BinaryFile standardOutput = quarn::BinaryFile::adoptForWriting(fd);
-        quarn::writePng(rows, standardOutput);
+        quarn::writePng(rows, standardOutput, colours);
         return;
     }
     quarn::BinaryFile placeholder = placeholderAt(out);
     if (!placeholder.isOpen()) {
-        quarn::writePng(rows, out);
+        quarn::writePng(rows, out, colours);
         return;
     }
     try {
-        quarn::writePng(rows, placeholder);
+        quarn::writePng(rows, placeholder, colours);
     } catch (...) {
         [[maybe_unused]] const int ignored = ::ftruncate(placeholder.fd(), 0);
         throw;
@@ -104,21 +122,22 @@ void writeOut(quarn::PictureRows &rows, const std::string &out)
 
 // Writes `texture` as the PNG file `out`, shrunk to fit `size` x `size`
 // unless `size` is 0.
-void writePicture(quarn::PictureRows &texture, int size, const std::string &out)
+void writePicture(quarn::PictureRows &texture, const Wanted &wanted, const std::string &out)
 {
+    const int size = wanted.size;
     // Stopped between two rows once a signal came: a throw out of the
     // writer drops the unnamed file, so nothing is left.
     quarn::StoppableRows rows(texture, interruptFlag());
     // A picture that fits goes out as it comes, a row at a time with its
     // palette: only a shrunk one is held whole, and that is small.
     if (size == 0 || (rows.width() <= size && rows.height() <= size)) {
-        writeOut(rows, out);
+        writeOut(rows, out, wanted.colours);
         return;
     }
     const quarn::RgbImage scaled = quarn::scaledToFit(rows, size);
     quarn::ImageRows scaledRows(scaled);
     quarn::StoppableRows scaledRowsToWrite(scaledRows, interruptFlag());
-    writeOut(scaledRowsToWrite, out);
+    writeOut(scaledRowsToWrite, out, wanted.colours);
 }
 
 // NAME.png for the texture file at `path`: its file name without the
@@ -143,13 +162,24 @@ struct PictureSource {
     const Chosen *chosen = nullptr; // for an entry of an archive
 };
 
+// The texture's palette as the file `out`; `name` names it inside, where
+// the format has room for a name.
+void writePalette(const quarn::PictureRows &texture, quarn::PaletteFormat format, const std::string &name,
+                  const std::string &out)
+{
+    const std::string bytes = quarn::paletteFileBytes(*texture.palette(), format, name);
+    quarn::saveBytes(out, bytes.data(), bytes.size());
+}
+
 template <typename Open>
-int writeTexture(Open &&open, const std::string &shown, const std::string &out, int size, const PictureSource &source)
+int writeTexture(Open &&open, const std::string &shown, const std::string &name, const std::string &out,
+                 const Wanted &wanted, const PictureSource &source)
 {
     const Chosen *chosen = source.chosen;
     if (!isStandardOutput(out)) {
         if (const auto target = quarn::identityOf(out); target && *target == source.file) {
-            report(out, std::string("that is the ") + source.word + " itself; give another name with -o");
+            report(out, std::string("that is the ") + source.word + " itself; give another name"
+                            + (wanted.palette ? "" : " with -o"));
             return ExitProblems;
         }
     }
@@ -163,7 +193,10 @@ int writeTexture(Open &&open, const std::string &shown, const std::string &out, 
         return ExitProblems;
     }
     try {
-        writePicture(*texture, size, out);
+        if (wanted.palette)
+            writePalette(*texture, *wanted.palette, name, out);
+        else
+            writePicture(*texture, wanted, out);
     } catch (const quarn::StoppableRows::Stopped &) {
         report(out, "interrupted before the picture was whole; nothing was written");
         return ExitInterrupted;
@@ -183,15 +216,30 @@ int writeTexture(Open &&open, const std::string &shown, const std::string &out, 
     return ExitOk;
 }
 
+// Where the picture (or the palette) of a texture called `name` goes.
+std::string outputFor(const Options &options, const std::string &name)
+{
+    if (!options.palette.empty())
+        return options.palette;
+    return options.output.empty() ? name + ".png" : options.output;
+}
+
+// What the options ask to be written.
+Wanted wantedBy(const Options &options)
+{
+    return {options.size, options.indexed ? quarn::PngColours::Indexed : quarn::PngColours::Rgb,
+            options.palette.empty() ? std::nullopt : quarn::paletteFormatOf(options.palette)};
+}
+
 int writeTextureFile(const Options &options)
 {
     const std::string &file = options.texture;
     const std::string name = pictureNameOf(file);
-    if (options.output.empty() && !quarn::isUsableFolderName(name)) {
+    if (options.output.empty() && options.palette.empty() && !quarn::isUsableFolderName(name)) {
         report(file, UnusableName);
         return ExitProblems;
     }
-    const std::string out = options.output.empty() ? name + ".png" : options.output;
+    const std::string out = outputFor(options, name);
     if (const char *kind = unseekableKind(file)) {
         report(file, std::string("the texture must be a file that can be read at any position, not ") + kind
                          + "; save it to a file first");
@@ -209,7 +257,7 @@ int writeTextureFile(const Options &options)
             throw quarn::TextureError("too short for a DTX texture's header");
         }
     };
-    return writeTexture(open, file, out, options.size, {texture.value_or(quarn::FileIdentity{}), "texture"});
+    return writeTexture(open, file, name, out, wantedBy(options), {texture.value_or(quarn::FileIdentity{}), "texture"});
 }
 
 int writeArchiveEntry(const Options &options)
@@ -228,15 +276,15 @@ int writeArchiveEntry(const Options &options)
         return ExitProblems;
     }
     const std::string name = quarn::cp1252ToUtf8(entry->name.view());
-    if (options.output.empty() && !quarn::isUsableFolderName(name)) {
+    if (options.output.empty() && options.palette.empty() && !quarn::isUsableFolderName(name)) {
         report(path, UnusableName);
         return ExitProblems;
     }
-    const std::string out = options.output.empty() ? name + ".png" : options.output;
+    const std::string out = outputFor(options, name);
     // Row by row from the archive: memory stays small whatever the size.
     const quarn::OpenArchive &archive = chosen.archives->archiveOf(*entry);
     const int status = writeTexture([&] { return quarn::TextureReader::fromArchive(archive, *entry); },
-                                    path, out, options.size,
+                                    path, name, out, wantedBy(options),
                                     {{archive.identity().device, archive.identity().inode}, "archive",
                                      &chosen});
     return status == ExitOk && chosen.damaged ? ExitProblems : status;
@@ -251,6 +299,17 @@ int run(int argc, char **argv)
         return usageError("give either --texture FILE or the archive and a path, not both", Usage);
     if (options.texture.empty() && options.operands.size() != 2)
         return usageError("give the archive and the path of one texture, or --texture FILE", Usage);
+    if (options.indexed && options.size > 0)
+        return usageError("options --indexed and --size cannot go together: a shrunk picture has colours of its own",
+                          Usage);
+    if (!options.palette.empty()) {
+        if (!quarn::paletteFormatOf(options.palette))
+            return usageError("option --palette needs a file ending in .gpl, .pal or .act, not \"" + options.palette
+                                  + "\"",
+                              Usage);
+        if (!options.output.empty() || options.size > 0 || options.indexed)
+            return usageError("option --palette writes the palette alone: not with -o, --size or --indexed", Usage);
+    }
     // A signal from here on, even while the input is only looked at, stops
     // the picture before anything is written and is told.
     catchInterrupts();

@@ -81,7 +81,7 @@ using Replies = std::vector<std::string>;
 TEST_F(RezCompletionTest, CommandsAndEachCommandsOwnOptions)
 {
     const Replies commands = complete({""}).replies;
-    for (const char *command : {"list", "extract", "picture", "sound", "mount", "diff", "grep", "--help", "--version"})
+    for (const char *command : {"list", "extract", "cat", "picture", "sound", "mount", "diff", "grep", "--help", "--version"})
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     EXPECT_EQ(complete({"l"}).replies, Replies{"list"});
     EXPECT_EQ(complete({"mo"}).replies, Replies{"mount"});
