@@ -64,11 +64,18 @@ struct PngWriteStruct {
     ~PngWriteStruct() { png_destroy_write_struct(&png, &info); }
 };
 
-void encode(PictureRows &rows, Sink &sink)
+void checkColours(const PictureRows &rows, PngColours colours)
+{
+    if (colours == PngColours::Indexed && !rows.palette())
+        throw std::invalid_argument("The picture has no palette to write an indexed PNG with");
+}
+
+void encode(PictureRows &rows, Sink &sink, PngColours colours)
 {
     // A texture keeps its palette: a third of the bytes to compress, and
     // every colour exactly as it was.
     const PictureRows::Palette *palette = rows.palette();
+    checkColours(rows, colours);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width()) * (palette ? 1 : 3));
     PngWriteStruct write;
     write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
@@ -92,10 +99,10 @@ void encode(PictureRows &rows, Sink &sink)
                  static_cast<png_uint_32>(rows.height()), 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (palette) {
-        png_color colours[256];
+        png_color entries[256];
         for (int i = 0; i < 256; ++i)
-            colours[i] = {palette->rgb[i][0], palette->rgb[i][1], palette->rgb[i][2]};
-        png_set_PLTE(write.png, write.info, colours, 256);
+            entries[i] = {palette->rgb[i][0], palette->rgb[i][1], palette->rgb[i][2]};
+        png_set_PLTE(write.png, write.info, entries, 256);
         // Indices are no quantities: filters that take differences of them
         // only cost time.
         png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -115,39 +122,41 @@ void encode(PictureRows &rows, Sink &sink)
 
 } // namespace
 
-std::vector<unsigned char> encodePng(PictureRows &rows)
+std::vector<unsigned char> encodePng(PictureRows &rows, PngColours colours)
 {
     std::vector<unsigned char> bytes;
     Sink sink;
     sink.memory = &bytes;
-    encode(rows, sink);
+    encode(rows, sink, colours);
     return bytes;
 }
 
-void writePng(PictureRows &rows, SaveFile &file)
+void writePng(PictureRows &rows, SaveFile &file, PngColours colours)
 {
-    writePng(rows, file.file());
+    writePng(rows, file.file(), colours);
 }
 
-void writePng(PictureRows &rows, BinaryFile &file)
+void writePng(PictureRows &rows, BinaryFile &file, PngColours colours)
 {
     Sink sink;
     sink.file = &file;
     sink.pending.reserve(FileBlock + 8192);
-    encode(rows, sink);
+    encode(rows, sink, colours);
 }
 
-void writePng(PictureRows &rows, const std::string &path)
+void writePng(PictureRows &rows, const std::string &path, PngColours colours)
 {
+    // Refused before a file is made for it.
+    checkColours(rows, colours);
     SaveFile file(path);
-    writePng(rows, file);
+    writePng(rows, file, colours);
     file.commit();
 }
 
-void writePng(const RgbImage &image, const std::string &path)
+void writePng(const RgbImage &image, const std::string &path, PngColours colours)
 {
     ImageRows rows(image);
-    writePng(rows, path);
+    writePng(rows, path, colours);
 }
 
 } // namespace quarn

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -66,6 +67,53 @@ std::string shellQuoted(const std::string &word)
     for (const char c : word)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+IndexedPng readIndexedPng(const TempDir &dir, const std::string &png)
+{
+    IndexedPng read;
+    const ToolRun verbose = runTool(dir, "identify -verbose " + shellQuoted(png));
+    std::istringstream lines(verbose.out);
+    bool inMap = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos)
+            continue;
+        const std::string_view text = std::string_view(line).substr(start);
+        if (text.starts_with("Type: "))
+            read.type = text.substr(6);
+        if (inMap) {
+            // "  7: (  7,248,  3) #07F803 srgb(7,248,3)"
+            unsigned index = 0, red = 0, green = 0, blue = 0;
+            std::string cleaned(text);
+            std::replace(cleaned.begin(), cleaned.end(), ',', ' ');
+            if (std::sscanf(cleaned.c_str(), "%u: ( %u %u %u)", &index, &red, &green, &blue) != 4
+                || index != read.colourMap.size()) {
+                inMap = false;
+                continue;
+            }
+            read.colourMap.push_back(red << 16 | green << 8 | blue);
+        }
+        if (text.starts_with("Colormap:"))
+            inMap = true;
+    }
+    const ToolRun rgb = runTool(dir, "convert " + shellQuoted(png) + " -depth 8 rgb:-");
+    for (std::size_t i = 0; i + 2 < rgb.out.size(); i += 3) {
+        const std::uint32_t colour = std::uint32_t(static_cast<unsigned char>(rgb.out[i])) << 16
+                                     | std::uint32_t(static_cast<unsigned char>(rgb.out[i + 1])) << 8
+                                     | static_cast<unsigned char>(rgb.out[i + 2]);
+        const auto found = std::find(read.colourMap.begin(), read.colourMap.end(), colour);
+        read.indices.push_back(found == read.colourMap.end() ? -1 : static_cast<int>(found - read.colourMap.begin()));
+    }
+    return read;
+}
+
+std::vector<int> indicesOf(std::string_view indices)
+{
+    std::vector<int> numbers;
+    for (const char c : indices)
+        numbers.push_back(static_cast<unsigned char>(c));
+    return numbers;
 }
 
 ToolRun runTool(const TempDir &dir, const std::string &command)

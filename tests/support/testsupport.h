@@ -74,6 +74,20 @@ ToolRun runTool(const TempDir &dir, const std::string &command);
 // A word for the shell, quoted.
 std::string shellQuoted(const std::string &word);
 
+// What ImageMagick reads of a PNG that keeps a palette: its type ("Palette"
+// for one), its colour map as 0xRRGGBB in the order of the file, and each
+// pixel's index into that map, top row first. The index is found by the
+// pixel's colour, so a picture read this way needs a map of distinct colours;
+// a pixel of a colour not in the map is -1.
+struct IndexedPng {
+    std::string type;
+    std::vector<std::uint32_t> colourMap;
+    std::vector<int> indices;
+};
+// Each byte of `indices` as a number, to compare with IndexedPng::indices.
+std::vector<int> indicesOf(std::string_view indices);
+IndexedPng readIndexedPng(const TempDir &dir, const std::string &png);
+
 // Hands `check` every cut of `valid` (each length short of the whole) and
 // every copy with one byte flipped by 0x01, 0x80 or 0xFF, with a word on
 // which it is: the sweep a reader of hostile bytes must survive.
