@@ -45,6 +45,11 @@ std::optional<QImage> indexedImage(PictureRows &rows, const std::atomic<bool> &s
     return image;
 }
 
+bool tagIs(const InspectedEntry &entry, const char *tag)
+{
+    return QString::fromLatin1(entry.entry.tagText()).compare(QLatin1String(tag), Qt::CaseInsensitive) == 0;
+}
+
 LoadedPicture failed(const QString &problem)
 {
     LoadedPicture picture;
@@ -110,10 +115,11 @@ LoadedPicture loadPicture(const InspectedEntry &entry, const std::atomic<bool> &
         } catch (const TextureError &error) {
             notTexture = QString::fromStdString(error.what());
         }
-        if (format == "tga")
-            return loadWithQt(entry, format);
-        if (entry.entry.tagText().size() == 3 && QString::fromLatin1(entry.entry.tagText()).compare(
-                                                     QStringLiteral("DTX"), Qt::CaseInsensitive) == 0)
+        // TGA has no signature either: Qt's reader knows only some by their
+        // header, the others by their tag.
+        if (format == "tga" || tagIs(entry, "TGA"))
+            return loadWithQt(entry, "tga");
+        if (tagIs(entry, "DTX"))
             return failed(notTexture + QLatin1Char('.'));
         return failed(NotPictureText + QStringLiteral("it is no DTX texture, nor a PNG, BMP, JPEG, GIF or TGA picture."));
     } catch (const std::bad_alloc &) {

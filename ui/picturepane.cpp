@@ -93,6 +93,11 @@ PicturePane::PicturePane(QWidget *parent)
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Hidden when it has nothing to say, its room kept: the picture must
+    // not move as the pointer does.
+    QSizePolicy keepsRoom = m_status->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_status->setSizePolicy(keepsRoom);
 
     auto *controls = new QHBoxLayout;
     auto *zoomLabel = new QLabel(QStringLiteral("&Zoom:"));
@@ -165,7 +170,7 @@ void PicturePane::showEntry(const InspectedEntry &entry)
     m_entry = entry;
     if (!entry.isValid())
         return;
-    m_status->setText(QStringLiteral("Reading the picture..."));
+    setStatus(QStringLiteral("Reading the picture..."));
     m_loader->start([this, entry](const std::atomic<bool> &stop) -> LatestJob::Delivery {
         LoadedPicture picture = loadPicture(entry, stop);
         if (stop)
@@ -183,8 +188,14 @@ void PicturePane::show(LoadedPicture picture)
     m_view->setPicture(m_picture.image);
     m_palette->setColours(m_picture.isIndexed() ? m_picture.image.colorTable() : QList<QRgb>());
     m_palette->setVisible(m_picture.isIndexed());
-    m_status->setText(m_picture.problem);
+    setStatus(m_picture.problem);
     updateControls();
+}
+
+void PicturePane::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    m_status->setHidden(text.isEmpty()); // nothing to read
 }
 
 void PicturePane::updateControls()
@@ -239,7 +250,7 @@ void PicturePane::tellPixel(QPoint pixel)
 {
     if (m_picture.image.isNull())
         return;
-    m_status->setText(pixel.x() < 0 ? QString() : pixelText(m_picture.image, pixel));
+    setStatus(pixel.x() < 0 ? QString() : pixelText(m_picture.image, pixel));
 }
 
 QString PicturePane::proposedPath(const QString &suffix) const
@@ -285,7 +296,7 @@ void PicturePane::saveAsPng()
         writer->deleteLater();
         const QString text = *failure ? QStringLiteral("The picture was not saved: ") + failureText(*failure)
                                       : QStringLiteral("Saved ") + fromLocalPath(path);
-        m_status->setText(text);
+        setStatus(text);
         emit saved(text);
     });
     writer->start();
@@ -324,11 +335,11 @@ void PicturePane::exportPalette()
         const std::string bytes = paletteFileBytes(QImageRows::paletteOf(m_picture.image.colorTable()), *format,
                                                    cp1252ToUtf8(m_entry.entry.name.view()));
         saveBytes(path, bytes.data(), bytes.size());
-        m_status->setText(QStringLiteral("Saved ") + fromLocalPath(path));
+        setStatus(QStringLiteral("Saved ") + fromLocalPath(path));
     } catch (...) {
-        m_status->setText(QStringLiteral("The palette was not saved: ") + failureText(std::current_exception()));
+        setStatus(QStringLiteral("The palette was not saved: ") + failureText(std::current_exception()));
     }
-    emit saved(m_status->text());
+    emit saved(statusText());
 }
 
 } // namespace quarn

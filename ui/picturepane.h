@@ -62,6 +62,7 @@ private:
     void show(LoadedPicture picture);
     void setZoom(int zoom);
     void tellPixel(QPoint pixel);
+    void setStatus(const QString &text);
     void updateControls();
     // Where a file made from the picture is proposed: the archive's folder.
     QString proposedPath(const QString &suffix) const;
