@@ -221,8 +221,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     const std::int64_t size = item.entry.size;
     if (!m_archives->archiveOf(item.entry).holds(position, size)) {
         m_lastTextureFailed = true;
-        fail(position < 0 ? "its data starts before the beginning of the archive"
-                          : "its data runs past the end of the archive");
+        fail(position < 0 ? ripReason::DataBeforeArchive : ripReason::DataPastEnd);
         return;
     }
     try {

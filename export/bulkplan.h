@@ -21,6 +21,8 @@ inline constexpr const char *Duplicate = "an earlier entry of this rip has the s
 inline constexpr const char *UnusableFolder = "its name is not a usable folder name";
 inline constexpr const char *PathTooLong = "its path is too long";
 inline constexpr const char *FolderNameTaken = "an earlier file of this rip has the same name";
+inline constexpr const char *DataBeforeArchive = "its data starts before the beginning of the archive";
+inline constexpr const char *DataPastEnd = "its data runs past the end of the archive";
 } // namespace ripReason
 
 // One thing a bulk rip was asked for and could not do, for the report.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -197,23 +198,33 @@ void BinaryFile::copyTo(BinaryFile &target, std::int64_t count)
 {
     if (m_fd < 0 || target.m_fd < 0)
         throwErrno(EBADF);
+    struct stat st {};
+    const bool toFile = ::fstat(target.m_fd, &st) == 0 && S_ISREG(st.st_mode);
     const bool misaligned = (position() - target.position()) % PageSize != 0;
-    if (misaligned && count > LargeCopy) {
+    if (toFile && misaligned && count > LargeCopy) {
         copyThroughMemory(target, count);
         return;
     }
+    // Between files the kernel copies (or shares) blocks; into a pipe, a
+    // socket or a device it hands the pages on without a copy of ours.
+    const auto kernelCopy = [&](loff_t *from, std::size_t chunk) {
+        return toFile ? ::copy_file_range(m_fd, from, target.m_fd, nullptr, chunk, 0)
+                      : ::sendfile(target.m_fd, m_fd, from, chunk);
+    };
     // The kernel reads at an offset of our choosing, so the bytes already in
     // the read buffer need not be handed back first.
     loff_t from = position();
     std::int64_t done = 0;
     while (done < count) {
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30));
-        const ssize_t copied = ::copy_file_range(m_fd, &from, target.m_fd, nullptr, chunk, 0);
+        const ssize_t copied = kernelCopy(&from, chunk);
         if (copied < 0) {
             if (errno == EINTR)
                 continue;
-            if (done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                // Not between these files: both still stand where they were.
+            // Not between these files (another file system, a file opened
+            // to append): both still stand where they were.
+            if (done == 0
+                && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF)) {
                 copyThroughMemory(target, count);
                 return;
             }

@@ -54,9 +54,10 @@ public:
     void write(const void *src, std::size_t n);
 
     // Copies `count` bytes from this file's position to `target`'s position,
-    // moving both on. The kernel copies where the file systems allow it and
-    // where it is quicker; otherwise the bytes pass through memory. When the
-    // file ends first, what there was is copied and ReadBeyondEndOfFile
+    // moving both on. The kernel copies into a file where the file systems
+    // allow it and where it is quicker, and hands the pages on into a pipe,
+    // a socket or a device; otherwise the bytes pass through memory. When
+    // the file ends first, what there was is copied and ReadBeyondEndOfFile
     // thrown.
     void copyTo(BinaryFile &target, std::int64_t count);
 

@@ -12,6 +12,7 @@ struct Command {
 
 extern const Command ListCommand;
 extern const Command ExtractCommand;
+extern const Command CatCommand;
 extern const Command PictureCommand;
 extern const Command SoundCommand;
 extern const Command MountCommand;

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const rez::Command *Commands[] = {
-    &rez::ListCommand,  &rez::ExtractCommand, &rez::PictureCommand,
+    &rez::ListCommand,  &rez::ExtractCommand, &rez::CatCommand,  &rez::PictureCommand,
     &rez::SoundCommand, &rez::MountCommand,   &rez::DiffCommand,
 };
 
@@ -30,15 +30,15 @@ character of the set ([a-z] a range, [!a-z] or [^a-z] any other). To match
 a *, ? or [ itself, put it in brackets: [*], [?], [[]. Without a pattern,
 every file is chosen.
 
-Archives in load order: list, extract, picture, sound and mount read one
-ARCHIVE, then each further archive given with -a ARCHIVE (--add ARCHIVE),
-in that order, as a game loads its base archives, then patches and mods. A
-file of a later archive replaces the file of the same path (as "rez list"
-prints it, letters of either case alike, as Windows-1252 pairs them) in an
-earlier one; directories of one path merge; a later file replaces an
+Archives in load order: list, extract, cat, picture, sound and mount read
+one ARCHIVE, then each further archive given with -a ARCHIVE (--add
+ARCHIVE), in that order, as a game loads its base archives, then patches and
+mods. A file of a later archive replaces the file of the same path (as "rez
+list" prints it, letters of either case alike, as Windows-1252 pairs them)
+in an earlier one; directories of one path merge; a later file replaces an
 earlier directory of its path whole, and a later directory an earlier file.
-Within one archive nothing is replaced. "rez list --shadowed" tells what
-is replaced, and by which archive.
+Within one archive nothing is replaced. "rez list --shadowed" tells what is
+replaced, and by which archive.
 
 Names are decoded from Windows-1252 to UTF-8. On a terminal or in a pipe,
 every control character in a name or path is escaped as GNU tar and "ls -b"
@@ -66,6 +66,8 @@ Examples:
   rez list -l quarn.rez textures/sky  one directory, with sizes
   rez extract -C out quarn.rez        everything, into out/
   rez extract quarn.rez textures/sky  one directory, into the current folder
+  rez cat quarn.rez scripts/intro.TXT | less
+                                      one file's bytes, to another program
   rez picture quarn.rez textures/sky/dusk.DTX -o dusk.png
                                       one texture as a PNG picture
   rez extract quarn.rez -a patch.rez -a mymod.rez

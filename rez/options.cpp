@@ -12,7 +12,7 @@ namespace rez {
 namespace {
 
 // What getopt_long returns for an option with no letter: past every letter.
-enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed };
+enum LongOnly : int { Png = 256, Texture, Size, SkipOld, Shadowed, Indexed, PaletteFile };
 
 struct OptionRow {
     const char *name;
@@ -21,12 +21,12 @@ struct OptionRow {
     unsigned commands;
 };
 
-constexpr unsigned AllCommands = InList | InExtract | InPicture | InSound | InMount | InDiff;
+constexpr unsigned AllCommands = InList | InExtract | InPicture | InSound | InMount | InDiff | InCat;
 
 // Every option of every command, and the commands that take it.
 constexpr OptionRow Table[] = {
     {"long",                   'l',     false, InList},
-    {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff},
+    {"add",                    'a',     true,  InList | InExtract | InPicture | InSound | InMount | InDiff | InCat},
     {"shadowed",               Shadowed, false, InList},
     {"directory",              'C',     true,  InExtract},
     {"quiet",                  'q',     false, InExtract | InDiff},
@@ -35,10 +35,13 @@ constexpr OptionRow Table[] = {
     {"skip-old-files",         SkipOld, false, InExtract},
     {"ignore-case",            'i',     false, InList | InExtract | InDiff},
     {"png",                    Png,     false, InExtract | InMount},
+    {"indexed",                Indexed, false, InExtract | InPicture},
+    {"palette",                PaletteFile, true, InPicture},
     {"output",                 'o',     true,  InPicture | InSound},
     {"texture",                Texture, true,  InPicture},
     {"size",                   Size,    true,  InPicture},
     {"foreground",             'f',     false, InMount},
+    {"force",                  'f',     false, InCat},
     {"report-identical-files", 's',     false, InDiff},
     {"help",                   'h',     false, AllCommands},
 };
@@ -108,6 +111,12 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
         case SkipOld: options.skipOld = true; break;
         case 'i': options.ignoreCase = true; break;
         case Png: options.png = true; break;
+        case Indexed: options.indexed = true; break;
+        case PaletteFile:
+            if (value.empty())
+                return usageError("option --palette needs a file, not an empty name", usage);
+            options.palette = value;
+            break;
         case 'o':
             if (value.empty())
                 return usageError("option -o needs a file, not an empty name", usage);
@@ -126,7 +135,7 @@ int parse(int argc, char **argv, CommandBits command, const char *usage, Options
                                   usage);
             break;
         }
-        case 'f': options.foreground = true; break;
+        case 'f': (command == InCat ? options.force : options.foreground) = true; break;
         case 's': options.identical = true; break;
         default: return optionError(c, argv, longOptions.data(), usage);
         }

@@ -16,6 +16,7 @@ enum CommandBits : unsigned {
     InSound = 1u << 3,
     InMount = 1u << 4,
     InDiff = 1u << 5,
+    InCat = 1u << 6,
 };
 
 // Every option of every command; a command reads the fields of its own.
@@ -25,15 +26,18 @@ struct Options {
     std::string directory = ".";
     std::string output;
     std::string texture; // a texture file instead of an archive's entry
+    std::string palette; // picture: the palette file to write instead
     int size = 0;        // 0: full size
     bool longList = false;
     bool png = false;
+    bool indexed = false; // pictures keep the texture's palette and indices
     bool quiet = false;
     bool verbose = false;
     bool keepOld = false; // extract: leave existing files alone and tell them
     bool skipOld = false; // extract: leave existing files alone, silently
     bool ignoreCase = false;
     bool foreground = false;
+    bool force = false;     // cat: write to a terminal all the same
     bool identical = false; // also tell the files that are the same
     bool shadowed = false;  // list: the versions later archives replace
 };
