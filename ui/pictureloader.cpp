@@ -1,6 +1,7 @@
 #include "ui/pictureloader.h"
 
 #include "platform/ioerror.h"
+#include "preview/pcxreader.h"
 #include "preview/texturereader.h"
 #include "ui/entrydevice.h"
 #include "ui/inspectedentry.h"
@@ -69,6 +70,33 @@ LoadedPicture loadDtx(const InspectedEntry &entry, const std::atomic<bool> &stop
     return picture;
 }
 
+// PCX pictures begin with this byte, ZSoft's.
+constexpr char PcxSignature = 0x0A;
+
+LoadedPicture loadPcx(const InspectedEntry &entry, const std::atomic<bool> &stop)
+{
+    PcxReader pcx = PcxReader::fromArchive(*entry.archive, entry.entry);
+    if (std::int64_t(pcx.width()) * pcx.height() > MaxPicturePixels)
+        return failed(tooLargeText(pcx.width(), pcx.height()));
+    LoadedPicture picture;
+    picture.kind = QStringLiteral("PCX picture");
+    if (pcx.palette()) {
+        if (std::optional<QImage> image = indexedImage(pcx, stop))
+            picture.image = std::move(*image);
+        return picture;
+    }
+    QImage image(pcx.width(), pcx.height(), QImage::Format_RGB888);
+    if (image.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < pcx.height(); ++y) {
+        if (y % 64 == 0 && stop.load(std::memory_order_relaxed))
+            return picture;
+        pcx.readRow(image.scanLine(y));
+    }
+    picture.image = image.convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
 // Through Qt's reader of `format`, or of whatever format the bytes show.
 LoadedPicture loadWithQt(const InspectedEntry &entry, const QByteArray &format)
 {
@@ -101,12 +129,24 @@ LoadedPicture loadPicture(const InspectedEntry &entry, const std::atomic<bool> &
 {
     try {
         QByteArray format;
+        char first = 0;
         {
             EntryDevice device(*entry.archive, entry.entry);
             format = QImageReader::imageFormat(&device);
+            device.seek(0);
+            device.getChar(&first);
         }
         if (SignedFormats.contains(format))
             return loadWithQt(entry, format);
+        // A PCX's one signature byte says little: its header must hold too.
+        QString notPcx;
+        if (first == PcxSignature || tagIs(entry, "PCX")) {
+            try {
+                return loadPcx(entry, stop);
+            } catch (const TextureError &error) {
+                notPcx = QString::fromStdString(error.what());
+            }
+        }
         // A texture has no signature: its header must give a size that the
         // entry's bytes hold.
         QString notTexture;
@@ -121,7 +161,10 @@ LoadedPicture loadPicture(const InspectedEntry &entry, const std::atomic<bool> &
             return loadWithQt(entry, "tga");
         if (tagIs(entry, "DTX"))
             return failed(notTexture + QLatin1Char('.'));
-        return failed(NotPictureText + QStringLiteral("it is no DTX texture, nor a PNG, BMP, JPEG, GIF or TGA picture."));
+        if (tagIs(entry, "PCX") && !notPcx.isEmpty())
+            return failed(notPcx + QLatin1Char('.'));
+        return failed(NotPictureText
+                      + QStringLiteral("it is no DTX texture, nor a PCX, PNG, BMP, JPEG, GIF or TGA picture."));
     } catch (const std::bad_alloc &) {
         return failed(QStringLiteral("There is not enough memory to show the picture."));
     } catch (const std::exception &error) {

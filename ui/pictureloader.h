@@ -28,8 +28,9 @@ struct LoadedPicture {
     bool isIndexed() const { return image.format() == QImage::Format_Indexed8; }
 };
 
-// Reads `entry` as a picture: a DTX texture (by its header, whatever its
-// tag says), or PNG, BMP, JPEG, GIF or TGA through Qt's image readers. The
+// Reads `entry` as a picture: a DTX texture or a PCX picture (by its
+// header, whatever its tag says), or PNG, BMP, JPEG, GIF or TGA through
+// Qt's image readers. The
 // size is read from the header first, and a picture past MaxPicturePixels
 // refused before any pixel is; reading ends early, with no picture, once
 // `stop` is set. For a worker thread; never throws.

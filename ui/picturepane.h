@@ -17,7 +17,8 @@ class LatestJob;
 class PaletteGrid;
 class PictureView;
 
-// The inspector's picture: an entry read as a texture or a picture on a
+// The inspector's picture: an entry read as a texture or a picture (DTX,
+// PCX, PNG, BMP, JPEG, GIF, TGA) on a
 // worker thread, zoomed by whole steps (Fit, 1x to 16x: the Zoom box,
 // Ctrl and the wheel, Ctrl++ and Ctrl+-), once or tiled 3 x 3, on checks,
 // black or white; the pixel under the pointer in a status line of its own;

@@ -6,6 +6,7 @@
 #include "archive/directorytree.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
+#include "tools/pcxbuilder.h"
 #include "tools/rezwriter.h"
 #include "ui/filechooser.h"
 #include "ui/palettegrid.h"
@@ -109,6 +110,9 @@ struct Pictures {
             {"sky", "DTX", rezwriter::makeDtx(4, 2, texturePalette(), SkyIndices)},
             {"lower", "dtx", rezwriter::makeDtx(2, 1, texturePalette(), std::string{9, 10})},
             {"shortdtx", "DTX", rezwriter::makeDtx(4, 4, texturePalette(), "ab")},
+            {"paint", "PCX", pcxbuilder::indexedPcx(4, 2, texturePalette(), SkyIndices)},
+            {"planes", "pcx", pcxbuilder::rgbPcx(2, 1, std::string("\xFF\x00\x00\x00\x00\xFF", 6))},
+            {"badpcx", "PCX", std::string("\x0A\x05\x01\x08", 4)},
             {"photo", "PNG", qtPicture(photo, "PNG")},
             {"flat", "BMP", qtPicture(photo.convertToFormat(QImage::Format_RGB32), "BMP")},
             {"shot", "JPG", qtPicture(photo.convertToFormat(QImage::Format_RGB32), "JPEG")},
@@ -180,6 +184,8 @@ TEST(PicturePane, ReadsEachKindOfPicture)
     } cases[] = {
         {"sky", "DTX texture", {4, 2}, true, ""},
         {"lower", "DTX texture", {2, 1}, true, ""}, // by its header, not its tag
+        {"paint", "PCX picture", {4, 2}, true, ""},
+        {"planes", "PCX picture", {2, 1}, false, ""},
         {"photo", "PNG picture", {3, 2}, false, ""},
         {"flat", "BMP picture", {3, 2}, false, ""},
         {"shot", "JPEG picture", {3, 2}, false, ""},
@@ -188,7 +194,8 @@ TEST(PicturePane, ReadsEachKindOfPicture)
         {"shortdtx", "", {0, 0}, false,
          "The texture's data ends before its pixels do (4 x 4 pixels need 1084 bytes, the entry has 1070)."},
         {"notes", "", {0, 0}, false,
-         "Not a picture the program can show: it is no DTX texture, nor a PNG, BMP, JPEG, GIF or TGA picture."},
+         "Not a picture the program can show: it is no DTX texture, nor a PCX, PNG, BMP, JPEG, GIF or TGA picture."},
+        {"badpcx", "", {0, 0}, false, "The PCX picture is too short for its header (the entry has 4 bytes, a header 128)."},
     };
     PaneWindow w;
     for (const auto &c : cases) {
@@ -207,6 +214,12 @@ TEST(PicturePane, ReadsEachKindOfPicture)
     EXPECT_EQ(sky.pixelIndex(2, 1), 7);
     EXPECT_EQ(sky.colorTable().size(), 256);
     EXPECT_EQ(sky.color(7), expectedColour(7));
+    ASSERT_TRUE(w.show(pictures["paint"]));
+    EXPECT_EQ(w.pane->picture().image.pixelIndex(2, 1), 7);
+    EXPECT_EQ(w.pane->picture().image.color(7), expectedColour(7));
+    ASSERT_TRUE(w.show(pictures["planes"]));
+    EXPECT_EQ(w.pane->picture().image.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(w.pane->picture().image.pixel(1, 0), qRgb(0, 0, 255));
     ASSERT_TRUE(w.show(pictures["target"]));
     EXPECT_EQ(w.pane->picture().image.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(w.pane->picture().image.pixel(2, 0), qRgb(0, 0, 255));
