@@ -103,6 +103,30 @@ std::size_t SoundDecoder::read(std::int16_t *samples, std::size_t frames)
     return done;
 }
 
+void SoundDecoder::seek(std::int64_t frame)
+{
+    frame = std::clamp<std::int64_t>(frame, 0, m_header.info.frameCount);
+    m_decodedFrames = 0;
+    m_nextFrame = 0;
+    const bool adpcm = m_header.encoding == SoundEncoding::ImaAdpcm || m_header.encoding == SoundEncoding::MsAdpcm;
+    if (!adpcm) {
+        m_dataRead = frame * m_header.blockAlign;
+        m_framesDecoded = m_framesRead = frame;
+        return;
+    }
+    // Every block but the last holds samplesPerBlock frames, and each one
+    // decodes on its own.
+    const std::int64_t block = frame / m_header.samplesPerBlock;
+    m_dataRead = block * m_header.blockAlign;
+    m_framesDecoded = m_framesRead = block * m_header.samplesPerBlock;
+    const std::int64_t into = frame - m_framesRead;
+    if (into == 0)
+        return;
+    m_decodedFrames = decodePiece(m_decoded.data());
+    m_nextFrame = static_cast<std::size_t>(std::min<std::int64_t>(into, static_cast<std::int64_t>(m_decodedFrames)));
+    m_framesRead += static_cast<std::int64_t>(m_nextFrame);
+}
+
 std::size_t SoundDecoder::decodePiece(std::int16_t *target)
 {
     const int channels = m_header.info.channels;

@@ -43,6 +43,13 @@ public:
     // ADPCM block that names a predictor the sound does not have.
     std::size_t read(std::int16_t *samples, std::size_t frames);
 
+    // Goes on from frame `frame` (held within 0 .. the frame count): the
+    // next read gives what a read from the start would give from there. PCM
+    // moves to its bytes; ADPCM decodes the block that holds the frame and
+    // drops what comes before it there, so a seek costs one block whatever
+    // the sound's length. Throws what read() throws.
+    void seek(std::int64_t frame);
+
 private:
     explicit SoundDecoder(SoundSource source);
     // Decodes the next block, or piece of PCM, into `target` (room for a

@@ -130,6 +130,20 @@ void SoundStream::put(const float *frame, unsigned char *&out) const
     }
 }
 
+void SoundStream::seek(std::int64_t frame)
+{
+    frame = std::clamp<std::int64_t>(frame, 0, m_frameCount);
+    const std::int64_t outRate = m_format.sampleRate;
+    const std::int64_t at = frame * m_decoder.info().sampleRate;
+    m_position = at / outRate;
+    m_fraction = at % outRate;
+    m_framesRead = frame;
+    // From the frame before: the interpolation looks one frame back.
+    m_inputFirst = std::max<std::int64_t>(0, m_position - 1);
+    m_input.clear();
+    m_decoder.seek(m_inputFirst);
+}
+
 std::size_t SoundStream::read(void *target, std::size_t frames)
 {
     auto *out = static_cast<unsigned char *>(target);

@@ -52,6 +52,12 @@ public:
     // end, where it returns 0. Throws what SoundDecoder::read throws.
     std::size_t read(void *target, std::size_t frames);
 
+    // Goes on from output frame `frame` (held within 0 .. frameCount()): the
+    // next read gives what a read from the start would give from there.
+    // Decodes nothing but the piece at the new place. Throws what
+    // SoundDecoder::seek throws.
+    void seek(std::int64_t frame);
+
 private:
     // Decodes on until the sound's frame `last` is in m_input; false when
     // the decoder ends first.

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build             # compiler and build
   qt6-base-dev qt6-svg-dev libgl-dev qt6-qpa-plugins # the desktop program
+  qt6-image-formats-plugins         # TGA (and more) pictures in the inspector
   libpng-dev                        # PNG pictures of textures
   qt6-multimedia-dev                # playing sounds in the window
   libfuse3-dev fuse3                # rez mount

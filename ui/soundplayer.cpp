@@ -103,11 +103,15 @@ SoundPlayer::~SoundPlayer()
 
 QString SoundPlayer::playingText(const QString &name, qint64 positionMs, qint64 durationMs)
 {
-    return QStringLiteral("Playing ") + name + QLatin1Char(' ') + clockText(std::min(positionMs, durationMs))
-           + QStringLiteral(" / ") + clockText(durationMs);
+    return QStringLiteral("Playing ") + name + QLatin1Char(' ') + positionText(positionMs, durationMs);
 }
 
-void SoundPlayer::play(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry)
+QString SoundPlayer::positionText(qint64 positionMs, qint64 durationMs)
+{
+    return clockText(std::min(positionMs, durationMs)) + QStringLiteral(" / ") + clockText(durationMs);
+}
+
+void SoundPlayer::play(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, qint64 fromMs)
 {
     stop();
     // The sound first: that it cannot be played is told whatever the output.
@@ -130,6 +134,20 @@ void SoundPlayer::play(std::shared_ptr<const OpenArchive> archive, const EntryRe
     m_stream = std::make_unique<SoundStream>(
         std::move(*decoder),
         OutputFormat{format->channelCount(), format->sampleRate(), *sampleTypeOf(format->sampleFormat())});
+    const std::int64_t startFrame = std::clamp<std::int64_t>(fromMs * format->sampleRate() / 1000, 0, m_stream->frameCount());
+    if (startFrame > 0) {
+        try {
+            m_stream->seek(startFrame);
+        } catch (const SoundError &error) {
+            m_stream.reset();
+            emit stopped(NotSoundText + QString::fromStdString(error.what()));
+            return;
+        } catch (const std::exception &error) {
+            m_stream.reset();
+            emit stopped(QString::fromStdString(error.what()));
+            return;
+        }
+    }
     // Without a parent: see finish().
     m_sink = new QAudioSink(device, *format);
     m_sink->setBufferSize(format->bytesForDuration(qint64(BufferMs) * 1000));
@@ -154,6 +172,8 @@ void SoundPlayer::play(std::shared_ptr<const OpenArchive> archive, const EntryRe
     m_pieceTaken = 0;
     m_bytesWritten = 0;
     m_soundBytes = m_stream->frameCount() * m_stream->format().bytesPerFrame();
+    m_startBytes = startFrame * m_stream->format().bytesPerFrame();
+    m_endBytes = m_soundBytes - m_startBytes;
     m_endReached.invalidate();
     // The first samples go to the output now, not on the first tick.
     feed();
@@ -200,7 +220,7 @@ void SoundPlayer::feed()
         return;
     }
     const qint64 played = playedBytes();
-    if (played >= m_soundBytes + m_sink->format().bytesForDuration(qint64(TailMs) * 1000)) {
+    if (played >= m_endBytes + m_sink->format().bytesForDuration(qint64(TailMs) * 1000)) {
         finish({});
         return;
     }
@@ -215,12 +235,14 @@ void SoundPlayer::feed()
     }
     const int frameBytes = m_stream->format().bytesPerFrame();
     const int rate = m_stream->format().sampleRate;
-    const QString text = playingText(m_name, framesToMs(played / frameBytes, rate),
-                                     framesToMs(m_soundBytes / frameBytes, rate));
+    const qint64 positionMs = framesToMs(positionBytes(played) / frameBytes, rate);
+    const qint64 durationMs = framesToMs(m_soundBytes / frameBytes, rate);
+    const QString text = playingText(m_name, positionMs, durationMs);
     if (text != m_statusText) {
         m_statusText = text;
         emit playing(text);
     }
+    emit progressed(std::min(positionMs, durationMs), durationMs);
 }
 
 bool SoundPlayer::nextPiece(qint64 room)
@@ -230,6 +252,11 @@ bool SoundPlayer::nextPiece(qint64 room)
     if (frames == 0)
         return false;
     m_piece.resize(frames * std::size_t(frameBytes));
+    if (m_stream->atEnd() && m_looping && m_soundBytes > 0) {
+        m_stream->seek(0);
+        m_endBytes += m_soundBytes;
+        m_endReached.invalidate();
+    }
     if (!m_stream->atEnd()) {
         m_piece.resize(m_stream->read(m_piece.data(), frames) * std::size_t(frameBytes));
     } else {
@@ -248,6 +275,14 @@ qint64 SoundPlayer::playedBytes() const
     // What went to the output less what it still holds has been played.
     const qint64 held = std::max<qint64>(m_sink->bufferSize() - m_sink->bytesFree(), 0);
     return std::max<qint64>(m_bytesWritten - held, 0);
+}
+
+qint64 SoundPlayer::positionBytes(qint64 played) const
+{
+    if (played >= m_endBytes)
+        return m_soundBytes;
+    // Looped, the sound starts again every m_soundBytes after its first end.
+    return m_soundBytes > 0 ? (m_startBytes + played) % m_soundBytes : 0;
 }
 
 void SoundPlayer::finish(const QString &problem)

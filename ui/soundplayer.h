@@ -30,15 +30,21 @@ public:
     explicit SoundPlayer(QObject *parent = nullptr);
     ~SoundPlayer() override;
 
-    // Stops what plays, then starts `entry` of `archive`. A sound the
-    // program cannot play, an archive that cannot be read (changed on disk,
-    // ...), or no sound output ends at once in stopped() with the reason.
-    void play(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry);
+    // Stops what plays, then starts `entry` of `archive`, `fromMs` into it
+    // (held within the sound). A sound the program cannot play, an archive
+    // that cannot be read (changed on disk, ...), or no sound output ends
+    // at once in stopped() with the reason.
+    void play(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, qint64 fromMs = 0);
     // Stops `entry` of `archive` when it plays, unless `fromStart`; plays
     // it from its start otherwise.
     void toggle(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, bool fromStart);
     // Ends playing at once with stopped(); nothing when nothing plays.
     void stop();
+
+    // Whether a sound that reaches its end goes on from its start, without
+    // a gap; for what plays now too.
+    void setLooping(bool looping) { m_looping = looping; }
+    bool isLooping() const { return m_looping; }
 
     bool isPlaying() const { return m_sink != nullptr; }
     // Whether it is `entry` of `archive` that plays.
@@ -46,10 +52,15 @@ public:
     // "Playing NAME 0:01.2 / 0:02.5": position and duration in minutes,
     // seconds and whole tenths; the position never past the duration.
     static QString playingText(const QString &name, qint64 positionMs, qint64 durationMs);
+    // "0:01.2 / 0:02.5": the same without the name.
+    static QString positionText(qint64 positionMs, qint64 durationMs);
 
 signals:
     // The status line's text while a sound plays, whenever it changes.
     void playing(const QString &statusText);
+    // Where playing is in the sound, and the sound's length, in ms; as the
+    // position moves on, a tenth of a second at a time or more often.
+    void progressed(qint64 positionMs, qint64 durationMs);
     // Playing is over. `problem` is empty at the sound's end and after
     // stop(); otherwise it is the status line's text that tells why the
     // sound could not start or go on.
@@ -60,6 +71,8 @@ private:
     bool nextPiece(qint64 room);
     void finish(const QString &problem);
     qint64 playedBytes() const;
+    // Of the sound, where the output plays now.
+    qint64 positionBytes(qint64 played) const;
 
     std::unique_ptr<SoundStream> m_stream;
     QAudioSink *m_sink = nullptr;
@@ -69,6 +82,11 @@ private:
     std::size_t m_pieceTaken = 0; // bytes of m_piece the output has taken
     qint64 m_bytesWritten = 0;
     qint64 m_soundBytes = 0; // the whole sound in the output's format
+    qint64 m_startBytes = 0; // of the sound, where playing started
+    // Of what goes to the output, where the sound ends: moved on by a
+    // sound's length each time a loop starts it again.
+    qint64 m_endBytes = 0;
+    bool m_looping = false;
     // Started once the whole sound has gone to the output.
     QElapsedTimer m_endReached;
 

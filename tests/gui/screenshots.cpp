@@ -12,6 +12,10 @@
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/picturepane.h"
+#include "ui/pictureview.h"
+#include "ui/soundpane.h"
+#include "ui/uitext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -25,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +139,50 @@ TEST(Screenshots, SampleArchive)
         window.ripDirectory(&window.archives()->tree().root());
         finished.wait(60000);
     }
+}
+
+// The inspector's panes on the sample's first texture and first sound.
+TEST(Screenshots, InspectorPanes)
+{
+    const QString out = qEnvironmentVariable("QUARN_SHOTS", QStringLiteral("/tmp/shots"));
+    QDir().mkpath(out);
+    const std::string sample = qEnvironmentVariable("QUARN_SAMPLE").toStdString();
+    ASSERT_FALSE(sample.empty()) << "set QUARN_SAMPLE to the sample archive";
+    const ArchivePtr archive = openArchive(sample).archive;
+    ASSERT_NE(archive, nullptr);
+    InspectedEntry texture, sound;
+    std::vector<const DirectoryNode *> nodes{&archive->tree().root()};
+    while (!nodes.empty()) {
+        const DirectoryNode *node = nodes.back();
+        nodes.pop_back();
+        for (const EntryRecord &entry : node->entries()) {
+            if (!texture.isValid() && entry.typeTag.view() == "DTX")
+                texture = {archive, entry, entryCaption(entry), {}};
+            if (!sound.isValid() && entry.typeTag.view() == "WAV")
+                sound = {archive, entry, entryCaption(entry), {}};
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            nodes.push_back(node->child(i));
+    }
+    ASSERT_TRUE(texture.isValid() && sound.isValid());
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *picture = new PicturePane;
+    auto *waveform = new SoundPane;
+    layout->addWidget(picture, 3);
+    layout->addWidget(waveform, 1);
+    window.resize(1000, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    picture->showEntry(texture);
+    waveform->showEntry(sound);
+    ASSERT_TRUE(waitFor([&] { return !picture->isLoading() && !waveform->isMeasuring(); }));
+    picture->zoomIn();
+    picture->zoomIn();
+    QTest::mouseMove(picture->view(), picture->view()->rect().center());
+    waveform->seek(waveform->durationMs() / 3);
+    QTest::qWait(200); // let the window system draw what was asked of it
+    QGuiApplication::primaryScreen()->grabWindow(0).save(out + "/9-inspector-panes.png");
+    window.grab().save(out + "/9-inspector-panes-window.png");
 }

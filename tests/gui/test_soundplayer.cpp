@@ -17,7 +17,9 @@
 #include "ui/filelistmodel.h"
 #include "ui/findwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/soundpane.h"
 #include "ui/soundplayer.h"
+#include "ui/waveformview.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -588,6 +590,72 @@ void windowWithoutOutput()
     }
 }
 
+// The inspector's sound pane plays, seeks while playing, pauses where it
+// is and goes on from there, and loops a short sound until looping stops.
+void paneSeeksPausesAndLoops()
+{
+    TempDir dir;
+    SoundArchive archive = soundArchive(dir, {{"step", "WAV", soxSound(dir, "-r 44100 -c 2", "5 sine 440")},
+                                              {"beep", "WAV", soxSound(dir, "-r 22050 -c 1 -b 16", "0.3 sine 660")}});
+    QWidget window;
+    auto *pane = new SoundPane(&window);
+    pane->waveform()->setFixedWidth(501);
+    window.resize(700, 300);
+    ASSERT_TRUE(showActive(&window));
+    pane->showEntry({archive.opened, archive.entries["step"], QStringLiteral("sounds/step.WAV"), {}});
+    ASSERT_TRUE(waitFor([&] { return !pane->isMeasuring(); }));
+    ASSERT_EQ(pane->positionText(), "0:00.0 / 0:05.0");
+
+    QTest::keyClick(pane->waveform(), Qt::Key_Space);
+    ASSERT_TRUE(pane->isPlaying()) << pane->statusText().toStdString();
+    // A click at 300 of 500: three seconds in, and on from there.
+    QTest::mouseClick(pane->waveform(), Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_TRUE(pane->isPlaying());
+    EXPECT_EQ(pane->positionMs(), 3000);
+    qint64 lowest = 5000;
+    EXPECT_TRUE(waitFor([&] {
+        lowest = std::min(lowest, pane->positionMs());
+        return pane->positionMs() >= 3300;
+    }, 10000));
+    EXPECT_GE(lowest, 3000) << "nothing from before the click plays";
+
+    // Space pauses where it is; again, it goes on from there.
+    QTest::keyClick(pane->waveform(), Qt::Key_Space);
+    EXPECT_FALSE(pane->isPlaying());
+    const qint64 paused = pane->positionMs();
+    EXPECT_GE(paused, 3300);
+    QTest::keyClick(pane->waveform(), Qt::Key_Space);
+    EXPECT_TRUE(pane->isPlaying());
+    lowest = 5000;
+    EXPECT_TRUE(waitFor([&] {
+        lowest = std::min(lowest, pane->positionMs());
+        return pane->positionMs() >= paused + 200;
+    }, 10000));
+    EXPECT_GE(lowest, paused - 1) << "a millisecond goes in rounding through the output's frames";
+
+    // Looped, a third of a second plays on past its end, coming round again.
+    pane->showEntry({archive.opened, archive.entries["beep"], QStringLiteral("sounds/beep.WAV"), {}});
+    ASSERT_TRUE(waitFor([&] { return !pane->isMeasuring(); }));
+    EXPECT_FALSE(pane->isPlaying()) << "another sound stops the one before";
+    pane->setLooping(true);
+    pane->togglePlaying();
+    int rounds = 0;
+    qint64 last = 0;
+    EXPECT_TRUE(waitFor([&] {
+        if (pane->positionMs() < last)
+            ++rounds;
+        last = pane->positionMs();
+        return rounds >= 2 || !pane->isPlaying();
+    }, 10000));
+    EXPECT_TRUE(pane->isPlaying());
+    EXPECT_GE(rounds, 2);
+    // Unlooped, it ends at its end, ready to start again.
+    pane->setLooping(false);
+    EXPECT_TRUE(waitFor([&] { return !pane->isPlaying(); }, 10000));
+    EXPECT_EQ(pane->positionMs(), 0);
+    EXPECT_EQ(pane->statusText(), "22,050 frames a second, 1 channel, 16-bit PCM");
+}
+
 const std::map<std::string, std::function<void()>> &childCases()
 {
     static const std::map<std::string, std::function<void()>> cases{
@@ -603,6 +671,7 @@ const std::map<std::string, std::function<void()>> &childCases()
         {"ListMenuOffersPlayAndStop", listMenuPlaysAndStops},
         {"FindResultsPlayWithSpace", findResultsPlayAndStop},
         {"WindowNoOutput", windowWithoutOutput},
+        {"PaneSeeksPausesAndLoops", paneSeeksPausesAndLoops},
     };
     return cases;
 }
@@ -651,7 +720,8 @@ TEST_P(SoundPlayerLive, InAChild)
 INSTANTIATE_TEST_SUITE_P(Cases, SoundPlayerLive,
                          testing::Values("PcmToneToTheEnd", "ImaAdpcmToneToTheEnd", "ToneShorterThanTheOutputBuffer",
                                          "LongSoundNeverStallsTheEventLoop", "BadBlockMidwayEndsIt", "ListKeysPlayAndStop",
-                                         "ListMenuOffersPlayAndStop", "FindResultsPlayWithSpace"),
+                                         "ListMenuOffersPlayAndStop", "FindResultsPlayWithSpace",
+                                         "PaneSeeksPausesAndLoops"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // A server that is not there.
