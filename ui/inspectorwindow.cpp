@@ -7,7 +7,9 @@
 #include "ui/hexpane.h"
 #include "ui/hexview.h"
 #include "ui/icons.h"
+#include "ui/picturepane.h"
 #include "ui/settings.h"
+#include "ui/soundpane.h"
 #include "ui/statuslabel.h"
 #include "ui/textpane.h"
 
@@ -58,6 +60,10 @@ InspectorWindow::InspectorWindow(QWidget *parent)
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(m_hex);
     m_pages->addWidget(m_text);
+    m_picture = new PicturePane(this);
+    m_sound = new SoundPane(this);
+    m_pages->addWidget(m_picture);
+    m_pages->addWidget(m_sound);
 
     auto *viewRow = new QHBoxLayout;
     viewRow->addWidget(viewAsLabel);
@@ -106,6 +112,8 @@ void InspectorWindow::showEntry(const InspectedEntry &entry)
     m_hex->setSource(nullptr);
     m_hexLoaded = false;
     m_text->clear();
+    m_picture->clear();
+    m_sound->clear();
     m_details->clear();
     setNotice(QString());
     if (!entry.isValid())
@@ -157,22 +165,36 @@ void InspectorWindow::showView()
         notice = QStringLiteral("The entry runs past the archive's end: %1 of its bytes are there.")
                      .arg(m_bytes->size());
     try {
-        if (view == InspectView::Text) {
+        // Only the pane on show holds what it read of the entry.
+        if (view != InspectView::Text)
+            m_text->clear();
+        if (view != InspectView::Picture)
+            m_picture->clear();
+        if (view != InspectView::Sound)
+            m_sound->clear();
+        if (view != InspectView::Hex) {
             m_hex->setSource(nullptr);
             m_hexLoaded = false;
+        }
+        switch (view) {
+        case InspectView::Text:
             m_text->setSource(m_bytes);
             m_pages->setCurrentWidget(m_text);
-        } else {
-            m_text->clear();
+            break;
+        case InspectView::Picture:
+            m_picture->showEntry(m_entry);
+            m_pages->setCurrentWidget(m_picture);
+            break;
+        case InspectView::Sound:
+            m_sound->showEntry(m_entry);
+            m_pages->setCurrentWidget(m_sound);
+            break;
+        case InspectView::Hex:
             if (!m_hexLoaded)
                 m_hex->setSource(m_bytes);
             m_hexLoaded = true;
             m_pages->setCurrentWidget(m_hex);
-            // Until the picture and sound panes are here, their bytes show in hex.
-            if (view == InspectView::Picture)
-                notice = QStringLiteral("Picture view comes with the picture pane");
-            else if (view == InspectView::Sound)
-                notice = QStringLiteral("Sound view comes with the sound pane");
+            break;
         }
     } catch (const IoError &error) {
         if (error.code() != FileChanged)

@@ -16,6 +16,8 @@ namespace quarn {
 class EntryBytes;
 class EntryDetails;
 class HexPane;
+class PicturePane;
+class SoundPane;
 class Settings;
 class StatusLabel;
 class TextPane;
@@ -50,6 +52,8 @@ public:
     EntryDetails *details() const { return m_details; }
     HexPane *hexPane() const { return m_hex; }
     TextPane *textPane() const { return m_text; }
+    PicturePane *picturePane() const { return m_picture; }
+    SoundPane *soundPane() const { return m_sound; }
     QString noticeText() const;
 
     // Its size, place and View As, as the user left them.
@@ -74,7 +78,8 @@ private:
     QStackedWidget *m_pages;
     HexPane *m_hex;
     TextPane *m_text;
-    // The picture pane and the sound pane take pages of their own here.
+    PicturePane *m_picture;
+    SoundPane *m_sound;
 };
 
 } // namespace quarn

@@ -8,6 +8,8 @@
 #include "ui/hexpane.h"
 #include "ui/hexview.h"
 #include "ui/inspectorwindow.h"
+#include "ui/picturepane.h"
+#include "ui/soundpane.h"
 #include "ui/textpane.h"
 #include "ui/textview.h"
 
@@ -138,13 +140,15 @@ TEST_F(InspectorTest, InspectFromTheListFollowsItsSelection)
     ASSERT_TRUE(waitFor([&] { return inspector->shownView() == InspectView::Picture; }));
     EXPECT_EQ(inspector->details()->value("Width"), "4");
     EXPECT_EQ(inspector->details()->value("Height"), "2");
-    EXPECT_EQ(inspector->noticeText(), "Picture view comes with the picture pane");
+    EXPECT_EQ(inspector->noticeText(), "Shown as Picture, by its bytes.");
+    EXPECT_TRUE(inspector->picturePane()->isVisible());
     selectRow(*window, 3);
     ASSERT_TRUE(waitFor([&] { return inspector->shownView() == InspectView::Sound; }));
     EXPECT_EQ(inspector->details()->value("Format"), "16-bit PCM");
     EXPECT_EQ(inspector->details()->value("Rate"), "22,050 Hz");
     EXPECT_EQ(inspector->details()->value("Channels"), "1");
     EXPECT_EQ(inspector->details()->value("Bits"), "16");
+    EXPECT_TRUE(inspector->soundPane()->isVisible());
 
     // Closed, it follows nothing.
     inspector->close();
@@ -162,7 +166,7 @@ TEST_F(InspectorTest, ViewAsShowsAnyEntryInAnyView)
     EXPECT_TRUE(inspector->textPane()->isVisible());
     viewAs(inspector, "Picture");
     EXPECT_EQ(inspector->shownView(), InspectView::Picture);
-    EXPECT_TRUE(inspector->hexPane()->isVisible());
+    EXPECT_TRUE(inspector->picturePane()->isVisible()); // which tells that these bytes are no picture
     viewAs(inspector, "Hex");
     // The choice holds for the next entry too, until Automatic.
     selectRow(*window, 0);
