@@ -39,6 +39,8 @@ bool FindContent::prepare()
         m_pattern = m_bar->pattern();
     } catch (const PatternError &error) {
         m_error = QString::fromStdString(error.what());
+        if (!m_error.isEmpty())
+            m_error[0] = m_error[0].toUpper(); // a sentence of its own here
         m_model->setResults(nullptr, nullptr);
         return false;
     }
