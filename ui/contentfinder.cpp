@@ -53,6 +53,7 @@ void ContentFinder::stop()
     // What runs now ends under a number that is no longer the latest.
     m_asked = m_ended = ++m_tickets;
     m_cancel = true;
+    m_progress = {};
 }
 
 std::function<void()> ContentFinder::next()

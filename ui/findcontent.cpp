@@ -47,13 +47,17 @@ bool FindContent::prepare()
     return true;
 }
 
-void FindContent::searchIn(std::shared_ptr<const ArchiveStack> archives, std::shared_ptr<const FileIndex> index,
-                           std::shared_ptr<const std::vector<std::uint32_t>> numbers, const DirectoryNode *scope)
+void FindContent::showFound(std::shared_ptr<const FileIndex> index,
+                            std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+                            std::shared_ptr<const std::vector<std::uint32_t>> shadowed, const DirectoryNode *scope)
 {
-    if (!m_pattern)
+    if (!m_pattern || !m_model->archives()) {
+        m_model->setResults(std::move(index), std::move(numbers), std::move(shadowed), scope);
         return;
+    }
+    // Only the files in the tree: a shadowed version is no file of the stack's.
     m_model->setSearched(index, numbers, scope);
-    m_finder->search(*m_pattern, std::move(archives), std::move(index), std::move(numbers));
+    m_finder->search(*m_pattern, m_model->archives(), std::move(index), std::move(numbers));
 }
 
 void FindContent::stop()

@@ -30,6 +30,7 @@ class FindContent : public QObject {
     Q_OBJECT
 
 public:
+    // The files searched are those of the model's archives.
     FindContent(FindResultsModel *model, QWidget *window);
     ~FindContent() override;
 
@@ -41,9 +42,10 @@ public:
     bool prepare();
     // Whether the last query prepared looks inside the files.
     bool isActive() const { return m_pattern.has_value(); }
-    // Searches the files `numbers` of `index` for the prepared pattern.
-    void searchIn(std::shared_ptr<const ArchiveStack> archives, std::shared_ptr<const FileIndex> index,
-                  std::shared_ptr<const std::vector<std::uint32_t>> numbers, const DirectoryNode *scope);
+    // What the path query found: the rows, or with a content query the
+    // files to search for it, in the order shown.
+    void showFound(std::shared_ptr<const FileIndex> index, std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+                   std::shared_ptr<const std::vector<std::uint32_t>> shadowed, const DirectoryNode *scope);
     // Stops the search (the window closed); wasCut() tells it is to be run again.
     void stop();
     bool wasCut() const { return m_cut; }

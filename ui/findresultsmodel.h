@@ -45,6 +45,7 @@ public:
     // archives. Empties the rows.
     void setArchives(std::shared_ptr<const ArchiveStack> archives);
     bool hasArchives() const { return m_archives != nullptr; }
+    const std::shared_ptr<const ArchiveStack> &archives() const { return m_archives; }
     // Replaces every row in one reset: the files found in `scope` and below
     // it (null: the whole archive), then the shadowed versions (numbers
     // into the stack's shadowed(); null: none were asked for).

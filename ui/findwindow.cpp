@@ -172,7 +172,7 @@ void FindWindow::connectControls()
     connect(m_content, &FindContent::progressed, this, &FindWindow::showStatus);
     connect(m_content->bar(), &FindContentBar::resultsRequested, m_results, &FindResultsPane::enter);
     connect(m_content->bar(), &FindContentBar::closeRequested, this, &QWidget::close);
-    connect(m_worker, &FindWorker::found, this, &FindWindow::showFound);
+    connect(m_worker, &FindWorker::found, m_content, &FindContent::showFound);
     connect(m_worker, &FindWorker::failed, m_status,
             [this](const QString &message) { m_status->setText(QStringLiteral("The find failed: ") + message); });
     connect(m_thumbnails, &ThumbnailCache::failed, m_status, &StatusLabel::setText);
@@ -337,17 +337,6 @@ std::optional<EntryRef> FindWindow::currentEntry() const
 std::optional<std::pair<std::int64_t, std::int64_t>> FindWindow::currentMatch() const
 {
     return m_archives ? m_content->matchAt(m_selection->shownRow()) : std::nullopt;
-}
-
-void FindWindow::showFound(std::shared_ptr<const FileIndex> index,
-                           std::shared_ptr<const std::vector<std::uint32_t>> numbers,
-                           std::shared_ptr<const std::vector<std::uint32_t>> shadowed, const DirectoryNode *scope)
-{
-    // A content query lists the files found that hold it, as they are read.
-    if (m_content->isActive())
-        m_content->searchIn(m_archives, std::move(index), std::move(numbers), scope);
-    else
-        m_model->setResults(std::move(index), std::move(numbers), std::move(shadowed), scope);
 }
 
 void FindWindow::showSelectedInTree()

@@ -111,8 +111,6 @@ private:
     void ripSelected(BulkPlan::Pictures pictures, bool askFolder = false);
     void playCurrent(bool fromStart);
     void showMenu(const QPoint &globalPos);
-    void showFound(std::shared_ptr<const FileIndex> index, std::shared_ptr<const std::vector<std::uint32_t>> numbers,
-                   std::shared_ptr<const std::vector<std::uint32_t>> shadowed, const DirectoryNode *scope);
 
     std::shared_ptr<const ArchiveStack> m_archives;
     std::shared_ptr<const FileIndex> m_index; // made once per archive, when first needed
