@@ -15,6 +15,14 @@
 //       longest_gap_ms MS
 //       thumbnails N
 //       seconds S
+//   findbench content BULK.rez PATTERN [hex]
+//     Opens the archive in the Find window and, once every file is listed,
+//     puts PATTERN into Containing: at once (with "hex", Hex ticked), timed from then until the
+//     search has ended, while a 5 ms timer ticks on the event loop. Prints
+//       seconds S
+//       first_result_ms MS
+//       longest_gap_ms MS
+//       rows N
 //   findbench memory BIG.rez main|flat
 //     Opens the archive in the main window and, with "flat", shows every
 //     file in the Find window (the flat view); for measuring peak memory.
@@ -30,6 +38,7 @@
 #include "ui/thumbnailcache.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -171,6 +180,42 @@ int gallery(const char *archive)
     return 0;
 }
 
+int content(const char *archive, const char *pattern, bool hex)
+{
+    FindWindow window;
+    window.resize(900, 600);
+    window.setArchives(std::make_shared<const ArchiveStack>(openWhole(archive)));
+    window.findIn(nullptr);
+    settle(window);
+    auto *containing = window.findChild<QLineEdit *>(QStringLiteral("FindContaining"));
+    window.findChild<QCheckBox *>(QStringLiteral("FindHex"))->setChecked(hex);
+    auto *rows = window.findChild<QTableView *>(QStringLiteral("FindResults"));
+    QElapsedTimer clock;
+    qint64 firstResult = -1;
+    QObject::connect(rows->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (firstResult < 0)
+            firstResult = clock.nsecsElapsed();
+    });
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticks.start();
+    clock.start();
+    containing->setText(QString::fromLocal8Bit(pattern));
+    while (window.isFinding())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    longestGap = std::max(longestGap, sinceTick.elapsed());
+    rows->viewport()->repaint();
+    std::printf("seconds %.3f\nfirst_result_ms %.1f\nlongest_gap_ms %lld\nrows %d\n", seconds,
+                firstResult < 0 ? -1.0 : static_cast<double>(firstResult) / 1e6, static_cast<long long>(longestGap),
+                rows->model()->rowCount());
+    return 0;
+}
+
 int memory(const char *archive, const std::string &mode)
 {
     MainWindow window;
@@ -193,7 +238,7 @@ int memory(const char *archive, const std::string &mode)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: findbench keys|gallery|memory ARCHIVE [main|flat]\n");
+        std::fprintf(stderr, "usage: findbench keys|gallery|content|memory ARCHIVE [main|flat|PATTERN]\n");
         return 64;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -203,8 +248,10 @@ int main(int argc, char **argv)
         return keys(argv[2]);
     if (what == "gallery")
         return gallery(argv[2]);
+    if (what == "content" && (argc == 4 || argc == 5))
+        return content(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "hex");
     if (what == "memory" && argc == 4)
         return memory(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: findbench keys|gallery|memory ARCHIVE [main|flat]\n");
+    std::fprintf(stderr, "usage: findbench keys|gallery|content|memory ARCHIVE [main|flat|PATTERN]\n");
     return 64;
 }

@@ -13,7 +13,9 @@
 #include <QMimeData>
 #include <QPalette>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace quarn {
 
@@ -54,6 +56,7 @@ void FindResultsModel::setArchives(std::shared_ptr<const ArchiveStack> archives)
     m_numbers.reset();
     m_shadowed.reset();
     m_scope = nullptr;
+    m_matches.reset();
     m_awaited.clear();
     endResetModel();
 }
@@ -68,8 +71,106 @@ void FindResultsModel::setResults(std::shared_ptr<const FileIndex> index,
     m_numbers = std::move(numbers);
     m_shadowed = m_archives ? std::move(shadowed) : nullptr;
     m_scope = m_index ? scope : nullptr;
+    m_matches.reset();
     m_awaited.clear();
     endResetModel();
+}
+
+void FindResultsModel::setSearched(std::shared_ptr<const FileIndex> index,
+                                   std::shared_ptr<const std::vector<std::uint32_t>> numbers, const DirectoryNode *scope)
+{
+    beginResetModel();
+    m_index = std::move(index);
+    m_numbers = std::move(numbers);
+    m_shadowed.reset();
+    m_scope = m_index ? scope : nullptr;
+    m_matches.emplace();
+    m_awaited.clear();
+    endResetModel();
+}
+
+bool FindResultsModel::shownBefore(const ContentFinder::Match &a, const ContentFinder::Match &b) const
+{
+    const auto key = [this](const ContentFinder::Match &m) {
+        const std::int64_t by = m_matchOrder == MatchOrder::Count ? m.count : m_matchOrder == MatchOrder::First ? m.first : 0;
+        return std::make_tuple(by, m.rank);
+    };
+    return m_matchesDescending ? key(b) < key(a) : key(a) < key(b);
+}
+
+void FindResultsModel::addMatches(const std::vector<ContentFinder::Match> &matches)
+{
+    if (!m_matches || matches.empty())
+        return;
+    std::vector<ContentFinder::Match> sorted = matches;
+    std::sort(sorted.begin(), sorted.end(),
+              [this](const ContentFinder::Match &a, const ContentFinder::Match &b) { return shownBefore(a, b); });
+    std::vector<ContentFinder::Match> &rows = *m_matches;
+    // In the archive's order, as a search reads, they mostly go after the rest: in one insertion.
+    if (rows.empty() || shownBefore(rows.back(), sorted.front())) {
+        const int first = static_cast<int>(rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(sorted.size()) - 1);
+        rows.insert(rows.end(), sorted.begin(), sorted.end());
+        endInsertRows();
+        return;
+    }
+    for (const ContentFinder::Match &match : sorted) {
+        const auto at = std::upper_bound(rows.begin(), rows.end(), match, [this](const auto &a, const auto &b) {
+            return shownBefore(a, b);
+        });
+        const int row = static_cast<int>(at - rows.begin());
+        beginInsertRows({}, row, row);
+        rows.insert(at, match);
+        endInsertRows();
+    }
+}
+
+void FindResultsModel::sortMatches(MatchOrder order, bool descending)
+{
+    m_matchOrder = order;
+    m_matchesDescending = descending;
+    if (!m_matches)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::uint32_t> ranks;
+    for (const QModelIndex &index : before)
+        ranks.push_back((*m_matches)[static_cast<std::size_t>(index.row())].rank);
+    std::stable_sort(m_matches->begin(), m_matches->end(),
+                     [this](const auto &a, const auto &b) { return shownBefore(a, b); });
+    std::vector<int> rowOfRank(m_numbers->size(), -1);
+    for (std::size_t row = 0; row < m_matches->size(); ++row)
+        rowOfRank[(*m_matches)[row].rank] = static_cast<int>(row);
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(rowOfRank[ranks[static_cast<std::size_t>(i)]], before[i].column());
+    changePersistentIndexList(before, after);
+    m_awaited.clear();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::int64_t FindResultsModel::firstMatchAt(int row) const
+{
+    return m_matches && row >= 0 && row < fileRowCount() ? (*m_matches)[static_cast<std::size_t>(row)].first : -1;
+}
+
+int FindResultsModel::baseColumnCount() const
+{
+    return m_archiveNames.size() > 1 ? ColumnCount + 1 : ColumnCount;
+}
+
+QVariant FindResultsModel::matchData(int row, int column, int role) const
+{
+    const ContentFinder::Match &match = (*m_matches)[static_cast<std::size_t>(row)];
+    switch (role) {
+    case Qt::DisplayRole: return QString::number(column == matchesColumn() ? match.count : match.first);
+    case Qt::ToolTipRole:
+        if (column == firstMatchColumn())
+            return QStringLiteral("At 0x%1 (%2) in the file").arg(QString::number(match.first, 16), groupedNumber(match.first));
+        break;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
 }
 
 int FindResultsModel::rowCount(const QModelIndex &parent) const
@@ -79,7 +180,7 @@ int FindResultsModel::rowCount(const QModelIndex &parent) const
 
 int FindResultsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_archiveNames.size() > 1 ? ColumnCount + 1 : ColumnCount;
+    return parent.isValid() ? 0 : baseColumnCount() + (m_matches ? 2 : 0);
 }
 
 QVariant FindResultsModel::shadowedData(int row, int column, int role) const
@@ -120,6 +221,8 @@ QVariant FindResultsModel::data(const QModelIndex &index, int role) const
         return {};
     if (index.row() >= fileRowCount())
         return shadowedData(index.row(), index.column(), role);
+    if (m_matches && index.column() >= baseColumnCount())
+        return matchData(index.row(), index.column(), role);
     const std::uint32_t number = numberAt(index.row());
     const EntryRecord &entry = m_index->entry(number);
     switch (role) {
@@ -170,6 +273,14 @@ QVariant FindResultsModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal)
         return {};
+    if (m_matches && section >= baseColumnCount()) {
+        switch (role) {
+        case Qt::DisplayRole: return section == matchesColumn() ? QStringLiteral("Matches") : QStringLiteral("First at");
+        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::InitialSortOrderRole: return section == matchesColumn() ? Qt::DescendingOrder : Qt::AscendingOrder;
+        }
+        return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (section) {
@@ -199,9 +310,15 @@ Qt::ItemFlags FindResultsModel::flags(const QModelIndex &index) const
 
 void FindResultsModel::sort(int column, Qt::SortOrder order)
 {
+    if (m_matches && column >= baseColumnCount()) {
+        sortMatches(column == matchesColumn() ? MatchOrder::Count : MatchOrder::First, order == Qt::DescendingOrder);
+        return;
+    }
+    m_matchOrder = MatchOrder::Asked;
+    m_matchesDescending = false;
     using Key = FileIndex::SortKey;
     static constexpr Key Keys[] = {Key::Name, Key::Folder, Key::Size, Key::Type, Key::Source};
-    const Key key = column >= 0 && column < columnCount() ? Keys[column] : Key::Archive;
+    const Key key = column >= 0 && column < baseColumnCount() ? Keys[column] : Key::Archive;
     emit sortRequested({key, order == Qt::DescendingOrder});
 }
 

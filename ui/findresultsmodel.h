@@ -2,13 +2,16 @@
 
 #include "archive/entryref.h"
 #include "find/fileindex.h"
+#include "ui/contentfinder.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quarn {
@@ -22,6 +25,9 @@ class ThumbnailCache;
 // files, greyed, which are in no tree and so never ripped or dragged, nor
 // selectable. Sorting is asked of whoever runs the finds (sortRequested), as a
 // sorted find of a million files is no work for the window's thread.
+// A content find (Containing:) lists those of the files found that hold
+// its pattern, added as they are found, each in its place, with the
+// Matches and First at columns after the others; those two sort here.
 class FindResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -39,23 +45,43 @@ public:
     // archives. Empties the rows.
     void setArchives(std::shared_ptr<const ArchiveStack> archives);
     bool hasArchives() const { return m_archives != nullptr; }
+    const std::shared_ptr<const ArchiveStack> &archives() const { return m_archives; }
     // Replaces every row in one reset: the files found in `scope` and below
     // it (null: the whole archive), then the shadowed versions (numbers
     // into the stack's shadowed(); null: none were asked for).
     void setResults(std::shared_ptr<const FileIndex> index, std::shared_ptr<const std::vector<std::uint32_t>> numbers,
                     std::shared_ptr<const std::vector<std::uint32_t>> shadowed = nullptr,
                     const DirectoryNode *scope = nullptr);
+    // A content find's rows: none until addMatches(), among the files
+    // `numbers` of `index` (in the order asked for). setResults() ends it.
+    void setSearched(std::shared_ptr<const FileIndex> index, std::shared_ptr<const std::vector<std::uint32_t>> numbers,
+                     const DirectoryNode *scope);
+    // Files found to hold the pattern, each put in its place by the order
+    // shown.
+    void addMatches(const std::vector<ContentFinder::Match> &matches);
+    bool listsMatches() const { return m_matches.has_value(); }
+    // The Matches and First at columns, or -1 without a content find.
+    int matchesColumn() const { return m_matches ? baseColumnCount() : -1; }
+    int firstMatchColumn() const { return m_matches ? baseColumnCount() + 1 : -1; }
+    // Where the pattern is first found in the row's file, or -1.
+    std::int64_t firstMatchAt(int row) const;
     const FileIndex *fileIndex() const { return m_index.get(); }
     const DirectoryNode *scope() const { return m_scope; }
     // The files of the scope, found or not.
     int scopeFileCount() const { return m_index ? m_index->fileCount(m_scope) : 0; }
     // The rows before the shadowed versions: those of files in the tree.
-    int fileRowCount() const { return m_numbers ? static_cast<int>(m_numbers->size()) : 0; }
+    int fileRowCount() const
+    {
+        return m_matches ? static_cast<int>(m_matches->size()) : m_numbers ? static_cast<int>(m_numbers->size()) : 0;
+    }
     // Whether the shadowed versions were asked for, found or not.
     bool listsShadowed() const { return m_shadowed != nullptr; }
     int shadowedRowCount() const { return m_shadowed ? static_cast<int>(m_shadowed->size()) : 0; }
     EntryRef entryAt(int row) const { return m_index->at(numberAt(row)); }
-    std::uint32_t numberAt(int row) const { return (*m_numbers)[static_cast<std::size_t>(row)]; }
+    std::uint32_t numberAt(int row) const
+    {
+        return (*m_numbers)[m_matches ? (*m_matches)[static_cast<std::size_t>(row)].rank : static_cast<std::size_t>(row)];
+    }
 
     // Makes what is dragged out of the rows: set by the window.
     using DragSource = std::function<QMimeData *(const std::vector<EntryRef> &entries)>;
@@ -76,8 +102,16 @@ signals:
     void sortRequested(quarn::FileIndex::Order order);
 
 private:
+    // How a content find's rows are ordered: as the files were asked for,
+    // or by the Matches or First at column.
+    enum class MatchOrder : std::uint8_t { Asked, Count, First };
+
     void thumbnailReady(std::uint32_t number);
     QVariant shadowedData(int row, int column, int role) const;
+    QVariant matchData(int row, int column, int role) const;
+    int baseColumnCount() const;
+    bool shownBefore(const ContentFinder::Match &a, const ContentFinder::Match &b) const;
+    void sortMatches(MatchOrder order, bool descending);
 
     std::shared_ptr<const ArchiveStack> m_archives;
     QStringList m_archiveNames; // file names, in load order
@@ -85,6 +119,9 @@ private:
     std::shared_ptr<const std::vector<std::uint32_t>> m_numbers; // shared with the worker, for its next find
     std::shared_ptr<const std::vector<std::uint32_t>> m_shadowed;
     const DirectoryNode *m_scope = nullptr;
+    std::optional<std::vector<ContentFinder::Match>> m_matches; // a content find's rows, in the order shown
+    MatchOrder m_matchOrder = MatchOrder::Asked;
+    bool m_matchesDescending = false;
     ThumbnailCache *m_thumbnails;
     mutable QHash<std::uint32_t, int> m_awaited; // rows whose thumbnails are being made
     DragSource m_dragSource;

@@ -78,15 +78,21 @@ std::vector<EntryRef> FindSelection::entries() const
     return found;
 }
 
-std::optional<EntryRef> FindSelection::shownEntry() const
+int FindSelection::shownRow() const
 {
     const QModelIndex current = m_selection->currentIndex();
     if (current.isValid() && m_selection->isRowSelected(current.row(), {}))
-        return m_model->entryAt(current.row());
+        return current.row();
     const auto runs = fileRuns();
-    if (runs.empty())
+    return runs.empty() ? -1 : runs.front().first;
+}
+
+std::optional<EntryRef> FindSelection::shownEntry() const
+{
+    const int row = shownRow();
+    if (row < 0)
         return std::nullopt;
-    return m_model->entryAt(runs.front().first);
+    return m_model->entryAt(row);
 }
 
 const EntryRecord *FindSelection::currentFile() const

@@ -37,6 +37,8 @@ public:
     // The file of the current row when that is selected, otherwise the
     // first selected: what Show in Tree shows.
     std::optional<EntryRef> shownEntry() const;
+    // That file's row, or -1.
+    int shownRow() const;
     // The file of the current row, selected or not; null where that is a
     // shadowed version or there is none.
     const EntryRecord *currentFile() const;

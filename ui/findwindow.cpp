@@ -4,6 +4,8 @@
 #include "sound/sounddecoder.h"
 #include "ui/application.h"
 #include "ui/dragexporter.h"
+#include "ui/findcontent.h"
+#include "ui/findcontentbar.h"
 #include "ui/findqueryedit.h"
 #include "ui/findresultsmodel.h"
 #include "ui/findresultspane.h"
@@ -20,6 +22,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -58,6 +61,7 @@ void FindWindow::createControls()
     m_worker = new FindWorker(this);
     m_query = new FindQueryEdit(this);
     m_results = new FindResultsPane(m_model, this);
+    m_content = new FindContent(m_model, this);
     m_selection = new FindSelection(m_model, m_results->selection(), this);
     m_status = new StatusLabel(QString(), this);
     m_status->setObjectName(QStringLiteral("FindStatus"));
@@ -142,6 +146,7 @@ void FindWindow::createLayout()
     layout->setSpacing(4);
     layout->addWidget(toolBar);
     layout->addWidget(m_query);
+    layout->addWidget(m_content->bar());
     layout->addWidget(m_results, 1);
     layout->addWidget(m_status);
     setTabOrder(m_query, m_results->list());
@@ -163,7 +168,11 @@ void FindWindow::connectControls()
         m_order = order;
         runQuery();
     });
-    connect(m_worker, &FindWorker::found, m_model, &FindResultsModel::setResults);
+    connect(m_content, &FindContent::changed, this, &FindWindow::runQuery);
+    connect(m_content, &FindContent::progressed, this, &FindWindow::showStatus);
+    connect(m_content->bar(), &FindContentBar::resultsRequested, m_results, &FindResultsPane::enter);
+    connect(m_content->bar(), &FindContentBar::closeRequested, this, &QWidget::close);
+    connect(m_worker, &FindWorker::found, m_content, &FindContent::showFound);
     connect(m_worker, &FindWorker::failed, m_status,
             [this](const QString &message) { m_status->setText(QStringLiteral("The find failed: ") + message); });
     connect(m_thumbnails, &ThumbnailCache::failed, m_status, &StatusLabel::setText);
@@ -209,7 +218,7 @@ void FindWindow::updateActions()
 
 void FindWindow::showStatus()
 {
-    m_status->setText(m_selection->statusText());
+    m_status->setText(m_content->status(m_selection->statusText()));
 }
 
 void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
@@ -218,6 +227,7 @@ void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
     m_index.reset();
     m_scope = nullptr;
     m_worker->drop(); // a find still running on the last archive is not shown
+    m_content->stop();
     m_model->setArchives(m_archives); // which empties the selection: the actions and the status follow
     m_thumbnails->setArchives(m_archives);
     // One archive shadows nothing: its window stays as it always was.
@@ -249,8 +259,16 @@ void FindWindow::findIn(const DirectoryNode *scope)
 void FindWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_archives && !m_index)
+    if (m_archives && (!m_index || m_content->wasCut()))
         runQuery();
+}
+
+void FindWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Closed, not minimized: nobody waits for the bytes any more.
+    if (!event->spontaneous())
+        m_content->stop();
 }
 
 void FindWindow::setRipping(bool ripping)
@@ -277,7 +295,7 @@ void FindWindow::showMessage(const QString &text)
 
 bool FindWindow::isFinding() const
 {
-    return m_worker->isFinding();
+    return m_worker->isFinding() || m_content->isSearching();
 }
 
 void FindWindow::restoreSettings(const Settings &settings)
@@ -300,6 +318,11 @@ void FindWindow::runQuery()
 {
     if (!m_archives)
         return;
+    if (!m_content->prepare()) {
+        m_worker->drop();
+        showStatus();
+        return;
+    }
     if (!m_index)
         m_index = std::make_shared<const FileIndex>(m_archives->sharedTree());
     const bool shadowed = m_archives->count() > 1 && m_shadowedAction->isChecked();
@@ -309,6 +332,11 @@ void FindWindow::runQuery()
 std::optional<EntryRef> FindWindow::currentEntry() const
 {
     return m_archives ? m_selection->shownEntry() : std::nullopt;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> FindWindow::currentMatch() const
+{
+    return m_archives ? m_content->matchAt(m_selection->shownRow()) : std::nullopt;
 }
 
 void FindWindow::showSelectedInTree()

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -18,6 +19,7 @@ class QMenu;
 namespace quarn {
 
 class ArchiveStack;
+class FindContent;
 class FindQueryEdit;
 class FindResultsModel;
 class FindResultsPane;
@@ -33,7 +35,8 @@ class ThumbnailCache;
 // lies below it) whose path matches a query, as rows or as a grid of
 // thumbnails, for acting on many files at once. It finds on a worker; the
 // rips it asks for are the main window's to run. Controls keep the object
-// names tools and tests find them by: FindWindow, FindQuery, FindResults,
+// names tools and tests find them by: FindWindow, FindQuery, FindContaining
+// (and FindMatchCase, FindHex: see FindContentBar), FindResults,
 // FindThumbnails, FindStatus, and the tool bar's RipSelectedButton,
 // SavePicturesButton, ShowInTreeButton, ThumbnailsButton and (with several
 // archives) ShowShadowedButton.
@@ -75,6 +78,9 @@ public:
     // current row where it is selected, otherwise the first selected.
     const std::shared_ptr<const ArchiveStack> &archives() const { return m_archives; }
     std::optional<EntryRef> currentEntry() const;
+    // While a content query is on: where that file's first match lies, as
+    // offset and length.
+    std::optional<std::pair<std::int64_t, std::int64_t>> currentMatch() const;
 
 signals:
     // Show in Tree: the main window shows the entry where it stands.
@@ -91,6 +97,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void createControls();
@@ -112,6 +119,7 @@ private:
     bool m_ripping = false;
 
     FindQueryEdit *m_query;
+    FindContent *m_content;
     FindResultsPane *m_results;
     StatusLabel *m_status;
     QMenu *m_menu; // made once: its items stay valid for assistive technology

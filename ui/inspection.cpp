@@ -100,7 +100,7 @@ void Inspection::inspect(Source source)
             moveBeside(m_window.get(), main);
     }
     m_source = source;
-    m_window->showEntry(entry);
+    show(source, entry);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -116,6 +116,15 @@ void Inspection::follow(Source source)
         && entry.entry == m_window->shownEntry().entry && entry.path == m_window->shownEntry().path)
         return;
     if (entry.isValid())
+        show(source, entry);
+}
+
+void Inspection::show(Source source, const InspectedEntry &entry)
+{
+    const auto match = source == Source::Find && m_find ? m_find->currentMatch() : std::nullopt;
+    if (match)
+        m_window->showAt(entry, match->first, match->second);
+    else
         m_window->showEntry(entry);
 }
 

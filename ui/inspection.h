@@ -45,6 +45,9 @@ private:
     void inspect(Source source);
     void follow(Source source);
     InspectedEntry current(Source source) const;
+    // Shows `entry` of `source`: in the Find window with a content query
+    // on, at its first match.
+    void show(Source source, const InspectedEntry &entry);
     void updateAction();
 
     ArchiveBrowser *m_browser;

@@ -136,6 +136,15 @@ void InspectorWindow::showEntry(const InspectedEntry &entry)
     showView();
 }
 
+void InspectorWindow::showAt(const InspectedEntry &entry, std::int64_t offset, std::int64_t length)
+{
+    showEntry(entry);
+    if (!m_bytes)
+        return;
+    setChoice(Choice::Hex);
+    m_hex->view()->select(offset, length);
+}
+
 InspectView InspectorWindow::shownView() const
 {
     const Choice choice = this->choice();

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,9 @@ public:
     // Shows `entry`, or nothing for one not valid. An archive changed on
     // disk is told in the window's notice line; other read failures throw.
     void showEntry(const InspectedEntry &entry);
+    // Shows `entry` in hex with its `length` bytes from `offset` selected:
+    // a match of the Find window's content search.
+    void showAt(const InspectedEntry &entry, std::int64_t offset, std::int64_t length = 1);
     const InspectedEntry &shownEntry() const { return m_entry; }
     // What the bytes call for, and what shows.
     std::optional<InspectView> chosenView() const { return m_chosen; }

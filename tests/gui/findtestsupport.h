@@ -24,6 +24,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -127,6 +128,34 @@ protected:
         else
             QTest::keyClicks(query, text);
         return waitFor([&] { return !window->isFinding(); });
+    }
+
+    // Types `text` into Containing: over what is there, Match Case and Hex
+    // set first, and waits until the files that hold it are all shown.
+    bool findContaining(const QString &text, bool matchCase = false, bool hex = false)
+    {
+        window->findChild<QCheckBox *>(QStringLiteral("FindMatchCase"))->setChecked(matchCase);
+        window->findChild<QCheckBox *>(QStringLiteral("FindHex"))->setChecked(hex);
+        auto *containing = window->findChild<QLineEdit *>(QStringLiteral("FindContaining"));
+        containing->setFocus();
+        containing->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(containing, Qt::Key_Delete);
+        else
+            QTest::keyClicks(containing, text);
+        return waitFor([&] { return !window->isFinding(); });
+    }
+
+    // The rows of a content find, one a line: path, matches, first at.
+    std::string matchesShown() const
+    {
+        std::string text;
+        std::istringstream paths(shown());
+        std::string path;
+        for (int row = 0; std::getline(paths, path); ++row)
+            text += path + ' ' + model->index(row, model->matchesColumn()).data().toString().toStdString() + ' '
+                    + model->index(row, model->firstMatchColumn()).data().toString().toStdString() + '\n';
+        return text;
     }
 
     void click(int row, Qt::KeyboardModifiers modifiers = {}, QAbstractItemView *view = nullptr)

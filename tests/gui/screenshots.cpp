@@ -11,6 +11,7 @@
 #include "tests/support/guisupport.h"
 #include "tests/support/testsupport.h"
 #include "ui/filelistmodel.h"
+#include "ui/findwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/picturepane.h"
 #include "ui/pictureview.h"
@@ -18,6 +19,8 @@
 #include "ui/uitext.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QProgressDialog>
@@ -70,6 +73,18 @@ TEST(Screenshots, SampleArchive)
     walk(root.child(0)->child(1), "sky");
     walk(root.child(2), "models");
     window.grab().save(out + "/6-window.png");
+
+    // The Find window looking inside the files: those that hold "RIFF".
+    {
+        FindWindow *find = window.findWindow();
+        find->findIn(nullptr);
+        find->findChild<QLineEdit *>(QStringLiteral("FindContaining"))->setText(QStringLiteral("RIFF"));
+        waitFor([&] { return !find->isFinding(); });
+        shoot("6b-find-containing");
+        find->findChild<QCheckBox *>(QStringLiteral("FindHex"))->setChecked(true);
+        shoot("6c-find-bad-hex");
+        find->close();
+    }
 
     // The tree's context menu, on the walls directory.
     QTimer::singleShot(500, [&] {

@@ -210,3 +210,29 @@ TEST_F(FindStackTest, ShowShadowedHasARoleAndANameAndIsRemembered)
     restored.restoreSettings(settings);
     EXPECT_FALSE(restored.findChild<QAction *>(QStringLiteral("ShowShadowedAction"))->isChecked());
 }
+
+TEST_F(FindStackTest, ContainingSearchesTheVersionOnTopAlone)
+{
+    const struct {
+        const char *containing;
+        const char *rows;
+        const char *archives;
+    } cases[] = {
+        {"b2", "textures/brick.DTX 3 0\n", "mod.rez"},
+        // The brick's versions below the mod's are not the stack's.
+        {"b1", "", ""},
+        {"b0", "", ""},
+        {"d1", "sounds/door.WAV 2 0\n", "patch.rez"},
+        {"0", "textures/sky.DTX 1 1\n", "base.rez"},
+    };
+    for (const bool shadowed : {false, true}) {
+        shadowedAction->setChecked(shadowed);
+        for (const auto &c : cases) {
+            ASSERT_TRUE(findContaining(c.containing)) << c.containing;
+            EXPECT_EQ(matchesShown(), c.rows) << c.containing;
+            EXPECT_EQ(model->index(0, FindResultsModel::ArchiveColumn).data().toString().toStdString(), c.archives)
+                << c.containing;
+            EXPECT_EQ(window->statusText(), *c.rows ? "1 of 5 files" : "0 of 5 files") << c.containing;
+        }
+    }
+}

@@ -287,6 +287,46 @@ TEST_F(InspectorTest, InspectFromTheFindWindowFollowsItsSelection)
     EXPECT_EQ(inspector->shownEntry().entry, fromFind);
 }
 
+TEST_F(InspectorTest, InspectAContentResultOpensItsHexAtTheFirstMatch)
+{
+    c.tree->setFocus();
+    QTest::keyClick(c.tree, Qt::Key_F, Qt::ControlModifier);
+    FindWindow *found = window->findWindow();
+    ASSERT_TRUE(waitFor([&] { return found->isVisible() && !found->isFinding(); }));
+    auto *results = found->findChild<QTableView *>(QStringLiteral("FindResults"));
+    auto *hex = found->findChild<QCheckBox *>(QStringLiteral("FindHex"));
+    auto *containing = found->findChild<QLineEdit *>(QStringLiteral("FindContaining"));
+    const struct {
+        const char *containing;
+        bool hex;
+        const char *path;
+        std::int64_t offset;
+        std::int64_t length;
+    } cases[] = {
+        {"DE AD BE EF", true, "docs/blob.BIN", 1000, 4},
+        // A text, which shows as text otherwise: in hex, at the match.
+        {"price", false, "docs/readme.TXT", 19, 5},
+    };
+    for (const auto &c : cases) {
+        hex->setChecked(c.hex);
+        containing->setText(QString::fromLatin1(c.containing));
+        ASSERT_TRUE(waitFor([&] { return !found->isFinding() && results->model()->rowCount() == 1; })) << c.containing;
+        ASSERT_TRUE(showActive(found));
+        results->setFocus();
+        results->selectRow(0);
+        ASSERT_TRUE(waitFor([&] { return found->statusText().contains("1 selected"); }));
+        QTest::keyClick(results, Qt::Key_I, Qt::ControlModifier);
+        InspectorWindow *inspector = inspectorWindow();
+        ASSERT_TRUE(inspector && waitFor([&] { return inspector->isVisible(); })) << c.containing;
+        EXPECT_EQ(inspector->shownEntry().path, c.path);
+        EXPECT_EQ(inspector->shownView(), InspectView::Hex) << c.containing;
+        EXPECT_TRUE(inspector->hexPane()->isVisible());
+        EXPECT_EQ(inspector->hexPane()->view()->selectionStart(), c.offset) << c.containing;
+        EXPECT_EQ(inspector->hexPane()->view()->selectionLength(), c.length) << c.containing;
+        inspector->close();
+    }
+}
+
 TEST_F(InspectorTest, ViewAsAndPlaceAreRemembered)
 {
     InspectorWindow *inspector = inspectRow(0);
