@@ -11,11 +11,12 @@ namespace quarn {
 
 namespace {
 
-// The merged tree's directories along `steps` ("a/b/"), each step matching
-// every directory of its key (one archive may hold a path twice).
-std::vector<const DirectoryNode *> foldersOf(const DirectoryTree &tree, std::string_view steps)
+// The directories of `tree` along `steps` ("a/b/"), each step matching every
+// directory of its key (one archive may hold a path twice), each merged as
+// it is reached: the versions below them are then all shadowed.
+std::vector<const DirectoryNode *> mergedFoldersOf(const ArchiveStack &stack, std::string_view steps)
 {
-    std::vector<const DirectoryNode *> level{&tree.root()};
+    std::vector<const DirectoryNode *> level{&stack.sharedTreeSoFar()->root()};
     std::string key;
     while (!steps.empty() && !level.empty()) {
         const std::size_t slash = steps.find('/');
@@ -25,8 +26,10 @@ std::vector<const DirectoryNode *> foldersOf(const DirectoryTree &tree, std::str
         std::vector<const DirectoryNode *> next;
         for (const DirectoryNode *node : level)
             for (int i = 0; i < node->childCount(); ++i)
-                if (pathkey::isFolderKey(key, node->child(i)->text()))
+                if (pathkey::isFolderKey(key, node->child(i)->text())) {
+                    stack.mergeFolder(*node->child(i));
                     next.push_back(node->child(i));
+                }
         level = std::move(next);
     }
     return level;
@@ -42,15 +45,15 @@ std::vector<EntryRecord> fileVersions(const ArchiveStack &stack, std::string_vie
     pathkey::folderKey(folderKey, folder);
 
     std::vector<EntryRecord> versions;
-    for (const ShadowedEntry &version : stack.shadowed())
-        if (version.entry.isFile() && pathkey::isFileKey(fileKey, version.entry)
-            && pathkey::isFolderKey(folderKey, stack.shadowedFolder(version)))
-            versions.push_back(version.entry);
-    for (const DirectoryNode *node : foldersOf(stack.tree(), folder))
+    for (const DirectoryNode *node : mergedFoldersOf(stack, folder))
         for (const EntryRecord &entry : node->entries())
             if (entry.isFile() && pathkey::isFileKey(fileKey, entry))
                 versions.push_back(entry);
-    // The shadowed come by the archive replacing them, the tree's after them.
+    stack.shadowedSince(0, [&](const ShadowedEntry &version, const std::string &in) {
+        if (version.entry.isFile() && pathkey::isFileKey(fileKey, version.entry) && pathkey::isFolderKey(folderKey, in))
+            versions.push_back(version.entry);
+    });
+    // Of one archive, in the order they were found.
     std::stable_sort(versions.begin(), versions.end(),
                      [](const EntryRecord &a, const EntryRecord &b) { return a.archive < b.archive; });
     return versions;

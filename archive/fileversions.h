@@ -15,7 +15,8 @@ class ArchiveStack;
 // in that archive's order. `folder` is the directory texts above the file
 // from level 1 down, each followed by '/' (as ArchiveStack::shadowedFolder()
 // gives them), compared ignoring case as the stack compares paths. A path
-// of one version alone gives that one. Merges what waits first.
+// of one version alone gives that one. Merges the directories along the
+// path, and no others.
 std::vector<EntryRecord> fileVersions(const ArchiveStack &stack, std::string_view folder, const EntryRecord &file);
 
 } // namespace quarn

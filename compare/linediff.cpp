@@ -125,12 +125,13 @@ std::optional<std::vector<LineEdit>> diffLines(const std::vector<std::string_vie
 std::vector<std::string_view> splitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    while (!text.empty()) {
+    for (;;) {
         const std::size_t end = text.find('\n');
         lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (end == std::string_view::npos)
+            return lines;
+        text = text.substr(end + 1);
     }
-    return lines;
 }
 
 } // namespace quarn

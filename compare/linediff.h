@@ -35,8 +35,8 @@ std::optional<std::vector<LineEdit>> diffLines(const std::vector<std::string_vie
                                                std::size_t maxLines = DiffMaxLines,
                                                std::size_t maxEdits = DiffMaxEdits);
 
-// The lines of a text split at '\n', without it; a text ending in '\n' has
-// no empty line after it.
+// The lines of a text split at every '\n', without it, as decodeForShowing()
+// joins them: "" is one empty line, "a\n" the line "a" and an empty one.
 std::vector<std::string_view> splitLines(std::string_view text);
 
 } // namespace quarn

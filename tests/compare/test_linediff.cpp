@@ -124,8 +124,8 @@ TEST(LineDiffTest, GivesUpPastItsBounds)
 
 TEST(LineDiffTest, SplitsAtLineFeeds)
 {
-    EXPECT_EQ(splitLines(""), std::vector<std::string_view>{});
+    EXPECT_EQ(splitLines(""), std::vector<std::string_view>{""});
     EXPECT_EQ(splitLines("a\nb"), (std::vector<std::string_view>{"a", "b"}));
-    EXPECT_EQ(splitLines("a\nb\n"), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(splitLines("a\nb\n"), (std::vector<std::string_view>{"a", "b", ""}));
     EXPECT_EQ(splitLines("a\n\nb"), (std::vector<std::string_view>{"a", "", "b"}));
 }
