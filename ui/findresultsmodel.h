@@ -14,6 +14,7 @@
 namespace quarn {
 
 class ArchiveStack;
+struct ShadowedEntry;
 class ThumbnailCache;
 
 // The rows of the Find window: each a file of the flat index, by its
@@ -56,6 +57,8 @@ public:
     int shadowedRowCount() const { return m_shadowed ? static_cast<int>(m_shadowed->size()) : 0; }
     EntryRef entryAt(int row) const { return m_index->at(numberAt(row)); }
     std::uint32_t numberAt(int row) const { return (*m_numbers)[static_cast<std::size_t>(row)]; }
+    // The version a row after fileRowCount() stands for.
+    const ShadowedEntry &shadowedAt(int row) const;
 
     // Makes what is dragged out of the rows: set by the window.
     using DragSource = std::function<QMimeData *(const std::vector<EntryRef> &entries)>;

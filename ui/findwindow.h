@@ -5,6 +5,7 @@
 #include "find/fileindex.h"
 
 #include "ui/keyswindow.h"
+#include "ui/versionedpath.h"
 
 #include <QWidget>
 
@@ -75,6 +76,8 @@ public:
     // current row where it is selected, otherwise the first selected.
     const std::shared_ptr<const ArchiveStack> &archives() const { return m_archives; }
     std::optional<EntryRef> currentEntry() const;
+    // The path of the current row, a shadowed version's too: what Versions... lists.
+    std::optional<VersionedPath> currentPath() const;
 
 signals:
     // Show in Tree: the main window shows the entry where it stands.
@@ -88,6 +91,8 @@ signals:
     void inspectRequested();
     // The selection, and so currentEntry(), may have changed.
     void currentChanged();
+    // Versions...: the versions of currentPath().
+    void versionsRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -123,6 +128,7 @@ private:
     QAction *m_picturesAction;
     QAction *m_showInTreeAction;
     QAction *m_inspectAction;
+    QAction *m_versionsAction; // with several archives
     QAction *m_thumbnailsAction;
     QAction *m_shadowedAction; // in the menu and on show only with several archives
     ThumbnailCache *m_thumbnails;
