@@ -183,9 +183,14 @@ int FindResultsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : baseColumnCount() + (m_matches ? 2 : 0);
 }
 
+const ShadowedEntry &FindResultsModel::shadowedAt(int row) const
+{
+    return m_archives->shadowed()[(*m_shadowed)[static_cast<std::size_t>(row - fileRowCount())]];
+}
+
 QVariant FindResultsModel::shadowedData(int row, int column, int role) const
 {
-    const ShadowedEntry &version = m_archives->shadowed()[(*m_shadowed)[static_cast<std::size_t>(row - fileRowCount())]];
+    const ShadowedEntry &version = shadowedAt(row);
     const EntryRecord &entry = version.entry;
     switch (role) {
     case Qt::DisplayRole:

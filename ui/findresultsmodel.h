@@ -17,6 +17,7 @@
 namespace quarn {
 
 class ArchiveStack;
+struct ShadowedEntry;
 class ThumbnailCache;
 
 // The rows of the Find window: each a file of the flat index, by its
@@ -82,6 +83,8 @@ public:
     {
         return (*m_numbers)[m_matches ? (*m_matches)[static_cast<std::size_t>(row)].rank : static_cast<std::size_t>(row)];
     }
+    // The version a row after fileRowCount() stands for.
+    const ShadowedEntry &shadowedAt(int row) const;
 
     // Makes what is dragged out of the rows: set by the window.
     using DragSource = std::function<QMimeData *(const std::vector<EntryRef> &entries)>;

@@ -87,6 +87,10 @@ void FindWindow::createActions()
     m_inspectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(m_inspectAction, &QAction::triggered, this, &FindWindow::inspectRequested);
     addAction(m_inspectAction);
+    m_versionsAction = new QAction(QStringLiteral("Versions..."), this);
+    m_versionsAction->setObjectName(QStringLiteral("VersionsAction"));
+    m_versionsAction->setVisible(false);
+    connect(m_versionsAction, &QAction::triggered, this, &FindWindow::versionsRequested);
     m_thumbnailsAction = new QAction(QStringLiteral("Thumbnails"), this);
     m_thumbnailsAction->setObjectName(QStringLiteral("ThumbnailsAction"));
     m_thumbnailsAction->setCheckable(true);
@@ -113,6 +117,7 @@ void FindWindow::createActions()
     m_menu->addAction(m_picturesAction);
     m_menu->addAction(m_ripToAction);
     m_menu->addAction(m_inspectAction);
+    m_menu->addAction(m_versionsAction);
     m_viewSeparator = m_menu->addSeparator();
     m_menu->addAction(m_thumbnailsAction);
     m_soundItems = new SoundMenuItems(this);
@@ -233,6 +238,7 @@ void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
     // One archive shadows nothing: its window stays as it always was.
     const bool several = m_archives && m_archives->count() > 1;
     m_shadowedAction->setVisible(several);
+    m_versionsAction->setVisible(several);
     if (several && !m_menu->actions().contains(m_shadowedAction))
         m_menu->addAction(m_shadowedAction);
     else if (!several)
@@ -339,6 +345,16 @@ std::optional<std::pair<std::int64_t, std::int64_t>> FindWindow::currentMatch() 
     return m_archives ? m_content->matchAt(m_selection->shownRow()) : std::nullopt;
 }
 
+std::optional<VersionedPath> FindWindow::currentPath() const
+{
+    const QModelIndex current = m_results->selection()->currentIndex();
+    if (!m_archives || !m_model->fileIndex() || !current.isValid() || current.row() >= m_model->rowCount())
+        return std::nullopt;
+    if (current.row() < m_model->fileRowCount())
+        return VersionedPath::of(m_model->entryAt(current.row()));
+    return VersionedPath::of(*m_archives, m_model->shadowedAt(current.row()));
+}
+
 void FindWindow::showSelectedInTree()
 {
     if (const std::optional<EntryRef> entry = m_selection->shownEntry())
@@ -360,6 +376,8 @@ void FindWindow::playCurrent(bool fromStart)
 void FindWindow::showMenu(const QPoint &globalPos)
 {
     updateActions();
+    const std::optional<VersionedPath> path = currentPath();
+    m_versionsAction->setEnabled(path && path->hasVersions(*m_archives));
     const EntryRecord *entry = m_selection->currentFile();
     m_soundItems->placeIn(m_menu, m_viewSeparator, m_player && entry && isSound(m_archives->archiveOf(*entry), *entry),
                           m_player && m_player->isPlaying());

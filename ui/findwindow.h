@@ -5,6 +5,7 @@
 #include "find/fileindex.h"
 
 #include "ui/keyswindow.h"
+#include "ui/versionedpath.h"
 
 #include <QWidget>
 
@@ -81,6 +82,8 @@ public:
     // While a content query is on: where that file's first match lies, as
     // offset and length.
     std::optional<std::pair<std::int64_t, std::int64_t>> currentMatch() const;
+    // The path of the current row, a shadowed version's too: what Versions... lists.
+    std::optional<VersionedPath> currentPath() const;
 
 signals:
     // Show in Tree: the main window shows the entry where it stands.
@@ -94,6 +97,8 @@ signals:
     void inspectRequested();
     // The selection, and so currentEntry(), may have changed.
     void currentChanged();
+    // Versions...: the versions of currentPath().
+    void versionsRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -131,6 +136,7 @@ private:
     QAction *m_picturesAction;
     QAction *m_showInTreeAction;
     QAction *m_inspectAction;
+    QAction *m_versionsAction; // with several archives
     QAction *m_thumbnailsAction;
     QAction *m_shadowedAction; // in the menu and on show only with several archives
     ThumbnailCache *m_thumbnails;

@@ -16,6 +16,7 @@
 #include "ui/icons.h"
 #include "ui/keyswindow.h"
 #include "ui/inspection.h"
+#include "ui/versions.h"
 #include "ui/listpreview.h"
 #include "ui/listsounds.h"
 #include "ui/picturesaver.h"
@@ -90,6 +91,8 @@ void MainWindow::createControls()
     });
     m_inspection = new Inspection(m_browser, this);
     m_actions->addToListMenu(m_inspection->listAction());
+    m_versions = new Versions(m_browser, this);
+    m_actions->addToListMenu(m_versions->listAction());
     m_preview->contextMenu()->addAction(m_actions->savePreview);
     m_browser->tree()->addAction(m_actions->find);
     m_browser->list()->addAction(m_actions->find);
@@ -320,6 +323,7 @@ FindWindow *MainWindow::findWindow()
     m_find->setRipping(isRipping());
     m_find->setPlayer(m_player);
     m_inspection->watch(m_find.get());
+    m_versions->watch(m_find.get());
     connect(m_find.get(), &FindWindow::showInTree, this,
             [this](const EntryRef &entry) { runCommand([&] { showEntry(entry); }); });
     connect(m_find.get(), &FindWindow::ripRequested, this,

@@ -23,6 +23,7 @@ class DirectoryNode;
 class FindWindow;
 class KeysWindow;
 class Inspection;
+class Versions;
 class ListPreview;
 class ListSounds;
 class PictureSaver;
@@ -126,6 +127,7 @@ private:
     RipSession *m_rips;
     PictureSaver *m_pictures;
     Inspection *m_inspection;
+    Versions *m_versions;
     std::unique_ptr<FindWindow> m_find;
     KeysWindow *m_keys = nullptr; // made on first use
     bool m_findRips = false; // the rip running was asked for in the Find window

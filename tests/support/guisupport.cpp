@@ -213,6 +213,8 @@ void answerNextMenu(const QString &choice, ShownMenu &shown)
         shown.objectName = menu->objectName();
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
+            if (!action->isVisible()) // not in the menu as it shows
+                continue;
             (action->isEnabled() ? shown.enabled : shown.disabled) << action->objectName();
             if (action->objectName() == choice && action->isEnabled())
                 chosen = action;
