@@ -158,7 +158,7 @@ void MainWindow::connectCommands()
                 savePicture(entry, ripFolderOf(*selectedNode(), entry, *archives()));
             }));
     connect(a.savePreview, &QAction::triggered, this,
-            asCommand([this] { savePicture(m_listPreview->shownEntry(), m_listPreview->shownFolder()); }));
+            asCommand([this] { savePicture(m_listPreview->shownEntry(), m_listPreview->shownFolder(), m_preview); }));
     connect(a.find, &QAction::triggered, this, asCommand([this] { openFind(nullptr); }));
     connect(a.findInDirectory, &QAction::triggered, this, asCommand([this] { openFind(m_actions->menuNode()); }));
     connect(a.addArchive, &QAction::triggered, this,
@@ -297,9 +297,9 @@ void MainWindow::ripSelectedEntry()
         m_rips->ripEntry(m_session->archives(), *node, selectedEntry());
 }
 
-void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder)
+void MainWindow::savePicture(const EntryRecord &entry, const std::string &folder, QWidget *asker)
 {
-    m_pictures->save(m_session->archives()->sharedArchive(entry.archive), entry, folder);
+    m_pictures->save(m_session->archives()->sharedArchive(entry.archive), entry, folder, asker);
 }
 
 void MainWindow::showEntry(const EntryRef &entry)

@@ -110,7 +110,7 @@ private:
     void updateActions();
     void setStatusText(const QString &text);
     void ripSelectedEntry();
-    void savePicture(const EntryRecord &entry, const std::string &folder);
+    void savePicture(const EntryRecord &entry, const std::string &folder, QWidget *asker = nullptr);
     void openFind(const DirectoryNode *scope);
 
     ArchiveSession *m_session;

@@ -32,11 +32,15 @@ PictureSaver::~PictureSaver()
     }
 }
 
-void PictureSaver::save(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, const std::string &folder)
+void PictureSaver::save(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, const std::string &folder,
+                        QWidget *asker)
 {
     if (!archive || !isDtxTexture(entry))
         return;
-    QFileDialog dialog(m_window, QStringLiteral("Save Picture as PNG"));
+    // A window that stays on top (the preview) would hide a dialog of the
+    // main window's: the dialog belongs to the window it was asked from.
+    QFileDialog dialog(asker && asker->isWindow() && asker->isVisible() ? asker : m_window,
+                       QStringLiteral("Save Picture as PNG"));
     dialog.setObjectName(QStringLiteral("SavePictureDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -28,7 +28,10 @@ public:
     // Asks where to save the DTX texture `entry` of `archive` as a PNG
     // picture, proposing its name in `folder` (where a rip of it would go),
     // and saves it there at its full size.
-    void save(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, const std::string &folder);
+    // The dialog shows in front of `asker` (the preview window, say), or of
+    // the window when none is given.
+    void save(std::shared_ptr<const OpenArchive> archive, const EntryRecord &entry, const std::string &folder,
+              QWidget *asker = nullptr);
 
 signals:
     // "Saved PATH": for the status line.

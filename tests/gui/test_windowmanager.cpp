@@ -10,8 +10,10 @@
 #include "tests/support/testsupport.h"
 #include "ui/findwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/previewwindow.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -234,3 +237,70 @@ TEST_F(WindowManagerTest, TheFindWindowOpensBesideTheMainWindow)
 }
 
 } // namespace
+
+namespace {
+
+// The windows the window manager stacks, bottom first, as it tells a
+// desktop's pager.
+QStringList stackingOrder()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    QStringList ids;
+    for (const QString &word : out.mid(out.indexOf(QLatin1Char('#')) + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << QStringLiteral("0x%1").arg(word.trimmed().toULongLong(nullptr, 16), 0, 16);
+    return ids;
+}
+
+} // namespace
+
+TEST_F(WindowManagerTest, ThePreviewLeavesTheKeyboardToTheListAndItsSaveDialogShowsInFront)
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette[1] = 0x3060F0;
+    const std::string archive = dir.write(
+        "quarn.rez", rezwriter::buildArchive(DirLayout{
+                         "", {}, {DirLayout{"textures", {{"sky", "DTX", rezwriter::makeDtx(64, 32, palette, std::string(64 * 32, '\x01'))},
+                                                         {"grass", "DTX", rezwriter::makeDtx(16, 16, palette, std::string(256, '\x01'))}},
+                                            {}}}}));
+    window = std::make_unique<MainWindow>();
+    window->openArchive(QString::fromStdString(archive));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const Controls c = controlsOf(*window);
+    ASSERT_TRUE(listDirectory(*window, window->archives()->tree().root().child(0)));
+    // The desktop gives the window the keyboard; the arrow keys the user
+    // types preview each texture, and the list keeps the keyboard.
+    typeInto(window.get(), QStringLiteral("Tab"));
+    c.list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return c.list->hasFocus(); }));
+    selectRow(*window, 0);
+    ASSERT_TRUE(waitFor([&] { return c.preview->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.preview));
+    desktop(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Down")});
+    EXPECT_TRUE(waitFor([&] { return c.preview->windowTitle() == "grass"; })) << c.preview->windowTitle().toStdString();
+    EXPECT_TRUE(window->isActiveWindow());
+    EXPECT_TRUE(c.list->hasFocus());
+    EXPECT_FALSE(c.preview->isActiveWindow());
+
+    // Save Picture as PNG from the preview's own menu: its dialog belongs to
+    // the preview and the window manager stacks it above it.
+    QWidget *dialogShown = nullptr;
+    QStringList stacked;
+    answerNextModal([&](QWidget *dialog) {
+        dialogShown = dialog;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_TRUE(waitFor([&] {
+            stacked = stackingOrder();
+            return stacked.indexOf(windowId(dialog)) > stacked.indexOf(windowId(c.preview));
+        })) << stacked.join(' ').toStdString() << " dialog " << windowId(dialog).toStdString() << " preview "
+            << windowId(c.preview).toStdString();
+        EXPECT_EQ(dialog->parentWidget(), c.preview);
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    window->findChild<QAction *>(QStringLiteral("SavePreviewAction"))->trigger();
+    EXPECT_NE(dialogShown, nullptr);
+}
