@@ -95,13 +95,15 @@ void Inspection::inspect(Source source)
     if (!m_window) {
         m_window = std::make_unique<InspectorWindow>();
         m_window->restoreSettings(Settings());
-        keepOnScreen(m_window.get());
         if (auto *main = qobject_cast<QWidget *>(parent()))
             moveBeside(m_window.get(), main);
+        // Beside the main window where there is room; on the screen always.
+        keepOnScreen(m_window.get());
     }
     m_source = source;
     show(source, entry);
     m_window->show();
+    keepWholeOnScreen(m_window.get()); // its panes may have made it wider as it showed
     m_window->raise();
     m_window->activateWindow();
 }

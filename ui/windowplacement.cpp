@@ -47,6 +47,19 @@ void keepOnScreen(QWidget *window)
     window->move(area.topLeft());
 }
 
+void keepWholeOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        window->move(window->pos() + QPoint(x - frame.left(), y - frame.top()));
+}
+
 void moveBeside(QWidget *window, const QWidget *main)
 {
     const QScreen *screen = main->screen();

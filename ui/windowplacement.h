@@ -13,6 +13,10 @@ namespace quarn {
 // over `main`). Vertically level with `main`, kept on the screen.
 QRect placeBeside(const QRect &main, const QRect &screen, const QSize &size);
 
+// Moves `window` so that all of it is on its screen, where it fits there;
+// for a window that has grown past the screen's edge as it showed.
+void keepWholeOnScreen(QWidget *window);
+
 // Moves `window`, not yet shown, beside `main` (see placeBeside()) where
 // it would cover it; its frame is taken to be as `main`'s.
 void moveBeside(QWidget *window, const QWidget *main);

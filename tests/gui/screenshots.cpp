@@ -3,6 +3,7 @@
 // display, for example (one command):
 //   QUARN_SHOTS=/tmp/shots QUARN_SAMPLE=$PWD/build/sample/quarn.rez
 //     xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb build/tests/screenshots
+// Its readme.png is the README's picture (docs/screenshot.png).
 // With QUARN_BULK naming a large archive, a whole-archive rip of it is
 // started, its progress dialog shot and the rip cancelled.
 
@@ -15,9 +16,11 @@
 #include "ui/mainwindow.h"
 #include "ui/picturepane.h"
 #include "ui/pictureview.h"
+#include "ui/previewwindow.h"
 #include "ui/soundpane.h"
 #include "ui/uitext.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -70,6 +73,26 @@ TEST(Screenshots, SampleArchive)
     walk(&root, "root");
     walk(root.child(1), "sounds");
     walk(root.child(0)->child(0), "walls");
+    // The README's picture: the window and a texture's preview beside it.
+    {
+        listDirectory(window, root.child(0)->child(0));
+        c.list->setFocus();
+        previewRow(window, 1);
+        QTest::qWait(100);
+        const QRect shown = window.frameGeometry().united(c.preview->frameGeometry()).adjusted(-8, -8, 8, 8);
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+            .save(out + "/readme.png");
+        // The Inspector on the same texture.
+        window.findChild<QAction *>(QStringLiteral("InspectAction"))->trigger();
+        QTest::qWait(500);
+        shoot("8-inspector-texture");
+        if (QWidget *inspector = window.findChild<QWidget *>(QStringLiteral("InspectorWindow")))
+            inspector->close();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == "InspectorWindow")
+                top->close();
+    }
     walk(root.child(0)->child(1), "sky");
     walk(root.child(2), "models");
     window.grab().save(out + "/6-window.png");
