@@ -41,61 +41,6 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
-std::optional<std::string> parseHexBytes(std::string_view text)
-{
-    std::string bytes;
-    int high = -1; // the first digit of a byte, waiting for its second
-    for (const char c : text) {
-        if (isSpace(c)) {
-            if (high >= 0)
-                return std::nullopt; // "A FF": a byte is two digits
-            continue;
-        }
-        const int digit = hexDigit(c);
-        if (digit < 0)
-            return std::nullopt;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes += static_cast<char>(high << 4 | digit);
-            high = -1;
-        }
-    }
-    if (high >= 0 || bytes.empty())
-        return std::nullopt;
-    return bytes;
-}
-
-std::optional<std::string> cp1252Bytes(std::string_view utf8)
-{
-    // The code page read backwards: each character's UTF-8, the byte it is.
-    static const std::vector<std::pair<std::string, char>> table = [] {
-        std::vector<std::pair<std::string, char>> t;
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            t.emplace_back(cp1252ToUtf8(std::string_view(&c, 1)), c);
-        }
-        std::sort(t.begin(), t.end());
-        return t;
-    }();
-    std::string bytes;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::string character(utf8.substr(at, length));
-        const auto found = std::lower_bound(table.begin(), table.end(), character,
-                                            [](const auto &entry, const std::string &c) { return entry.first < c; });
-        if (found == table.end() || found->first != character)
-            return std::nullopt;
-        bytes += found->second;
-        at += length;
-    }
-    if (bytes.empty())
-        return std::nullopt;
-    return bytes;
-}
-
 std::optional<std::int64_t> parseOffset(std::string_view text)
 {
     text = trimmed(text);

@@ -11,15 +11,6 @@ namespace quarn {
 
 class ByteSource;
 
-// Bytes written as hex, two digits a byte, pairs apart or together:
-// "0A FF 00", "0aff00". Empty for anything else (an odd digit, a letter
-// that is not a digit, nothing at all).
-std::optional<std::string> parseHexBytes(std::string_view text);
-
-// A text in UTF-8 as the Windows-1252 bytes that stand for it; empty when
-// it holds a character the code page lacks, or nothing.
-std::optional<std::string> cp1252Bytes(std::string_view utf8);
-
 // An offset as typed: decimal ("4096"), or hex with "0x", a trailing "h"
 // or any of the digits a-f ("0x1000", "1000h", "ff0"). Empty for anything
 // else.

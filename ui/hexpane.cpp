@@ -1,6 +1,8 @@
 #include "ui/hexpane.h"
 
 #include "inspect/bytesearch.h"
+#include "platform/codepage.h"
+#include "platform/hexbytes.h"
 #include "inspect/bytesource.h"
 #include "inspect/hexrow.h"
 #include "ui/backgroundjob.h"
@@ -185,7 +187,9 @@ void HexPane::find(bool forward)
         return;
     const std::string typed = m_pattern->text().toStdString();
     const bool asText = m_patternKind->currentIndex() == 1;
-    const std::optional<std::string> pattern = asText ? cp1252Bytes(typed) : parseHexBytes(typed);
+    std::optional<std::string> pattern = asText ? utf8ToCp1252(typed) : parseHexBytes(typed);
+    if (pattern && pattern->empty())
+        pattern.reset();
     if (!pattern) {
         setSearchText(asText ? QStringLiteral("Nothing to find: the text is empty or has a character Windows-1252 lacks.")
                              : QStringLiteral("Not bytes in hex: type them as 0A FF 00."));

@@ -2,6 +2,8 @@
 // user types for a pattern or an offset.
 
 #include "inspect/bytesearch.h"
+#include "platform/codepage.h"
+#include "platform/hexbytes.h"
 #include "inspect/memorybytes.h"
 
 #include <gtest/gtest.h>
@@ -136,10 +138,10 @@ TEST(ParseOffset, HexOrDecimal)
 
 TEST(Cp1252Bytes, TextAsTheCodePageHasIt)
 {
-    EXPECT_EQ(cp1252Bytes("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
-    EXPECT_EQ(cp1252Bytes("plain"), "plain");
-    EXPECT_EQ(cp1252Bytes("\xE2\x86\x92"), std::nullopt); // an arrow, which the code page lacks
-    EXPECT_EQ(cp1252Bytes(""), std::nullopt);
+    EXPECT_EQ(utf8ToCp1252("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
+    EXPECT_EQ(utf8ToCp1252("plain"), "plain");
+    EXPECT_EQ(utf8ToCp1252("\xE2\x86\x92"), std::nullopt); // an arrow, which the code page lacks
+    EXPECT_EQ(utf8ToCp1252(""), "");
 }
 
 } // namespace
