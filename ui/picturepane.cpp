@@ -6,7 +6,7 @@
 #include "preview/palettefile.h"
 #include "preview/pngwriter.h"
 #include "ui/filechooser.h"
-#include "ui/latestjob.h"
+#include "ui/backgroundjob.h"
 #include "ui/palettegrid.h"
 #include "ui/pictureview.h"
 #include "ui/qimagerows.h"
@@ -59,7 +59,7 @@ QString pixelText(const QImage &image, QPoint pixel)
 
 PicturePane::PicturePane(QWidget *parent)
     : QWidget(parent)
-    , m_loader(new LatestJob(this))
+    , m_loader(new BackgroundJob(this))
     , m_zoom(new QComboBox)
     , m_tiled(new QCheckBox(QStringLiteral("Tile 3 x 3")))
     , m_background(new QComboBox)
@@ -149,14 +149,14 @@ PicturePane::~PicturePane()
 
 void PicturePane::clear()
 {
-    m_loader->drop();
+    m_loader->stop();
     m_entry = {};
     show({});
 }
 
 bool PicturePane::isLoading() const
 {
-    return m_loader->isBusy();
+    return m_loader->isRunning();
 }
 
 QString PicturePane::statusText() const
@@ -171,7 +171,7 @@ void PicturePane::showEntry(const InspectedEntry &entry)
     if (!entry.isValid())
         return;
     setStatus(QStringLiteral("Reading the picture..."));
-    m_loader->start([this, entry](const std::atomic<bool> &stop) -> LatestJob::Delivery {
+    m_loader->run([this, entry](const std::atomic<bool> &stop) -> std::function<void()> {
         LoadedPicture picture = loadPicture(entry, stop);
         if (stop)
             return {};

@@ -13,7 +13,7 @@ class QScrollArea;
 
 namespace quarn {
 
-class LatestJob;
+class BackgroundJob;
 class PaletteGrid;
 class PictureView;
 
@@ -70,7 +70,7 @@ private:
 
     InspectedEntry m_entry;
     LoadedPicture m_picture;
-    LatestJob *m_loader;
+    BackgroundJob *m_loader;
     QComboBox *m_zoom;
     QCheckBox *m_tiled;
     QComboBox *m_background;

@@ -2,7 +2,7 @@
 
 #include "sound/sounddecoder.h"
 #include "sound/waveform.h"
-#include "ui/latestjob.h"
+#include "ui/backgroundjob.h"
 #include "ui/soundplayer.h"
 #include "ui/uitext.h"
 #include "ui/waveformview.h"
@@ -32,7 +32,7 @@ QString infoText(const SoundInfo &info)
 
 SoundPane::SoundPane(QWidget *parent)
     : QWidget(parent)
-    , m_measurer(new LatestJob(this))
+    , m_measurer(new BackgroundJob(this))
     , m_player(new SoundPlayer(this))
     , m_waveform(new WaveformView)
     , m_play(new QPushButton(QStringLiteral("Play")))
@@ -84,7 +84,7 @@ void SoundPane::clear()
 
 bool SoundPane::isMeasuring() const
 {
-    return m_measurer->isBusy();
+    return m_measurer->isRunning();
 }
 
 bool SoundPane::isPlaying() const
@@ -107,7 +107,7 @@ void SoundPane::showEntry(const InspectedEntry &entry)
     m_pausing = true;
     m_player->stop();
     m_pausing = false;
-    m_measurer->drop();
+    m_measurer->stop();
     m_entry = entry;
     m_playable = false;
     m_positionMs = m_durationMs = 0;
@@ -117,7 +117,7 @@ void SoundPane::showEntry(const InspectedEntry &entry)
     if (!entry.isValid())
         return;
     m_status->setText(QStringLiteral("Reading the sound..."));
-    m_measurer->start([this, entry](const std::atomic<bool> &stop) -> LatestJob::Delivery {
+    m_measurer->run([this, entry](const std::atomic<bool> &stop) -> std::function<void()> {
         std::shared_ptr<const Waveform> waveform;
         SoundInfo info;
         QString problem;

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace quarn {
 
-class LatestJob;
+class BackgroundJob;
 class SoundPlayer;
 class WaveformView;
 struct SoundInfo;
@@ -61,7 +61,7 @@ private:
     void stopped(const QString &problem);
 
     InspectedEntry m_entry;
-    LatestJob *m_measurer;
+    BackgroundJob *m_measurer;
     SoundPlayer *m_player;
     WaveformView *m_waveform;
     QPushButton *m_play;
