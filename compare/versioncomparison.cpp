@@ -87,14 +87,13 @@ std::optional<VersionComparison> compareVersions(const ArchivePtr &beforeArchive
             comparison.note = *why;
         if (comparison.kind == VersionComparison::Kind::Texts)
             return comparison;
-    } else if (beforeView == InspectView::Sound && afterView == InspectView::Sound) {
-        comparison.note = "Sounds are compared by their bytes until they can be shown as waveforms.";
     }
     std::optional<ByteDiff> bytes = diffBytes(beforeBytes, afterBytes, CompareMaxRanges, stop);
     if (!bytes)
         return std::nullopt;
     comparison.bytes = std::move(*bytes);
-    comparison.kind = VersionComparison::Kind::Bytes;
+    const bool sounds = beforeView == InspectView::Sound && afterView == InspectView::Sound;
+    comparison.kind = sounds ? VersionComparison::Kind::Sounds : VersionComparison::Kind::Bytes;
     return comparison;
 }
 

@@ -17,12 +17,13 @@ namespace quarn {
 inline constexpr std::size_t CompareMaxRanges = 10000;
 
 // Two versions of a file compared as their bytes call for: two DTX
-// textures as pictures, two texts line by line, anything else (sounds
-// among it, for now) by the byte ranges that differ. A comparison that
+// textures as pictures, two texts line by line, two sounds as sounds (with
+// the byte ranges that differ), anything else by the byte ranges that
+// differ. A comparison that
 // would pass its bounds (pixels, lines, edits) falls back to the bytes and
 // says why in `note`.
 struct VersionComparison {
-    enum class Kind { Pictures, Texts, Bytes };
+    enum class Kind { Pictures, Texts, Sounds, Bytes };
     Kind kind = Kind::Bytes;
     std::string note;
 
@@ -30,7 +31,7 @@ struct VersionComparison {
     PictureDiff pictures;
     ShownText beforeText, afterText; // Texts
     std::vector<LineEdit> lines;
-    ByteDiff bytes; // Bytes
+    ByteDiff bytes; // Bytes, Sounds
 };
 
 // Compares `before` (an entry of `beforeArchive`) with `after`. Empty once

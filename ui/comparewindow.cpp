@@ -6,8 +6,10 @@
 #include "ui/application.h"
 #include "ui/backgroundjob.h"
 #include "ui/icons.h"
+#include "ui/inspectedentry.h"
 #include "ui/hexcompare.h"
 #include "ui/picturecompare.h"
+#include "ui/soundcompare.h"
 #include "ui/statuslabel.h"
 #include "ui/textcompare.h"
 
@@ -30,6 +32,7 @@ CompareWindow::CompareWindow(QWidget *parent)
     , m_pictures(new PictureCompare(this))
     , m_texts(new TextCompare(this))
     , m_bytes(new HexCompare(this))
+    , m_sounds(new SoundCompare(this))
     , m_job(new BackgroundJob(this))
 {
     setObjectName(QStringLiteral("CompareWindow"));
@@ -50,6 +53,7 @@ CompareWindow::CompareWindow(QWidget *parent)
     m_pages->addWidget(m_pictures);
     m_pages->addWidget(m_texts);
     m_pages->addWidget(m_bytes);
+    m_pages->addWidget(m_sounds);
 
     auto *names = new QHBoxLayout;
     names->addWidget(m_beforeName, 1);
@@ -73,6 +77,7 @@ void CompareWindow::compare(const QString &path, const Side &before, const Side 
 {
     m_before = before;
     m_after = after;
+    m_path = path;
     setWindowTitle(path + QStringLiteral(" - Compare"));
     m_beforeName->setText(QStringLiteral("Old: ") + before.name);
     m_afterName->setText(QStringLiteral("New: ") + after.name);
@@ -81,6 +86,7 @@ void CompareWindow::compare(const QString &path, const Side &before, const Side 
     m_pictures->clear();
     m_texts->clear();
     m_bytes->clear();
+    m_sounds->clear();
     m_job->run([this, before, after](const std::atomic<bool> &stop) -> std::function<void()> {
         auto comparison = compareVersions(before.archive, before.entry, after.archive, after.entry, &stop);
         if (!comparison)
@@ -118,6 +124,11 @@ void CompareWindow::showComparison(const VersionComparison &comparison)
         m_texts->show(comparison.beforeText, comparison.afterText, comparison.lines);
         m_pages->setCurrentWidget(m_texts);
         break;
+    case Kind::Sounds:
+        m_sounds->show(InspectedEntry{m_before.archive, m_before.entry, m_path, m_before.name},
+                       InspectedEntry{m_after.archive, m_after.entry, m_path, m_after.name}, comparison.bytes);
+        m_pages->setCurrentWidget(m_sounds);
+        break;
     case Kind::Bytes:
         try {
             // Each side reads through a reader of its own, as the Inspector's hex view does.
@@ -131,7 +142,7 @@ void CompareWindow::showComparison(const VersionComparison &comparison)
         m_pages->setCurrentWidget(m_bytes);
         break;
     }
-    m_next->setEnabled(comparison.kind != Kind::Pictures);
+    m_next->setEnabled(comparison.kind == Kind::Texts || comparison.kind == Kind::Bytes);
 }
 
 void CompareWindow::setNotice(const QString &text)

@@ -16,6 +16,7 @@ namespace quarn {
 class BackgroundJob;
 class HexCompare;
 class PictureCompare;
+class SoundCompare;
 class StatusLabel;
 class TextCompare;
 struct VersionComparison;
@@ -48,6 +49,7 @@ public:
     PictureCompare *pictures() const { return m_pictures; }
     TextCompare *texts() const { return m_texts; }
     HexCompare *bytes() const { return m_bytes; }
+    SoundCompare *sounds() const { return m_sounds; }
     QWidget *shownPage() const;
 
 private:
@@ -63,7 +65,9 @@ private:
     PictureCompare *m_pictures;
     TextCompare *m_texts;
     HexCompare *m_bytes;
+    SoundCompare *m_sounds;
     BackgroundJob *m_job;
+    QString m_path;
     Side m_before;
     Side m_after;
 };

@@ -2,6 +2,7 @@
 #include "compare/versioncomparison.h"
 #include "platform/ioerror.h"
 #include "tests/support/testsupport.h"
+#include "tools/wavbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,9 @@ protected:
                                 {"bin", "B", std::string("\x00\x01\x02\x03\x04\x05", 6)},
                                 {"bin", "A", std::string("\x00\xFF\x02\x03\xFF\xFF\x06", 7)},
                                 {"big", "B", big},
-                                {"big", "A", bigChanged}},
+                                {"big", "A", bigChanged},
+                                {"door", "B", wavbuilder::sound({}, std::string(400, '\x10'))},
+                                {"door", "A", wavbuilder::sound({}, std::string(200, '\x10') + std::string(200, '\x20'))}},
                                {}};
         archive = openArchive(dir.write("pairs.rez", rezwriter::buildArchive(layout))).archive;
         ASSERT_TRUE(archive);
@@ -94,6 +97,12 @@ TEST_F(VersionComparisonTest, TwoTextsLineByLineAndOtherBytesByTheirRanges)
     ASSERT_EQ(bytes.kind, VersionComparison::Kind::Bytes);
     EXPECT_EQ(bytes.bytes.ranges, (std::vector<ByteRange>{{1, 1}, {4, 3}}));
     EXPECT_TRUE(bytes.note.empty());
+
+    // Two sounds as sounds, with where their bytes differ.
+    const VersionComparison sounds = compare("door", "door");
+    ASSERT_EQ(sounds.kind, VersionComparison::Kind::Sounds) << sounds.note;
+    EXPECT_EQ(sounds.bytes.ranges, (std::vector<ByteRange>{{44 + 200, 200}}));
+    EXPECT_EQ(compare("door", "bin").kind, VersionComparison::Kind::Bytes);
 
     // A text against bytes, and a texture against a text: bytes.
     EXPECT_EQ(compare("text", "bin").kind, VersionComparison::Kind::Bytes);

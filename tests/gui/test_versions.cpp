@@ -1,8 +1,12 @@
 // Versions... over a stack, and Compare of two versions side by side.
 
 #include "tests/gui/findtestsupport.h"
+#include "tools/wavbuilder.h"
 
 #include "ui/comparewindow.h"
+#include "ui/soundcompare.h"
+#include "ui/soundpane.h"
+#include "ui/waveformview.h"
 #include "ui/hexcompare.h"
 #include "ui/hexview.h"
 #include "ui/picturecompare.h"
@@ -42,12 +46,14 @@ protected:
     void SetUp() override
     {
         FindWindowTest::SetUp();
-        const auto base = open(DirLayout{"", {{"notes", "TXT", "one\ntwo\nthree\n"}, {"map", "DAT", std::string("\x00\x01\x02\x03", 4)}},
+        const auto base = open(DirLayout{"", {{"notes", "TXT", "one\ntwo\nthree\n"}, {"map", "DAT", std::string("\x00\x01\x02\x03", 4)},
+                                              {"bell", "WAV", wavbuilder::sound({}, std::string(4000, '\x10'))}},
                                          {DirLayout{"sounds", {{"door", "WAV", "d0 d0"}}, {}},
                                           DirLayout{"textures", {{"sky", "DTX", texture(0x00FF00, std::string("\x01\x01\x03\x00", 4))}}, {}}}},
                                "base.rez");
         const auto patch = open(DirLayout{"", {}, {DirLayout{"Sounds", {{"DOOR", "wav", "d0 d0"}}, {}}}}, "patch.rez");
-        const auto mod = open(DirLayout{"", {{"notes", "TXT", "one\n2\nthree\nfour\n"}, {"map", "DAT", std::string("\x00\xFF\x02\x03\x04", 5)}},
+        const auto mod = open(DirLayout{"", {{"notes", "TXT", "one\n2\nthree\nfour\n"}, {"map", "DAT", std::string("\x00\xFF\x02\x03\x04", 5)},
+                                             {"bell", "WAV", wavbuilder::sound({}, std::string(2000, '\x10') + std::string(2000, '\x40'))}},
                                         {DirLayout{"sounds", {{"door", "WAV", "d2"}}, {}},
                                          DirLayout{"textures", {{"sky", "DTX", texture(0x0000FF, std::string("\x01\x03\x03\x00", 4))}}, {}}}},
                               "mod.rez");
@@ -97,7 +103,7 @@ protected:
 TEST_F(VersionsTest, ListsEachVersionInLoadOrderAndWhetherItsBytesAreThoseAbove)
 {
     const std::string door = rowsOf("SOUNDS/", "door", "WAV");
-    EXPECT_EQ(door.substr(0, door.find('\n')), "base.rez 5 157 ") << door;
+    EXPECT_EQ(door.substr(0, door.find('\n')), "base.rez 5 4,201 ") << door;
     QStringList bytes;
     QStringList archives;
     for (int row = 0; row < versions->list()->topLevelItemCount(); ++row) {
@@ -180,6 +186,18 @@ TEST_F(VersionsTest, ComparesOtherBytesInHexWithTheRangesThatDiffer)
     // Past the old version's end: the new one alone selects it.
     EXPECT_EQ(bytes->after()->cursor(), 4);
     EXPECT_EQ(bytes->before()->cursor(), 1);
+}
+
+TEST_F(VersionsTest, ComparesTwoSoundsSideBySideEachWithItsWaveform)
+{
+    CompareWindow *window = compare("", "bell", "WAV");
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->shownPage(), window->sounds());
+    SoundCompare *sounds = window->sounds();
+    EXPECT_EQ(sounds->summary(), "Their bytes differ in 1 range.");
+    for (SoundPane *side : {sounds->before(), sounds->after()})
+        EXPECT_TRUE(waitFor([&] { return !side->isMeasuring() && side->waveform()->isEnabled(); }));
+    EXPECT_FALSE(window->findChild<QPushButton *>(QStringLiteral("NextDifferenceButton"))->isEnabled());
 }
 
 TEST_F(VersionsTest, TheFindWindowsMenuOffersVersionsForAShadowedRowToo)
