@@ -154,6 +154,22 @@ TEST_F(WindowManagerTest, ClosingTheMainWindowOrQuittingDuringARipAsksFirst)
     EXPECT_EQ(finished->count(), 0);
 }
 
+TEST_F(WindowManagerTest, TheProgressTakesTheKeyboardSoEscStopsTheRip)
+{
+    startLongRip();
+    if (HasFatalFailure())
+        return;
+    // Shown, it has the keyboard: the Esc a user types next reaches its
+    // Cancel button, not the main window.
+    ASSERT_TRUE(waitFor([&] { return progress->isActiveWindow(); })) << "the progress never took the keyboard";
+    ShownBox report;
+    answerNextMessageBox(QStringLiteral("RipReport"), report, [](QMessageBox *box) { box->done(0); });
+    desktop(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Escape")});
+    ASSERT_TRUE(finished->count() > 0 || finished->wait(30000)) << "still ripping: " << window->isRipping();
+    EXPECT_TRUE(report.text.startsWith("The rip was cancelled. ")) << report.text.toStdString();
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(WindowManagerTest, ClosingTheProgressAsksBeforeStoppingTheRip)
 {
     startLongRip();
