@@ -120,6 +120,10 @@ void ArchiveDiff::start(BinaryFile oldArchive, BinaryFile newArchive)
         else if (before->size > 0)
             m_pairs.push_back({before->position, after->position, before->size, e});
     }
+    m_bytesToCompare = 0;
+    m_bytesCompared = 0;
+    for (const Pair &pair : m_pairs)
+        m_bytesToCompare += pair.size;
     std::sort(m_pairs.begin(), m_pairs.end(), [](const Pair &a, const Pair &b) {
         return std::tie(a.oldPosition, a.newPosition) < std::tie(b.oldPosition, b.newPosition);
     });
@@ -144,6 +148,7 @@ ArchiveDiff::Run ArchiveDiff::nextRun()
         Run run{m_nextPair, m_nextPair + 1, first.oldPosition, first.newPosition,
                 std::min(RunBytes, first.size - m_largeDone), m_largeDone};
         m_largeDone += run.length;
+        m_bytesCompared += run.length;
         if (m_largeDone == first.size) {
             m_largeDone = 0;
             ++m_nextPair;
@@ -170,6 +175,8 @@ ArchiveDiff::Run ArchiveDiff::nextRun()
         oldStart = nextOldStart, oldEnd = nextOldEnd, newStart = nextNewStart, newEnd = nextNewEnd;
     }
     Run run{m_nextPair, end, oldStart, newStart, oldEnd - oldStart, -1};
+    for (std::size_t i = m_nextPair; i < end; ++i)
+        m_bytesCompared += m_pairs[i].size;
     m_nextPair = end;
     return run;
 }
@@ -252,6 +259,7 @@ void ArchiveDiff::step()
                 m_entries[m_pairs[i].entry].change = Change::Changed;
         }
         if (run.offset >= 0 && m_nextPair == run.begin) {
+            m_bytesCompared += m_pairs[run.begin].size - m_largeDone;
             m_largeDone = 0;
             ++m_nextPair;
         }

@@ -73,6 +73,11 @@ public:
     void start(BinaryFile oldArchive, BinaryFile newArchive);
 
     bool atEnd() const;
+    // The bytes of each archive that the entries of one size call for, and
+    // those given to steps so far: how far the comparison has come. The
+    // rest of a large entry found to differ early counts, unread.
+    std::int64_t bytesToCompare() const { return m_bytesToCompare; }
+    std::int64_t bytesCompared() const { return m_bytesCompared; }
     // Compares the next few runs of entries, or of parts of a large one. A
     // read that fails makes its run's entries Trouble and the work goes on.
     void step();
@@ -149,6 +154,8 @@ private:
     std::vector<Pair> m_pairs; // in the old archive's position order
     std::size_t m_nextPair = 0;
     std::int64_t m_largeDone = 0; // bytes of m_pairs[m_nextPair] given to runs so far
+    std::int64_t m_bytesToCompare = 0;
+    std::int64_t m_bytesCompared = 0;
     unsigned m_threads = 1;
     std::vector<std::unique_ptr<char[]>> m_buffers; // two for each thread
 };

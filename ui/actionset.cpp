@@ -44,6 +44,7 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find->setShortcutContext(Qt::WidgetShortcut);
     findInDirectory = namedAction(this, "FindInDirectoryAction", QStringLiteral("Find in This Directory..."));
+    compareWith = namedAction(this, "CompareWithAction", QStringLiteral("Compare With..."));
     addArchive = namedAction(this, "AddArchiveAction", QStringLiteral("Add Archive..."));
     removeArchive = new QMenu(QStringLiteral("Remove Archive"), window);
     removeArchive->setObjectName(QStringLiteral("RemoveArchiveMenu"));
@@ -69,7 +70,7 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     m_treeMenu->setObjectName(QStringLiteral("TreeMenu"));
     m_treeMenu->addActions({ripDirectory, ripDirectoryTo, ripArchive, ripArchiveTo});
     m_treeMenu->addSeparator();
-    m_treeMenu->addActions({find, findInDirectory});
+    m_treeMenu->addActions({find, findInDirectory, compareWith});
     m_treeMenu->addSeparator();
     m_treeMenu->addActions({addArchive, removeArchive->menuAction(), reload});
     m_treeMenu->addSeparator();
@@ -82,7 +83,7 @@ ActionSet::ActionSet(QWidget *window, std::function<State()> state)
     // Holding the open button down, or right-clicking it, offers the
     // archives opened last, after what can be done to those on show.
     recent = new RecentMenu([this] { return !m_state().ripping; }, window);
-    recent->setLeadingActions({addArchive, removeArchive->menuAction(), reload});
+    recent->setLeadingActions({addArchive, removeArchive->menuAction(), reload, compareWith});
 }
 
 void ActionSet::update()
@@ -97,6 +98,8 @@ void ActionSet::update()
     savePicture->setEnabled(state.opened && state.rowSelected && state.textureSelected);
     find->setEnabled(state.opened);
     findInDirectory->setEnabled(state.opened && m_menuNode);
+    // A comparison reads one archive against another: not a stack.
+    compareWith->setEnabled(state.opened && state.hasArchives && !state.stacked);
     // Once there is something to add to; taking one out leaves one at least.
     addArchive->setEnabled(state.hasArchives && !state.ripping);
     removeArchive->menuAction()->setEnabled(state.stacked && !state.ripping);

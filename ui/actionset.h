@@ -47,6 +47,7 @@ public:
     QAction *savePreview; // of the texture the preview window shows
     QAction *find;          // Ctrl+F, the whole archive
     QAction *findInDirectory; // the directory a tree menu was opened on
+    QAction *compareWith; // an older archive against the one on show, in the Find window
     QAction *addArchive;
     QMenu *removeArchive; // one item for each archive on show, as it shows
     QAction *reload;      // F5: the archives on show read again

@@ -57,6 +57,8 @@ void FindResultsModel::setArchives(std::shared_ptr<const ArchiveStack> archives)
     m_shadowed.reset();
     m_scope = nullptr;
     m_matches.reset();
+    m_comparison.reset();
+    m_changes.reset();
     m_awaited.clear();
     endResetModel();
 }
@@ -72,8 +74,57 @@ void FindResultsModel::setResults(std::shared_ptr<const FileIndex> index,
     m_shadowed = m_archives ? std::move(shadowed) : nullptr;
     m_scope = m_index ? scope : nullptr;
     m_matches.reset();
+    m_comparison.reset();
+    m_changes.reset();
     m_awaited.clear();
     endResetModel();
+}
+
+void FindResultsModel::setChanges(std::shared_ptr<const ArchiveComparer::Comparison> comparison,
+                                  std::shared_ptr<const std::vector<std::uint32_t>> rows)
+{
+    beginResetModel();
+    m_index = comparison && rows ? comparison->newIndex : nullptr;
+    m_comparison = m_index ? std::move(comparison) : nullptr;
+    m_changes = m_index ? std::move(rows) : nullptr;
+    m_numbers.reset();
+    m_shadowed.reset();
+    m_scope = nullptr;
+    m_matches.reset();
+    m_awaited.clear();
+    endResetModel();
+}
+
+QString FindResultsModel::changeText(ArchiveDiff::Change change)
+{
+    using Change = ArchiveDiff::Change;
+    switch (change) {
+    case Change::Added: return QStringLiteral("Added");
+    case Change::Deleted: return QStringLiteral("Deleted");
+    case Change::Changed: return QStringLiteral("Modified");
+    case Change::Equal: return QStringLiteral("Same");
+    case Change::Trouble: break;
+    }
+    return QStringLiteral("Not compared");
+}
+
+QVariant FindResultsModel::changeData(int row, int role) const
+{
+    const IndexDiff::Row &change = changeAt(row);
+    switch (role) {
+    case Qt::DisplayRole: return changeText(change.change);
+    case Qt::ToolTipRole: {
+        const auto trouble = m_comparison->troubles.find(changeRowAt(row));
+        if (trouble != m_comparison->troubles.end())
+            return QString::fromStdString(trouble->second);
+        if (change.oldFile != IndexDiff::NoFile && change.newFile != IndexDiff::NoFile)
+            return QStringLiteral("%1 bytes before, %2 now")
+                .arg(groupedNumber(m_comparison->oldIndex->entry(change.oldFile).size),
+                     groupedNumber(m_index->entry(change.newFile).size));
+        break;
+    }
+    }
+    return {};
 }
 
 void FindResultsModel::setSearched(std::shared_ptr<const FileIndex> index,
@@ -85,6 +136,8 @@ void FindResultsModel::setSearched(std::shared_ptr<const FileIndex> index,
     m_shadowed.reset();
     m_scope = m_index ? scope : nullptr;
     m_matches.emplace();
+    m_comparison.reset();
+    m_changes.reset();
     m_awaited.clear();
     endResetModel();
 }
@@ -180,7 +233,7 @@ int FindResultsModel::rowCount(const QModelIndex &parent) const
 
 int FindResultsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : baseColumnCount() + (m_matches ? 2 : 0);
+    return parent.isValid() ? 0 : baseColumnCount() + (m_matches ? 2 : 0) + (m_changes ? 1 : 0);
 }
 
 const ShadowedEntry &FindResultsModel::shadowedAt(int row) const
@@ -228,13 +281,18 @@ QVariant FindResultsModel::data(const QModelIndex &index, int role) const
         return shadowedData(index.row(), index.column(), role);
     if (m_matches && index.column() >= baseColumnCount())
         return matchData(index.row(), index.column(), role);
-    const std::uint32_t number = numberAt(index.row());
-    const EntryRecord &entry = m_index->entry(number);
+    if (m_changes && index.column() == changeColumn())
+        return changeData(index.row(), role);
+    // A file deleted from the archives on show is the older archive's.
+    const bool shown = hasFile(index.row());
+    const FileIndex &files = shown ? *m_index : *m_comparison->oldIndex;
+    const std::uint32_t number = shown ? numberAt(index.row()) : changeAt(index.row()).oldFile;
+    const EntryRecord &entry = files.entry(number);
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn: return QString::fromStdString(ripFileName(entry));
-        case FolderColumn: return folderText(m_index->folderOf(number));
+        case FolderColumn: return folderText(files.folderOf(number));
         case SizeColumn: return QString::number(entry.size);
         case TypeColumn: return typeText(entry);
         case ArchiveColumn: return m_archiveNames.value(entry.archive);
@@ -249,7 +307,7 @@ QVariant FindResultsModel::data(const QModelIndex &index, int role) const
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         break;
     case ThumbnailRole:
-        if (index.column() == NameColumn && isDtxTexture(entry)) {
+        if (index.column() == NameColumn && shown && isDtxTexture(entry)) {
             const QImage image = m_thumbnails->thumbnail(number, entry);
             if (image.isNull()) {
                 if (m_awaited.size() > MostAwaited)
@@ -286,6 +344,8 @@ QVariant FindResultsModel::headerData(int section, Qt::Orientation orientation, 
         }
         return {};
     }
+    if (m_changes && section == changeColumn())
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("Change")) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         switch (section) {
@@ -310,11 +370,18 @@ Qt::ItemFlags FindResultsModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (index.row() >= fileRowCount())
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (!hasFile(index.row()))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
 }
 
 void FindResultsModel::sort(int column, Qt::SortOrder order)
 {
+    if (m_changes) {
+        m_changeOrder = {column >= 0 && column < columnCount() ? column : -1, order == Qt::DescendingOrder};
+        emit changeOrderChanged();
+        return;
+    }
     if (m_matches && column >= baseColumnCount()) {
         sortMatches(column == matchesColumn() ? MatchOrder::Count : MatchOrder::First, order == Qt::DescendingOrder);
         return;
@@ -339,7 +406,7 @@ QMimeData *FindResultsModel::mimeData(const QModelIndexList &indexes) const
     // A row is dragged once, whichever of its columns are given.
     std::set<int> rows;
     for (const QModelIndex &index : indexes)
-        if (index.isValid() && index.row() < fileRowCount())
+        if (index.isValid() && index.row() < fileRowCount() && hasFile(index.row()))
             rows.insert(index.row());
     std::vector<EntryRef> entries;
     for (const int row : rows)

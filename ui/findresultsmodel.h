@@ -2,6 +2,7 @@
 
 #include "archive/entryref.h"
 #include "find/fileindex.h"
+#include "ui/archivecomparer.h"
 #include "ui/contentfinder.h"
 
 #include <QAbstractTableModel>
@@ -29,6 +30,10 @@ class ThumbnailCache;
 // A content find (Containing:) lists those of the files found that hold
 // its pattern, added as they are found, each in its place, with the
 // Matches and First at columns after the others; those two sort here.
+// Compare With... lists the paths of two archives instead, each with its
+// Change: those of the archives on show by their numbers, those deleted
+// from them by the older archive's; a header click asks for them in
+// another order (changeOrderChanged).
 class FindResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -73,16 +78,41 @@ public:
     // The rows before the shadowed versions: those of files in the tree.
     int fileRowCount() const
     {
-        return m_matches ? static_cast<int>(m_matches->size()) : m_numbers ? static_cast<int>(m_numbers->size()) : 0;
+        return m_changes ? static_cast<int>(m_changes->size())
+               : m_matches ? static_cast<int>(m_matches->size())
+               : m_numbers ? static_cast<int>(m_numbers->size())
+                           : 0;
     }
     // Whether the shadowed versions were asked for, found or not.
     bool listsShadowed() const { return m_shadowed != nullptr; }
     int shadowedRowCount() const { return m_shadowed ? static_cast<int>(m_shadowed->size()) : 0; }
+    // A row's file, where hasFile(row).
     EntryRef entryAt(int row) const { return m_index->at(numberAt(row)); }
     std::uint32_t numberAt(int row) const
     {
+        if (m_changes)
+            return changeAt(row).newFile;
         return (*m_numbers)[m_matches ? (*m_matches)[static_cast<std::size_t>(row)].rank : static_cast<std::size_t>(row)];
     }
+    // Whether a row of the files is one of the archives on show: all are
+    // but those a comparison found deleted from them.
+    bool hasFile(int row) const { return !m_changes || changeAt(row).newFile != IndexDiff::NoFile; }
+
+    // Compare With...'s rows: `rows` of `comparison` (indexes into its
+    // rows, in the order shown). setResults() ends them.
+    void setChanges(std::shared_ptr<const ArchiveComparer::Comparison> comparison,
+                    std::shared_ptr<const std::vector<std::uint32_t>> rows);
+    const std::shared_ptr<const ArchiveComparer::Comparison> &comparison() const { return m_comparison; }
+    // The Change column, or -1 without a comparison.
+    int changeColumn() const { return m_changes ? baseColumnCount() : -1; }
+    // The comparison's row that a row shows, and its number there.
+    const IndexDiff::Row &changeAt(int row) const { return m_comparison->rows[changeRowAt(row)]; }
+    std::uint32_t changeRowAt(int row) const { return (*m_changes)[static_cast<std::size_t>(row)]; }
+    // The column a comparison's rows are sorted by (-1: the comparison's
+    // own order), and whether descending.
+    std::pair<int, bool> changeOrder() const { return m_changeOrder; }
+    // A change as the Change column names it: "Added", "Modified", ...
+    static QString changeText(ArchiveDiff::Change change);
     // The version a row after fileRowCount() stands for.
     const ShadowedEntry &shadowedAt(int row) const;
 
@@ -103,6 +133,8 @@ public:
 signals:
     // A header click: the rows are wanted in this order.
     void sortRequested(quarn::FileIndex::Order order);
+    // A header click on a comparison's rows: changeOrder() is new.
+    void changeOrderChanged();
 
 private:
     // How a content find's rows are ordered: as the files were asked for,
@@ -112,6 +144,7 @@ private:
     void thumbnailReady(std::uint32_t number);
     QVariant shadowedData(int row, int column, int role) const;
     QVariant matchData(int row, int column, int role) const;
+    QVariant changeData(int row, int role) const;
     int baseColumnCount() const;
     bool shownBefore(const ContentFinder::Match &a, const ContentFinder::Match &b) const;
     void sortMatches(MatchOrder order, bool descending);
@@ -123,6 +156,9 @@ private:
     std::shared_ptr<const std::vector<std::uint32_t>> m_shadowed;
     const DirectoryNode *m_scope = nullptr;
     std::optional<std::vector<ContentFinder::Match>> m_matches; // a content find's rows, in the order shown
+    std::shared_ptr<const ArchiveComparer::Comparison> m_comparison;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_changes; // with m_comparison: its rows shown
+    std::pair<int, bool> m_changeOrder{-1, false};
     MatchOrder m_matchOrder = MatchOrder::Asked;
     bool m_matchesDescending = false;
     ThumbnailCache *m_thumbnails;

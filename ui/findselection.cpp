@@ -52,9 +52,14 @@ void FindSelection::count()
     m_files = 0;
     m_bytes = 0;
     m_textures = 0;
+    m_deleted = 0;
     if (m_model->fileIndex()) {
         for (const auto &[top, bottom] : fileRuns())
             for (int row = top; row <= bottom; ++row) {
+                if (!m_model->hasFile(row)) {
+                    ++m_deleted;
+                    continue;
+                }
                 const EntryRecord &entry = m_model->entryAt(row).entry();
                 ++m_files;
                 m_bytes += entry.size;
@@ -69,7 +74,8 @@ std::vector<EntryRef> FindSelection::entries() const
     std::vector<std::uint32_t> numbers;
     for (const auto &[top, bottom] : fileRuns())
         for (int row = top; row <= bottom; ++row)
-            numbers.push_back(m_model->numberAt(row));
+            if (m_model->hasFile(row))
+                numbers.push_back(m_model->numberAt(row));
     std::sort(numbers.begin(), numbers.end());
     std::vector<EntryRef> found;
     found.reserve(numbers.size());
@@ -90,7 +96,7 @@ int FindSelection::shownRow() const
 std::optional<EntryRef> FindSelection::shownEntry() const
 {
     const int row = shownRow();
-    if (row < 0)
+    if (row < 0 || !m_model->hasFile(row))
         return std::nullopt;
     return m_model->entryAt(row);
 }
@@ -99,6 +105,7 @@ const EntryRecord *FindSelection::currentFile() const
 {
     const QModelIndex current = m_selection->currentIndex();
     return m_model->fileIndex() && current.isValid() && current.row() < m_model->fileRowCount()
+                   && m_model->hasFile(current.row())
                ? &m_model->entryAt(current.row()).entry()
                : nullptr;
 }
@@ -107,16 +114,19 @@ QString FindSelection::statusText() const
 {
     if (!m_model->hasArchives())
         return QStringLiteral("No archive is open");
-    QString text = QStringLiteral("%1 of %2").arg(groupedNumber(m_model->fileRowCount()),
-                                                  counted(m_model->scopeFileCount(), "file", "files"));
+    const auto &comparison = m_model->comparison();
+    QString text = QStringLiteral("%1 of %2").arg(
+        groupedNumber(m_model->fileRowCount()),
+        comparison ? counted(static_cast<int>(comparison->rows.size()), "path", "paths")
+                   : counted(m_model->scopeFileCount(), "file", "files"));
     if (const DirectoryNode *scope = m_model->scope()) {
         const std::string folder = mirroredFolder(*scope).path;
         text += QStringLiteral(" in ") + QString::fromStdString(folder.substr(0, folder.size() - 1));
     }
     if (m_model->listsShadowed())
         text += QStringLiteral("; ") + counted(m_model->shadowedRowCount(), "shadowed version", "shadowed versions");
-    if (m_files > 0)
-        text += QStringLiteral("; %1 selected, %2").arg(groupedNumber(m_files), sizeText(m_bytes));
+    if (m_files + m_deleted > 0)
+        text += QStringLiteral("; %1 selected, %2").arg(groupedNumber(m_files + m_deleted), sizeText(m_bytes));
     return text;
 }
 

@@ -31,11 +31,14 @@ public:
     int files() const { return m_files; }
     std::int64_t bytes() const { return m_bytes; }
     int textures() const { return m_textures; }
+    // Selected rows of a comparison's files deleted from the archives on
+    // show, which are none of files().
+    int deleted() const { return m_deleted; }
 
     // The selected files, in the archive's order.
     std::vector<EntryRef> entries() const;
     // The file of the current row when that is selected, otherwise the
-    // first selected: what Show in Tree shows.
+    // first selected: what Show in Tree shows (none for a deleted one).
     std::optional<EntryRef> shownEntry() const;
     // That file's row, or -1.
     int shownRow() const;
@@ -62,6 +65,7 @@ private:
     int m_files = 0;
     std::int64_t m_bytes = 0;
     int m_textures = 0;
+    int m_deleted = 0;
 };
 
 } // namespace quarn

@@ -4,6 +4,7 @@
 #include "sound/sounddecoder.h"
 #include "ui/application.h"
 #include "ui/dragexporter.h"
+#include "ui/findcompare.h"
 #include "ui/findcontent.h"
 #include "ui/findcontentbar.h"
 #include "ui/findqueryedit.h"
@@ -19,6 +20,7 @@
 #include "ui/soundplayer.h"
 #include "ui/statuslabel.h"
 #include "ui/thumbnailcache.h"
+#include "ui/uitext.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -62,6 +64,7 @@ void FindWindow::createControls()
     m_query = new FindQueryEdit(this);
     m_results = new FindResultsPane(m_model, this);
     m_content = new FindContent(m_model, this);
+    m_compare = new FindCompare(m_model, this);
     m_selection = new FindSelection(m_model, m_results->selection(), this);
     m_status = new StatusLabel(QString(), this);
     m_status->setObjectName(QStringLiteral("FindStatus"));
@@ -118,6 +121,9 @@ void FindWindow::createActions()
     m_menu->addAction(m_ripToAction);
     m_menu->addAction(m_inspectAction);
     m_menu->addAction(m_versionsAction);
+    m_menu->addAction(m_compare->compareAction());
+    m_menu->addAction(m_compare->showSameAction());
+    m_menu->addAction(m_compare->stopAction());
     m_viewSeparator = m_menu->addSeparator();
     m_menu->addAction(m_thumbnailsAction);
     m_soundItems = new SoundMenuItems(this);
@@ -140,6 +146,8 @@ void FindWindow::createLayout()
         {m_showInTreeAction, "ShowInTreeButton"},
         {m_thumbnailsAction, "ThumbnailsButton"},
         {m_shadowedAction, "ShowShadowedButton"},
+        {m_compare->showSameAction(), "ShowSameButton"},
+        {m_compare->stopAction(), "StopComparingButton"},
     };
     for (const auto &[action, name] : buttons) {
         toolBar->addAction(action);
@@ -152,6 +160,7 @@ void FindWindow::createLayout()
     layout->addWidget(toolBar);
     layout->addWidget(m_query);
     layout->addWidget(m_content->bar());
+    layout->addWidget(m_compare->caption());
     layout->addWidget(m_results, 1);
     layout->addWidget(m_status);
     setTabOrder(m_query, m_results->list());
@@ -174,6 +183,10 @@ void FindWindow::connectControls()
         runQuery();
     });
     connect(m_content, &FindContent::changed, this, &FindWindow::runQuery);
+    connect(m_model, &FindResultsModel::changeOrderChanged, this, &FindWindow::runQuery);
+    connect(m_compare, &FindCompare::changed, this, &FindWindow::runQuery);
+    connect(m_compare, &FindCompare::progressed, this, &FindWindow::showStatus);
+    connect(m_compare, &FindCompare::stopRequested, this, &FindWindow::stopComparing);
     connect(m_content, &FindContent::progressed, this, &FindWindow::showStatus);
     connect(m_content->bar(), &FindContentBar::resultsRequested, m_results, &FindResultsPane::enter);
     connect(m_content->bar(), &FindContentBar::closeRequested, this, &QWidget::close);
@@ -202,7 +215,8 @@ QList<KeysWindow::Command> FindWindow::commands() const
     };
     all += KeysWindow::commandsOf(QStringLiteral("Find window's menu and tool bar"),
                                   {m_showInTreeAction, m_ripAction, m_picturesAction, m_ripToAction,
-                                   m_thumbnailsAction, m_shadowedAction});
+                                   m_thumbnailsAction, m_shadowedAction, m_compare->compareAction(),
+                                   m_compare->showSameAction(), m_compare->stopAction()});
     return all;
 }
 
@@ -215,15 +229,21 @@ void FindWindow::updateActions()
     m_ripAction->setEnabled(canRip && m_selection->files() > 0);
     m_ripToAction->setEnabled(m_ripAction->isEnabled());
     m_picturesAction->setEnabled(canRip && m_selection->textures() > 0);
-    m_showInTreeAction->setEnabled(open && m_selection->files() > 0);
-    m_inspectAction->setEnabled(open && m_selection->files() > 0);
+    m_showInTreeAction->setEnabled(open && m_selection->shownEntry().has_value());
+    m_inspectAction->setEnabled(m_showInTreeAction->isEnabled());
+    const QModelIndex current = m_results->selection()->currentIndex();
+    m_compare->updateActions(current.isValid() ? current.row() : -1);
     m_thumbnailsAction->setEnabled(open);
     m_shadowedAction->setEnabled(open);
 }
 
 void FindWindow::showStatus()
 {
-    m_status->setText(m_content->status(m_selection->statusText()));
+    m_ripNote.clear();
+    if (m_compare->isOn())
+        m_status->setText(m_compare->status(m_selection->statusText()));
+    else
+        m_status->setText(m_content->status(m_selection->statusText()));
 }
 
 void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
@@ -231,6 +251,7 @@ void FindWindow::setArchives(std::shared_ptr<const ArchiveStack> archives)
     m_archives = std::move(archives);
     m_index.reset();
     m_scope = nullptr;
+    m_compare->stop(); // another archive is no longer the one compared
     m_worker->drop(); // a find still running on the last archive is not shown
     m_content->stop();
     m_model->setArchives(m_archives); // which empties the selection: the actions and the status follow
@@ -265,7 +286,7 @@ void FindWindow::findIn(const DirectoryNode *scope)
 void FindWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_archives && (!m_index || m_content->wasCut()))
+    if (m_archives && (!m_index || !m_model->fileIndex() || m_content->wasCut()))
         runQuery();
 }
 
@@ -273,8 +294,11 @@ void FindWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // Closed, not minimized: nobody waits for the bytes any more.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_content->stop();
+        if (m_compare->isOn())
+            stopComparing();
+    }
 }
 
 void FindWindow::setRipping(bool ripping)
@@ -296,12 +320,46 @@ QString FindWindow::statusText() const
 
 void FindWindow::showMessage(const QString &text)
 {
-    m_status->setText(text);
+    m_status->setText(text + m_ripNote);
 }
 
 bool FindWindow::isFinding() const
 {
-    return m_worker->isFinding() || m_content->isSearching();
+    return m_worker->isFinding() || m_content->isSearching() || m_compare->isComparing();
+}
+
+void FindWindow::compareWith(const QString &oldPath)
+{
+    if (!m_archives || m_archives->count() > 1 || oldPath.isEmpty())
+        return;
+    m_worker->drop();
+    m_content->stop();
+    if (!m_index)
+        m_index = std::make_shared<const FileIndex>(m_archives->sharedTree());
+    m_compare->start(oldPath, m_archives, m_index);
+    // A content query looks at the files of one archive; a comparison at two.
+    m_content->bar()->hide();
+    setWindowTitle(m_compare->caption()->text());
+    show();
+    raise();
+    activateWindow();
+    runQuery();
+    m_query->takeFocus(Qt::OtherFocusReason);
+}
+
+bool FindWindow::isComparing() const
+{
+    return m_compare->isOn();
+}
+
+void FindWindow::stopComparing()
+{
+    m_compare->stop();
+    m_content->bar()->show();
+    setWindowTitle(QStringLiteral("Find in Archive"));
+    m_model->setResults(nullptr, nullptr); // shown again on the next find
+    if (isVisible())
+        runQuery();
 }
 
 void FindWindow::restoreSettings(const Settings &settings)
@@ -324,6 +382,11 @@ void FindWindow::runQuery()
 {
     if (!m_archives)
         return;
+    if (m_compare->isOn()) {
+        m_compare->show(m_query->text());
+        showStatus();
+        return;
+    }
     if (!m_content->prepare()) {
         m_worker->drop();
         showStatus();
@@ -348,7 +411,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> FindWindow::currentMatch() 
 std::optional<VersionedPath> FindWindow::currentPath() const
 {
     const QModelIndex current = m_results->selection()->currentIndex();
-    if (!m_archives || !m_model->fileIndex() || !current.isValid() || current.row() >= m_model->rowCount())
+    if (!m_archives || !m_model->fileIndex() || !current.isValid() || current.row() >= m_model->rowCount()
+        || (current.row() < m_model->fileRowCount() && !m_model->hasFile(current.row())))
         return std::nullopt;
     if (current.row() < m_model->fileRowCount())
         return VersionedPath::of(m_model->entryAt(current.row()));
@@ -363,8 +427,16 @@ void FindWindow::showSelectedInTree()
 
 void FindWindow::ripSelected(BulkPlan::Pictures pictures, bool askFolder)
 {
-    if (m_archives && !m_ripping && m_selection->files() > 0)
-        emit ripRequested(m_selection->entries(), pictures, askFolder);
+    if (!m_archives || m_ripping || m_selection->files() == 0)
+        return;
+    const int deleted = m_selection->deleted();
+    emit ripRequested(m_selection->entries(), pictures, askFolder);
+    // After the rip's first text, which showMessage() gives.
+    m_ripNote = deleted == 0 ? QString()
+                             : QStringLiteral("; %1 left out: deleted, nothing to rip")
+                                   .arg(counted(deleted, "selected file", "selected files"));
+    if (!m_ripNote.isEmpty())
+        m_status->setText(m_status->text() + m_ripNote);
 }
 
 void FindWindow::playCurrent(bool fromStart)

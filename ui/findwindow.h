@@ -20,6 +20,7 @@ class QMenu;
 namespace quarn {
 
 class ArchiveStack;
+class FindCompare;
 class FindContent;
 class FindQueryEdit;
 class FindResultsModel;
@@ -40,7 +41,8 @@ class ThumbnailCache;
 // (and FindMatchCase, FindHex: see FindContentBar), FindResults,
 // FindThumbnails, FindStatus, and the tool bar's RipSelectedButton,
 // SavePicturesButton, ShowInTreeButton, ThumbnailsButton and (with several
-// archives) ShowShadowedButton.
+// archives) ShowShadowedButton; while it compares (see FindCompare)
+// CompareCaption, ShowSameButton and StopComparingButton.
 class FindWindow : public QWidget {
     Q_OBJECT
 
@@ -55,6 +57,12 @@ public:
     // Shows and raises the window with its query text selected, finding in
     // `scope` and what lies below it (null: the whole archive).
     void findIn(const DirectoryNode *scope);
+    // Compare With...: lists what became of each path between the archive
+    // at `oldPath` and the single archive on show, until Stop Comparing or
+    // the window's closing.
+    void compareWith(const QString &oldPath);
+    bool isComparing() const;
+    FindCompare *comparison() const { return m_compare; }
     // While a rip runs, no other is asked for.
     void setRipping(bool ripping);
     // What plays the results' sounds (Space, the menu's Play and Stop);
@@ -112,6 +120,7 @@ private:
     void updateActions();
     void showStatus();
     void runQuery();
+    void stopComparing();
     void showSelectedInTree();
     void ripSelected(BulkPlan::Pictures pictures, bool askFolder = false);
     void playCurrent(bool fromStart);
@@ -125,6 +134,8 @@ private:
 
     FindQueryEdit *m_query;
     FindContent *m_content;
+    FindCompare *m_compare;
+    QString m_ripNote; // what a rip asked for here left out, after its texts
     FindResultsPane *m_results;
     StatusLabel *m_status;
     QMenu *m_menu; // made once: its items stay valid for assistive technology

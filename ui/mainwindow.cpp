@@ -161,6 +161,7 @@ void MainWindow::connectCommands()
             asCommand([this] { savePicture(m_listPreview->shownEntry(), m_listPreview->shownFolder(), m_preview); }));
     connect(a.find, &QAction::triggered, this, asCommand([this] { openFind(nullptr); }));
     connect(a.findInDirectory, &QAction::triggered, this, asCommand([this] { openFind(m_actions->menuNode()); }));
+    connect(a.compareWith, &QAction::triggered, this, asCommand([this] { compareWith(); }));
     connect(a.addArchive, &QAction::triggered, this,
             asCommand([this] { open(QStringLiteral("Add a Quarn REZ file on top"), true); }));
     connect(a.removeArchive, &QMenu::aboutToShow, this, [this] { m_actions->listRemovable(m_session->absolutePaths()); });
@@ -348,6 +349,15 @@ KeysWindow *MainWindow::showKeys()
     m_keys->setCommands(m_actions->commands() + findWindow()->commands());
     m_keys->present();
     return m_keys;
+}
+
+void MainWindow::compareWith()
+{
+    if (!m_session->hasOpenedWhole() || !archives() || archives()->count() > 1)
+        return;
+    const QString path = m_session->ask(QStringLiteral("Compare with an older Quarn REZ file"));
+    if (!path.isEmpty())
+        findWindow()->compareWith(path);
 }
 
 void MainWindow::openFind(const DirectoryNode *scope)

@@ -112,6 +112,8 @@ private:
     void ripSelectedEntry();
     void savePicture(const EntryRecord &entry, const std::string &folder, QWidget *asker = nullptr);
     void openFind(const DirectoryNode *scope);
+    // Compare With...: asks for the older archive and compares in the Find window.
+    void compareWith();
 
     ArchiveSession *m_session;
     ArchiveBrowser *m_browser;

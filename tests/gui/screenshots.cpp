@@ -109,6 +109,20 @@ TEST(Screenshots, SampleArchive)
         find->close();
     }
 
+    // Compare With...: the sample against an older archive of a few of its paths.
+    {
+        TempDir older;
+        using rezwriter::DirLayout;
+        const std::string path = older.write(
+            "old.rez", rezwriter::buildArchive(DirLayout{
+                           "", {}, {DirLayout{"sounds", {{"gone", "WAV", "gone"}, {"door", "WAV", "an older door"}}, {}}}}));
+        FindWindow *find = window.findWindow();
+        find->compareWith(QString::fromStdString(path));
+        waitFor([&] { return !find->isFinding(); });
+        shoot("6d-compare-with");
+        find->close();
+    }
+
     // The tree's context menu, on the walls directory.
     QTimer::singleShot(500, [&] {
         shoot("7-tree-menu");

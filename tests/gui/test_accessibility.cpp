@@ -110,7 +110,7 @@ TEST_F(AccessibilityTest, MenuItemsKeepTheirMenuWhenItIsShownAgain)
         {"TreeMenu",
          [&] { rightClick(c.tree, texturesRow); },
          {"Rip Directory", "Rip Directory To...", "Rip Whole Archive", "Rip Whole Archive To...", "Find in Archive...",
-          "Find in This Directory...", "Add Archive...", "Remove Archive", "Reload", "Keys and Commands"}},
+          "Find in This Directory...", "Compare With...", "Add Archive...", "Remove Archive", "Reload", "Keys and Commands"}},
         {"ListMenu",
          [&] { rightClick(c.list, c.listModel->index(0, 0)); },
          {"Rip It!", "Save Picture as PNG...", "Inspect"}},

@@ -380,8 +380,8 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     EXPECT_EQ(shown.objectName, "TreeMenu");
     EXPECT_EQ(shown.disabled,
               QStringList({"RipDirectoryAction", "RipDirectoryToAction", "RipArchiveAction", "RipArchiveToAction",
-                           "FindInArchiveAction", "FindInDirectoryAction", "AddArchiveAction", "RemoveArchiveAction",
-                           "ReloadAction"}));
+                           "FindInArchiveAction", "FindInDirectoryAction", "CompareWithAction", "AddArchiveAction",
+                           "RemoveArchiveAction", "ReloadAction"}));
     EXPECT_EQ(shown.enabled, QStringList({"", "", "", "KeysAndCommandsAction", "OpenRecentAction"}));
 
     openThroughDialog(*window, archive);
@@ -394,8 +394,8 @@ TEST_F(BulkRipTest, TreeMenuRipsADirectoryOrTheWholeArchive)
     rightClick(c.tree, indexOf({0}));
     EXPECT_EQ(shown.enabled,
               QStringList({"RipDirectoryAction", "RipDirectoryToAction", "RipArchiveAction", "RipArchiveToAction", "",
-                           "FindInArchiveAction", "FindInDirectoryAction", "", "AddArchiveAction", "ReloadAction", "",
-                           "KeysAndCommandsAction"}));
+                           "FindInArchiveAction", "FindInDirectoryAction", "CompareWithAction", "", "AddArchiveAction",
+                           "ReloadAction", "", "KeysAndCommandsAction"}));
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(filesUnder(dir.file("textures")),
               (std::vector<std::string>{dir.file("textures/sky.DTX"), dir.file("textures/walls"),
