@@ -5,7 +5,7 @@
 #include "find/fileindex.h"
 #include "platform/binaryfile.h"
 #include "ui/uitext.h"
-#include "ui/latestjob.h"
+#include "ui/backgroundjob.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +27,7 @@ std::string fileNameOf(const std::string &path)
 
 ArchiveComparer::ArchiveComparer(QObject *parent)
     : QObject(parent)
-    , m_job(new LatestJob(this))
+    , m_job(new BackgroundJob(this))
     , m_tick(new QTimer(this))
 {
     m_tick->setInterval(ProgressMilliseconds);
@@ -41,9 +41,9 @@ void ArchiveComparer::compare(const QString &oldPath, std::shared_ptr<const Arch
 {
     m_counter = std::make_shared<Counter>();
     m_tick->start();
-    m_job->start([this, path = QFile::encodeName(oldPath).toStdString(), newer = std::move(newer),
-                  newIndex = std::move(newIndex), counter = m_counter](const std::atomic<bool> &stop) -> LatestJob::Delivery {
-        const auto fail = [this](const QString &message) -> LatestJob::Delivery {
+    m_job->run([this, path = QFile::encodeName(oldPath).toStdString(), newer = std::move(newer),
+                  newIndex = std::move(newIndex), counter = m_counter](const std::atomic<bool> &stop) -> std::function<void()> {
+        const auto fail = [this](const QString &message) -> std::function<void()> {
             return [this, message] {
                 m_tick->stop();
                 emit failed(message);
@@ -91,13 +91,13 @@ void ArchiveComparer::compare(const QString &oldPath, std::shared_ptr<const Arch
 
 void ArchiveComparer::stop()
 {
-    m_job->drop();
+    m_job->stop();
     m_tick->stop();
 }
 
 bool ArchiveComparer::isComparing() const
 {
-    return m_job->isBusy();
+    return m_job->isRunning();
 }
 
 ArchiveComparer::Progress ArchiveComparer::progress() const

@@ -19,7 +19,7 @@ namespace quarn {
 
 class ArchiveStack;
 class FileIndex;
-class LatestJob;
+class BackgroundJob;
 
 // Compare With...: reads an older archive and compares it with the one on
 // show (IndexDiff, a step at a time) on a thread of its own. Stopping it,
@@ -68,7 +68,7 @@ private:
         std::atomic<std::int64_t> toCompare = 0;
     };
 
-    LatestJob *m_job;
+    BackgroundJob *m_job;
     QTimer *m_tick;
     std::shared_ptr<Counter> m_counter;
 };
