@@ -71,11 +71,23 @@ std::vector<std::size_t> BulkExport::existingTargets(const BulkPlan &plan, const
 {
     std::vector<std::size_t> existing;
     const std::string base = baseFolder.empty() ? std::string(".") : baseFolder;
+    // A folder's files are looked for in it, opened once; a folder that is
+    // not there (a first rip) holds none of them.
+    std::optional<std::uint32_t> folderAt;
+    Folder folder;
     for (std::size_t i = 0; i < plan.items().size(); ++i) {
         const BulkPlan::Item &item = plan.items()[i];
-        struct stat there {};
-        if (item.action == BulkPlan::Action::Rip
-            && ::lstat(joinPath(base, plan.internalPath(item)).c_str(), &there) == 0 && !S_ISDIR(there.st_mode))
+        if (item.action != BulkPlan::Action::Rip)
+            continue;
+        if (folderAt != item.folder) {
+            folderAt = item.folder;
+            try {
+                folder = Folder::open(joinPath(base, plan.folderPath(item.folder)));
+            } catch (const IoError &) {
+                folder = Folder();
+            }
+        }
+        if (folder.isOpen() && nameTaken(folder, BulkPlan::fileName(item)))
             existing.push_back(i);
     }
     return existing;
