@@ -37,12 +37,6 @@ constexpr double FileTimeout = 1;
 constexpr mode_t FolderMode = 0755;
 constexpr mode_t FileMode = 0644;
 
-// The block size a file tells, which cat and cp take for the size of their
-// reads: what a read of the kernel's cache copies then stays in the
-// processor's cache on its way out, as it does for a plain file's. With
-// 1 MiB, a warm cat of 1 GiB took 1.3 times a plain file's.
-constexpr blksize_t BlockSize = 128 << 10;
-
 // What libfuse says while a mount is being made, for the message when it fails.
 std::string *g_fuseMessages = nullptr;
 
@@ -450,7 +444,7 @@ bool ArchiveMount::attributes(std::uint32_t node, struct stat &st, std::int64_t 
     st.st_mode = S_IFREG | FileMode;
     st.st_nlink = 1;
     st.st_blocks = (st.st_size + 511) / 512;
-    st.st_blksize = BlockSize;
+    st.st_blksize = 1 << 20;
     return m_archive->unchanged(false);
 }
 
