@@ -2,8 +2,10 @@
 
 #include "archive/archivestack.h"
 #include "archive/openarchive.h"
+#include "export/bulkfiles.h"
 #include "export/bulkpictures.h"
 #include "export/exportentry.h"
+#include "platform/workerthreads.h"
 #include "platform/ioerror.h"
 #include "platform/savefile.h"
 
@@ -31,12 +33,13 @@ constexpr std::size_t HeldFolders = 64;
 // archive's whatever the path names later.
 constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
 
-// Whether something other than a folder has `name` in `folder`.
-bool taken(const Folder &folder, const std::string &name)
-{
-    struct stat there {};
-    return ::fstatat(folder.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode);
-}
+// The files of one run at most: a folder's files stay on one thread, and a
+// run of a folder of thousands is still told soon after it was handed out.
+// A run also ends once its files hold StepBytes.
+constexpr int RunFiles = 64;
+// Runs handed out per file thread at most: enough that none waits for the
+// next while the oldest, which is told first, is still in hand.
+constexpr int RunsPerThread = 4;
 
 } // namespace
 
@@ -68,11 +71,23 @@ std::vector<std::size_t> BulkExport::existingTargets(const BulkPlan &plan, const
 {
     std::vector<std::size_t> existing;
     const std::string base = baseFolder.empty() ? std::string(".") : baseFolder;
+    // A folder's files are looked for in it, opened once; a folder that is
+    // not there (a first rip) holds none of them.
+    std::optional<std::uint32_t> folderAt;
+    Folder folder;
     for (std::size_t i = 0; i < plan.items().size(); ++i) {
         const BulkPlan::Item &item = plan.items()[i];
-        struct stat there {};
-        if (item.action == BulkPlan::Action::Rip
-            && ::lstat(joinPath(base, plan.internalPath(item)).c_str(), &there) == 0 && !S_ISDIR(there.st_mode))
+        if (item.action != BulkPlan::Action::Rip)
+            continue;
+        if (folderAt != item.folder) {
+            folderAt = item.folder;
+            try {
+                folder = Folder::open(joinPath(base, plan.folderPath(item.folder)));
+            } catch (const IoError &) {
+                folder = Folder();
+            }
+        }
+        if (folder.isOpen() && nameTaken(folder, BulkPlan::fileName(item)))
             existing.push_back(i);
     }
     return existing;
@@ -81,6 +96,7 @@ std::vector<std::size_t> BulkExport::existingTargets(const BulkPlan &plan, const
 BulkExport::~BulkExport()
 {
     m_stopRequested = true;
+    m_files.reset();
     m_pictures.reset();
     discardCurrent();
 }
@@ -98,12 +114,21 @@ void BulkExport::start()
 
     int threads = m_pictureThreads;
     if (threads < 0)
-        threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        threads = WorkerThreads::processors();
     const bool anyPicture = std::any_of(m_plan.items().begin(), m_plan.items().end(),
                                         [](const BulkPlan::Item &item) { return item.picture; });
     if (threads > 0 && anyPicture)
         m_pictures = std::make_unique<BulkPictures>(threads, *m_archives, m_existing == Existing::Replace,
                                                       m_stopRequested, m_pictureColours);
+
+    int fileThreads = m_fileThreads;
+    if (fileThreads < 0)
+        fileThreads = m_plan.fileCount() > RunFiles && WorkerThreads::processors() > 1 ? WorkerThreads::processors() : 0;
+    if (fileThreads > 0) {
+        m_files = std::make_unique<BulkFiles>(fileThreads, m_plan, *m_archives, m_existing == Existing::Replace,
+                                              m_stopRequested);
+        m_runsAtOnce = fileThreads * RunsPerThread;
+    }
 }
 
 const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
@@ -167,49 +192,52 @@ void BulkExport::step()
         return;
     }
 
+    if (m_files) {
+        handOutRuns();
+        // What comes next is not for a run (a large file, a picture on
+        // its own) once every run before it has been told.
+        if (m_runsPending > 0) {
+            collectRuns();
+            return;
+        }
+    }
+
     while (m_next < m_plan.items().size()) {
-        const std::size_t index = m_next++;
+        const std::size_t index = m_next;
         const BulkPlan::Item &item = m_plan.items()[index];
-        if (item.action != BulkPlan::Action::Rip)
+        if (item.action != BulkPlan::Action::Rip) {
+            ++m_next;
             continue;
+        }
+        if (m_files && startsRun(index)) {
+            handOutRuns();
+            if (m_runsPending > 0)
+                return;
+        }
+        ++m_next;
         begin(item, index);
         return;
     }
     collectPictures(true);
 }
 
-void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
+void BulkExport::lookAtArchive()
 {
     if (const auto now = std::chrono::steady_clock::now(); now - m_archiveLookedAt >= ArchiveLookInterval) {
         m_archiveLookedAt = now;
         if (m_archives->changedArchive(OpenArchive::Look::File) >= 0)
             stopFor(IoError(FileChanged));
     }
+}
+
+void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
+{
+    lookAtArchive();
     m_currentItem = index;
     m_currentPath = m_plan.internalPath(item);
     if (item.picture) {
-        if (m_lastTextureFailed) {
-            // Its texture was told already; the picture would fail the same way.
-            ++m_progress.filesDone;
-            return;
-        }
         try {
-            const Folder &folder = folderOnDisk(item.folder);
-            const std::string name = BulkPlan::fileName(item);
-            if (m_existing != Existing::Replace && taken(folder, name)) {
-                leaveAlone(index);
-                return;
-            }
-            if (m_pictures) {
-                m_pictures->add(index, item.entry, folder.duplicate(), name);
-                ++m_picturesPending;
-                return;
-            }
-            PictureOutcome outcome;
-            outcome.item = index;
-            writeRipPicture(*m_archives, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested,
-                         outcome, m_pictureColours);
-            count(outcome);
+            beginPicture(item, index, folderOnDisk(item.folder));
         } catch (const IoError &error) {
             failWith(error);
         }
@@ -224,9 +252,24 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
         fail(position < 0 ? ripReason::DataBeforeArchive : ripReason::DataPastEnd);
         return;
     }
+    if (size <= StepBytes) {
+        const Folder *folder = nullptr;
+        try {
+            folder = &folderOnDisk(item.folder);
+        } catch (const IoError &error) {
+            m_lastTextureFailed = true;
+            failWith(error);
+            return;
+        }
+        account(ripWholeFile(*m_archives, m_readers[item.entry.archive], item, index, *folder,
+                             m_existing == Existing::Replace));
+        if (m_endedBy)
+            stopFor(IoError(*m_endedBy));
+        return;
+    }
     try {
         const Folder &folder = folderOnDisk(item.folder);
-        if (m_existing != Existing::Replace && taken(folder, ripFileName(item.entry))) {
+        if (m_existing != Existing::Replace && nameTaken(folder, ripFileName(item.entry))) {
             leaveAlone(index);
             return;
         }
@@ -239,6 +282,158 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     }
     // The first piece now; a larger entry goes on in the steps that follow.
     step();
+}
+
+// A picture comes after its texture, once the texture is told: whether it
+// failed decides whether the picture is tried.
+void BulkExport::beginPicture(const BulkPlan::Item &item, std::size_t index, const Folder &folder)
+{
+    if (m_lastTextureFailed) {
+        // Its texture was told already; the picture would fail the same way.
+        ++m_progress.filesDone;
+        return;
+    }
+    const std::string name = BulkPlan::fileName(item);
+    if (m_existing != Existing::Replace && nameTaken(folder, name)) {
+        leaveAlone(index);
+        return;
+    }
+    if (m_pictures) {
+        m_pictures->add(index, item.entry, folder.duplicate(), name);
+        ++m_picturesPending;
+        return;
+    }
+    PictureOutcome outcome;
+    outcome.item = index;
+    writeRipPicture(*m_archives, item.entry, folder, name, m_existing == Existing::Replace, m_stopRequested, outcome,
+                    m_pictureColours);
+    count(outcome);
+}
+
+bool BulkExport::startsRun(std::size_t index) const
+{
+    const BulkPlan::Item &item = m_plan.items()[index];
+    return item.action == BulkPlan::Action::Rip && !item.picture && item.entry.size <= StepBytes;
+}
+
+// A run is a stretch of the plan in one folder whose files are small, up to
+// RunFiles of them or StepBytes together; the pictures of its textures, and
+// the items not ripped, go with it.
+std::size_t BulkExport::runEnd(std::size_t first) const
+{
+    const std::vector<BulkPlan::Item> &items = m_plan.items();
+    int files = 0;
+    std::int64_t bytes = 0;
+    std::size_t end = first;
+    for (; end < items.size() && items[end].folder == items[first].folder; ++end) {
+        const BulkPlan::Item &item = items[end];
+        if (item.action != BulkPlan::Action::Rip || item.picture)
+            continue;
+        if (files == RunFiles || item.entry.size > StepBytes || (files > 0 && bytes + item.entry.size > StepBytes))
+            break;
+        ++files;
+        bytes += item.entry.size;
+    }
+    return end;
+}
+
+void BulkExport::handOutRuns()
+{
+    while (m_runsPending < m_runsAtOnce && m_next < m_plan.items().size() && startsRun(m_next)) {
+        lookAtArchive();
+        auto run = std::make_unique<BulkFiles::Run>();
+        try {
+            run->folder = folderOnDisk(m_plan.items()[m_next].folder).duplicate();
+        } catch (const IoError &) {
+            return; // the first file tells it, on this thread, once the runs before it are told
+        }
+        run->first = m_next;
+        run->end = m_next = runEnd(m_next);
+        m_files->add(std::move(run));
+        ++m_runsPending;
+    }
+}
+
+// Tells the runs that have ended, oldest first, after a short wait for the
+// oldest when none has; hands out a new run for each.
+void BulkExport::collectRuns()
+{
+    bool wait = true;
+    while (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(wait)) {
+        wait = false;
+        --m_runsPending;
+        tell(run->outcomes, run->first, run->end, run->folder);
+        if (m_endedBy)
+            stopFor(IoError(*m_endedBy));
+        handOutRuns();
+    }
+}
+
+// What became of the files [first, end) of the plan, which a run ripped in
+// `folder`: each file told in order, each picture begun once its texture is.
+void BulkExport::tell(const std::vector<FileOutcome> &outcomes, std::size_t first, std::size_t end,
+                      const Folder &folder)
+{
+    std::optional<IoError> picturesEnded;
+    auto outcome = outcomes.begin();
+    for (std::size_t index = first; index < end; ++index) {
+        const BulkPlan::Item &item = m_plan.items()[index];
+        if (item.action != BulkPlan::Action::Rip)
+            continue;
+        if (!item.picture) {
+            if (outcome != outcomes.end() && outcome->item == index)
+                account(*outcome++);
+            continue;
+        }
+        if (m_stopRequested.load(std::memory_order_relaxed))
+            continue;
+        m_currentItem = index;
+        try {
+            beginPicture(item, index, folder);
+        } catch (const IoError &error) {
+            // The run has ended (stopFor()); the files of this run are still told.
+            picturesEnded = error;
+        }
+    }
+    if (picturesEnded)
+        throw *picturesEnded;
+}
+
+void BulkExport::account(const FileOutcome &outcome)
+{
+    const BulkPlan::Item &item = m_plan.items()[outcome.item];
+    m_currentPath = m_plan.internalPath(item);
+    m_lastTextureFailed = outcome.result == FileOutcome::Result::Failed;
+    switch (outcome.result) {
+    case FileOutcome::Result::Ripped:
+        m_rippedBytes += item.entry.size;
+        m_progress.bytesDone += item.entry.size;
+        ripped(m_currentPath);
+        break;
+    case FileOutcome::Result::Taken:
+        leaveAlone(outcome.item);
+        break;
+    case FileOutcome::Result::Failed:
+        fail(outcome.item, outcome.problem, outcome.systemError);
+        // A run already stopping ends with what stopped it.
+        if (outcome.ends && !m_endedBy && !m_stopRequested.load(std::memory_order_relaxed))
+            m_endedBy = outcome.ends;
+        break;
+    }
+}
+
+// Waits for the runs handed out, which stop before their next file, and
+// tells what they did; begins no picture.
+void BulkExport::drainRuns()
+{
+    if (!m_files)
+        return;
+    m_files->halt();
+    while (m_runsPending > 0)
+        if (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(true)) {
+            --m_runsPending;
+            tell(run->outcomes, run->first, run->end, run->folder);
+        }
 }
 
 void BulkExport::collectPictures(bool wait)
@@ -348,6 +543,7 @@ void BulkExport::stopFor(const IoError &error)
     m_stopRequested = true;
     m_pictures.reset();
     m_picturesPending = 0;
+    drainRuns();
     discardCurrent();
     throw error;
 }
@@ -359,6 +555,7 @@ void BulkExport::cancel()
     m_stopRequested = true;
     m_pictures.reset(); // each thread removes the picture in hand
     m_picturesPending = 0;
+    drainRuns(); // the files its threads finished are told
     m_cancelled = true;
     m_cancelledFiles = m_progress.filesTotal - m_progress.filesDone;
     discardCurrent();

@@ -3,6 +3,7 @@
 #include "export/bulkplan.h"
 #include "platform/binaryfile.h"
 #include "platform/folder.h"
+#include "platform/ioerror.h"
 #include "platform/paths.h"
 #include "preview/pngwriter.h"
 
@@ -18,9 +19,10 @@
 namespace quarn {
 
 class ArchiveStack;
+class BulkFiles;
 class BulkPictures;
+struct FileOutcome;
 struct PictureOutcome;
-class IoError;
 class OpenArchive;
 class SaveFile;
 
@@ -30,6 +32,9 @@ class SaveFile;
 // given its own name only once complete: a failed or cancelled entry leaves
 // no half file behind and never harms a file of that name from an earlier
 // rip, and a link standing at the name is replaced, never written through.
+// Small files are ripped on threads of their own, a folder's run of them on
+// one thread, while step() hands the runs out and tells what became of
+// each file in the plan's order.
 class BulkExport {
 public:
     // How far the run has come.
@@ -80,6 +85,12 @@ public:
     // took 45% of the rip's time, with as many 35%); 0 encodes them in
     // step() itself. Set before start().
     void setPictureThreads(int threads) { m_pictureThreads = threads; }
+    // Small files are ripped on this many threads beside the one that
+    // calls step() (by default as many as this process has processors,
+    // when the plan has more files than one thread's run takes: the time
+    // goes on the kernel's making of files, which goes on side by side in
+    // folders of their own); 0 rips them in step() itself. Set before start().
+    void setFileThreads(int threads) { m_fileThreads = threads; }
     // Set before start(); Replace unless told.
     void setExisting(Existing existing) { m_existing = existing; }
     // What the pictures of textures hold; set before start().
@@ -93,17 +104,23 @@ public:
     // file it was read from. Throws IoError; then nothing has been ripped.
     void start();
 
-    bool atEnd() const { return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0; }
+    bool atEnd() const
+    {
+        return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0 && m_runsPending == 0;
+    }
 
     // Rips the next file, or the next piece of a large one, and hands the
-    // next picture to a picture thread (or writes it); once every file is
-    // done, waits a little for pictures to come in. A file that fails is
+    // next picture to a picture thread (or writes it); with file threads,
+    // hands runs of small files out instead and tells those that have
+    // ended, waiting a little for the oldest. Once every file is done,
+    // waits a little for pictures to come in. A file that fails is
     // reported and the run goes on with the next; a full disk, or an archive
     // found changed on disk, ends the run (the file being written is
     // removed) and throws IoError.
     void step();
 
-    // Stops the run: the file being written, if any, is removed.
+    // Stops the run: the file being written, if any, is removed (each
+    // file thread finishes or removes the one in hand first).
     void cancel();
     // Asks a step in hand to end early (a large picture is written in one
     // step); the caller then calls cancel(). Safe from any thread and from
@@ -114,7 +131,7 @@ public:
     // The internal path of the file being ripped, or of the last one.
     const std::string &currentPath() const { return m_currentPath; }
     // The internal paths of the files written whole since the last call, in
-    // the order they were finished.
+    // the order they were finished (the plan's, but for pictures).
     std::vector<std::string> takeRipped() { return std::exchange(m_justRipped, {}); }
     const BulkPlan &plan() const { return m_plan; }
     Summary summary() const;
@@ -122,7 +139,16 @@ public:
 private:
     struct Current;
     void begin(const BulkPlan::Item &item, std::size_t index);
+    void beginPicture(const BulkPlan::Item &item, std::size_t index, const Folder &folder);
+    void lookAtArchive();
     void finishFile();
+    bool startsRun(std::size_t index) const;
+    std::size_t runEnd(std::size_t first) const;
+    void handOutRuns();
+    void collectRuns();
+    void tell(const std::vector<FileOutcome> &outcomes, std::size_t first, std::size_t end, const Folder &folder);
+    void account(const FileOutcome &outcome);
+    void drainRuns();
     void collectPictures(bool wait);
     void count(const PictureOutcome &outcome);
     void ripped(const std::string &path);
@@ -154,6 +180,11 @@ private:
     std::size_t m_currentItem = 0;
     bool m_lastTextureFailed = false; // the last entry ripped, so its picture is not tried
     int m_pictureThreads = -1;
+    int m_fileThreads = -1;
+    std::unique_ptr<BulkFiles> m_files;
+    int m_runsPending = 0;
+    int m_runsAtOnce = 0; // runs handed out at most
+    std::optional<IoError> m_endedBy; // told by a file thread: the run ends with it
     Existing m_existing = Existing::Replace;
     PngColours m_pictureColours = PngColours::Rgb;
     int m_skipped = 0;

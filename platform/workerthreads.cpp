@@ -2,6 +2,9 @@
 
 #include <csignal>
 #include <pthread.h>
+#include <sched.h>
+#include <thread>
+#include <algorithm>
 #include <utility>
 
 namespace quarn {
@@ -52,6 +55,15 @@ void WorkerThreads::close()
     for (std::thread &thread : m_threads)
         if (thread.joinable())
             thread.join();
+}
+
+int WorkerThreads::processors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool WorkerThreads::isClosing()

@@ -41,6 +41,9 @@ public:
     // before it run on.
     void start(int count);
     int count() const { return static_cast<int>(m_threads.size()); }
+    // The processors this process may run on (taskset and cgroups narrow
+    // them, which std::thread::hardware_concurrency() does not see); at least 1.
+    static int processors();
     // Stops taking work and joins the threads; once is enough.
     void close();
     // Whether close() has begun: a piece of work that is long may end early.

@@ -99,26 +99,31 @@ int run(int argc, char **argv)
     Output out;
     std::string stoppedBy;
     bool changed = false;
+    // The files a step wrote whole, a step that ended the run included.
+    const auto tellWritten = [&] {
+        const std::vector<std::string> written = rip.takeRipped();
+        if (!options.verbose || written.empty())
+            return;
+        // On a terminal the lines go where the progress line stands.
+        if (verboseToTerminal && progressShown)
+            std::fputs("\r\033[K", stderr);
+        if (verboseToTerminal)
+            progressShown = false;
+        for (const std::string &path : written)
+            out.line(path);
+        if (verboseToTerminal)
+            out.flush();
+    };
     try {
         while (!rip.atEnd()) {
             if (interrupted()) {
                 rip.cancel();
+                tellWritten();
                 break;
             }
             rip.step();
+            tellWritten();
             const quarn::BulkExport::Progress &progress = rip.progress();
-            const std::vector<std::string> written = rip.takeRipped();
-            if (options.verbose && !written.empty()) {
-                // On a terminal the lines go where the progress line stands.
-                if (verboseToTerminal && progressShown)
-                    std::fputs("\r\033[K", stderr);
-                if (verboseToTerminal)
-                    progressShown = false;
-                for (const std::string &path : written)
-                    out.line(path);
-                if (verboseToTerminal)
-                    out.flush();
-            }
             const auto now = std::chrono::steady_clock::now();
             if (showProgress && now - lastShown > std::chrono::milliseconds(100)) {
                 lastShown = now;
@@ -129,6 +134,7 @@ int run(int argc, char **argv)
             }
         }
     } catch (const quarn::IoError &error) {
+        tellWritten();
         if (error.code() == quarn::FileChanged)
             changed = true;
         else

@@ -404,3 +404,184 @@ TEST_F(BulkExportTest, PicturesReadTheArchiveTheRunOpenedWhateverHasItsNameMeanw
         sixPixels += "\x10\xE0\xF0";
     EXPECT_EQ(runTool(dir, "convert " + shellQuoted(out + "/tex.png") + " -depth 8 rgb:-").out, sixPixels);
 }
+
+namespace {
+
+// Folders of small files, the n-th holding (7n mod 90) + 1 (some more than
+// one thread's run takes), every fifth inside the one before, and one file
+// of 9 MiB (ripped piece by piece between the runs); each file's bytes
+// start with its name.
+DirLayout manyFolders(int folders, int fileBytes)
+{
+    DirLayout root{"", {}, {}};
+    std::vector<DirLayout *> made;
+    for (int n = 0; n < folders; ++n) {
+        DirLayout folder{"f" + std::to_string(n), {}, {}};
+        for (int i = 0; i < (7 * n) % 90 + 1; ++i) {
+            const std::string name = "file" + std::to_string(i);
+            folder.files.push_back({name, "DAT", name + std::string(static_cast<std::size_t>(fileBytes * (i % 3)), 'x')});
+        }
+        DirLayout &parent = n % 5 == 4 ? *made.back() : root;
+        parent.dirs.push_back(std::move(folder));
+        made.push_back(&parent.dirs.back());
+    }
+    root.dirs[1].files.push_back({"big", "DAT", std::string(9 << 20, 'b')});
+    return root;
+}
+
+// Rips until the end, taking what the run tells after each step.
+std::vector<std::string> ripTelling(BulkExport &rip)
+{
+    std::vector<std::string> told;
+    rip.start();
+    while (!rip.atEnd()) {
+        rip.step();
+        for (std::string &path : rip.takeRipped())
+            told.push_back(std::move(path));
+    }
+    return told;
+}
+
+} // namespace
+
+TEST_F(BulkExportTest, FilesRippedOnThreadsAreToldInThePlansOrder)
+{
+    const auto tree = archiveOf(manyFolders(40, 700));
+    // Every 37th file's data lies past the archive's end: each thread meets some.
+    const auto damaged = tree->sharingCopy();
+    std::vector<DirectoryNode *> nodes{&damaged->root()};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (int c = 0; c < nodes[i]->childCount(); ++c)
+            nodes.push_back(nodes[i]->child(c));
+    int counted = 0;
+    for (DirectoryNode *node : nodes)
+        for (EntryRecord &entry : DirectoryTree::changeEntries(*node))
+            if (++counted % 37 == 0)
+                entry.position = static_cast<std::int32_t>(fs::file_size(archive)) + 10;
+    const BulkPlan plan(damaged->root());
+    const auto archiveSize = static_cast<std::int32_t>(fs::file_size(archive));
+
+    const struct {
+        int threads;
+        BulkExport::Existing existing;
+    } cases[] = {
+        {0, BulkExport::Existing::Replace}, {1, BulkExport::Existing::Replace}, {3, BulkExport::Existing::Replace},
+        {8, BulkExport::Existing::Replace}, {0, BulkExport::Existing::Keep},    {8, BulkExport::Existing::Keep},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, existing " << static_cast<int>(c.existing));
+        fs::remove_all(out);
+        // Files of an earlier rip at a few targets.
+        std::vector<std::string> earlier;
+        for (std::size_t i = 0; i < plan.items().size(); i += 101) {
+            earlier.push_back(plan.internalPath(plan.items()[i]));
+            fs::create_directories(fs::path(out + "/" + earlier.back()).parent_path());
+            rezwriter::writeFile(out + "/" + earlier.back(), "from an earlier rip");
+        }
+        std::vector<std::string> expectedTold;
+        std::string expectedProblems;
+        for (std::size_t i = 0; i < plan.items().size(); ++i) {
+            const BulkPlan::Item &item = plan.items()[i];
+            const std::string path = plan.internalPath(item);
+            if (item.entry.position > archiveSize)
+                expectedProblems += path + ": its data runs past the end of the archive\n";
+            else if (c.existing == BulkExport::Existing::Keep && i % 101 == 0)
+                expectedProblems += path + ": File exists\n";
+            else
+                expectedTold.push_back(path);
+        }
+        ASSERT_GT(expectedTold.size(), 1000u);
+
+        BulkExport rip(plan, archiveOver(archive), out);
+        rip.setFileThreads(c.threads);
+        rip.setExisting(c.existing);
+        EXPECT_EQ(ripTelling(rip), expectedTold);
+        const BulkExport::Summary summary = rip.summary();
+        EXPECT_EQ(problemsOf(summary), expectedProblems);
+        EXPECT_EQ(summary.ripped, static_cast<int>(expectedTold.size()));
+        EXPECT_EQ(rip.progress().filesDone, plan.fileCount());
+        for (const std::string &path : expectedTold) {
+            const std::string name = fs::path(path).stem().string();
+            const std::string bytes = readFile(out + "/" + path);
+            ASSERT_TRUE(bytes.starts_with(name) || bytes == std::string(9 << 20, 'b')) << path;
+        }
+        if (c.existing == BulkExport::Existing::Keep)
+            for (const std::string &path : earlier)
+                EXPECT_EQ(readFile(out + "/" + path), "from an earlier rip") << path;
+    }
+}
+
+TEST_F(BulkExportTest, AStopOnEveryThreadLeavesOnlyWholeFilesEachOneTold)
+{
+    // 60 folders of 40 files of 4 KiB, each file's bytes its path and name.
+    DirLayout layout{"", {}, {}};
+    for (int n = 0; n < 60; ++n) {
+        DirLayout folder{"f" + std::to_string(n), {}, {}};
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "f" + std::to_string(n) + "/file" + std::to_string(i);
+            folder.files.push_back({"file" + std::to_string(i), "DAT", name + std::string(4096, '.')});
+        }
+        layout.dirs.push_back(std::move(folder));
+    }
+    const auto tree = archiveOf(layout);
+    const EntryList &lastFolder = tree->root().child(59)->entries();
+    const EntryRecord last = lastFolder[lastFolder.count() - 1];
+
+    enum class Stop { Cancel, RequestStop, ArchiveRewritten };
+    for (const Stop stop : {Stop::Cancel, Stop::RequestStop, Stop::ArchiveRewritten}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        fs::remove_all(out);
+        archiveOf(layout);
+        waitForTheClockToPass(archive, dir);
+        BulkExport rip(BulkPlan(tree->root()), archiveOver(archive), out);
+        rip.setFileThreads(4);
+        rip.start();
+        std::vector<std::string> told;
+        auto step = [&] {
+            rip.step();
+            for (std::string &path : rip.takeRipped())
+                told.push_back(std::move(path));
+        };
+        while (rip.progress().filesDone < 200)
+            step();
+        std::string error;
+        switch (stop) {
+        case Stop::Cancel: rip.cancel(); break;
+        case Stop::RequestStop:
+            rip.requestStop();
+            step();
+            break;
+        case Stop::ArchiveRewritten:
+            // The last file's bytes: no run has it yet.
+            rewriteInPlace(archive, last.position, "NEW!");
+            error = errorOf([&] {
+                while (!rip.atEnd())
+                    step();
+            });
+            break;
+        }
+        EXPECT_TRUE(rip.atEnd());
+        const BulkExport::Summary summary = rip.summary();
+        if (stop == Stop::ArchiveRewritten) {
+            EXPECT_EQ(error, ArchiveChangedText);
+            EXPECT_EQ(summary.stoppedBy, ArchiveChangedText);
+        } else {
+            EXPECT_TRUE(summary.cancelled);
+            EXPECT_EQ(summary.ripped + summary.cancelledFiles, 2400);
+        }
+        for (std::string &path : rip.takeRipped())
+            told.push_back(std::move(path));
+        EXPECT_EQ(summary.ripped, static_cast<int>(told.size()));
+        EXPECT_LT(told.size(), 2400u);
+        // What is on disk is what was told, each file whole.
+        std::vector<std::string> onDisk;
+        for (const std::string &file : filesUnder(out))
+            if (fs::is_regular_file(file)) {
+                const std::string path = file.substr(out.size() + 1);
+                onDisk.push_back(path);
+                EXPECT_EQ(readFile(file), path.substr(0, path.size() - 4) + std::string(4096, '.'));
+            }
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(onDisk, told);
+    }
+}

@@ -348,6 +348,32 @@ TEST_F(RezTest, DiskFillingUpStopsTheRunWithoutAHalfFile)
     EXPECT_NE(run->err.find("rez: stopped: No space left on device\n"), std::string::npos) << run->err;
 }
 
+TEST_F(RezTest, DiskFillingUpUnderManyThreadsStopsEachWithoutAHalfFile)
+{
+    // 40 folders of 30 files of 8 KiB, 10 MB in all, into 2 MB: the disk
+    // fills while threads rip folders side by side.
+    DirLayout layout{"", {}, {}};
+    for (int n = 0; n < 40; ++n) {
+        DirLayout folder{"f" + std::to_string(n), {}, {}};
+        for (int i = 0; i < 30; ++i)
+            folder.files.push_back({"file" + std::to_string(i), "DAT", std::to_string(n * 100 + i) + std::string(8192, '.')});
+        layout.dirs.push_back(std::move(folder));
+    }
+    dir.write("many.rez", rezwriter::buildArchive(layout));
+    ASSERT_EQ(rez("extract -q -C whole many.rez").status, 0);
+    // What -v told against what is there, and every file there against the whole rip.
+    const auto run = inOwnMount("tiny", "size=2m",
+                                "\"$REZ\" extract -v -C tiny many.rez > told; echo status $?; cd tiny;"
+                                " find . -type f | sed 's,^./,,' | sort > ../there; sort ../told | diff - ../there && echo same;"
+                                " find . -type f | while read f; do cmp -s \"$f\" \"../whole/$f\" || echo \"not whole: $f\"; done;"
+                                " find . -name '.quarnrip*'");
+    if (!run)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(run->out, "status 1\nsame\n");
+    EXPECT_NE(run->err.find(": No space left on device\n"), std::string::npos) << run->err;
+    EXPECT_NE(run->err.find("rez: stopped: No space left on device\n"), std::string::npos) << run->err;
+}
+
 TEST_F(RezTest, ReadOnlyFolderIsToldInTheSystemsWords)
 {
     const auto run = inOwnMount("ro", "ro", "\"$REZ\" extract -C ro quarn.rez; echo status $?");
