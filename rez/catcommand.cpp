@@ -120,6 +120,9 @@ Copied copyEntry(const Chosen &chosen, const quarn::EntryRecord &entry, const st
             const std::int64_t piece = std::min(left, Piece);
             data.copyTo(out, piece);
             left -= piece;
+            // Bytes of a file rewritten meanwhile are never passed off as
+            // the entry's: the run ends, and says so.
+            archive.checkUnchanged(quarn::OpenArchive::Look::File);
         }
     } catch (const std::exception &error) {
         // The archive was read whole at the start and holds the entry: what

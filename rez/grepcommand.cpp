@@ -150,7 +150,14 @@ int run(int argc, char **argv)
     while (!search.atEnd() && !(options.quiet && found)) {
         if (interrupted())
             return stopInterrupted();
-        search.step();
+        try {
+            search.step();
+        } catch (const std::exception &error) {
+            out.finish();
+            if (!reportedChange(error, chosen.changedName()))
+                report(chosen.names.front(), reasonOf(error));
+            return ExitTrouble;
+        }
         for (const quarn::ContentSearch::Match &match : search.matches()) {
             if (match.file != lastFile) {
                 lastFile = match.file;

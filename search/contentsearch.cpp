@@ -273,6 +273,14 @@ void ContentSearch::step()
         }
         work(0);
     }
+    // What was read came from the archives as they were read: a file
+    // rewritten meanwhile is told, never searched at its old positions.
+    std::vector<bool> checked(static_cast<std::size_t>(m_archives->count()));
+    for (const Run &run : runs)
+        if (!checked[static_cast<std::size_t>(run.archive)]) {
+            checked[static_cast<std::size_t>(run.archive)] = true;
+            m_archives->archive(run.archive).checkUnchanged(OpenArchive::Look::File);
+        }
 
     // In the order of the runs, as one thread would have found them.
     const auto patternLength = static_cast<std::int64_t>(m_pattern.bytes().size());

@@ -92,7 +92,9 @@ public:
     void start();
     bool atEnd() const;
     // Searches the next few reads' worth. A read that fails makes its files
-    // Failed and the work goes on.
+    // Failed and the work goes on. Throws IoError(FileChanged), with nothing
+    // of the step told, once an archive is no longer the file it was read
+    // from.
     void step();
 
     const std::vector<File> &files() const { return m_files; }

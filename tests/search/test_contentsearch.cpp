@@ -6,11 +6,13 @@
 #include "archive/rezreader.h"
 #include "export/bulkplan.h"
 #include "platform/codepage.h"
+#include "platform/ioerror.h"
 #include "search/contentsearch.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 using namespace quarn;
@@ -279,4 +281,29 @@ TEST_F(ContentSearchTest, EntriesOutsideTheArchiveAreToldNotRead)
         EXPECT_EQ(search.files()[i].status, expected[i]) << i;
     EXPECT_EQ(search.files()[0].first, 4); // "the data"
     EXPECT_EQ(search.files()[1].first, 0); // "data, an"
+}
+
+TEST_F(ContentSearchTest, AnArchiveRewrittenMeanwhileIsToldNotSearched)
+{
+    const std::string path =
+        dir.write("quarn.rez", rezwriter::buildArchive(DirLayout{"", {{"note", "TXT", "nothing here"}}, {}}));
+    const std::shared_ptr<const ArchiveStack> stack = stackOf({path});
+    std::vector<EntryRecord> entries(stack->tree().root().entries().begin(), stack->tree().root().entries().end());
+    ContentSearch search(SearchPattern::text("needle"), stack, entries);
+    search.start();
+    // The same size, other bytes: the file's times tell it.
+    std::string bytes = readFile(path);
+    bytes.replace(bytes.find("nothing here"), 12, "needle here!");
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    try {
+        search.step();
+        FAIL() << "the rewritten archive was searched";
+    } catch (const IoError &error) {
+        EXPECT_EQ(error.code(), FileChanged);
+    }
+    EXPECT_TRUE(search.matches().empty());
+    EXPECT_EQ(search.files()[0].count, 0);
 }
