@@ -2,10 +2,13 @@
 
 #include "archive/entryrecord.h"
 #include "archive/openarchive.h"
+#include "platform/ioerror.h"
 #include "sound/soundinfo.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace quarn {
 
@@ -13,6 +16,7 @@ SoundSource SoundSource::fromArchive(const OpenArchive &archive, const EntryReco
 {
     SoundSource source;
     source.m_file = archive.reader();
+    source.m_archive = archive.identity();
     const std::int64_t fileSize = source.m_file.size();
     if (entry.size < 0)
         throw SoundError("the entry's recorded size is negative (" + std::to_string(entry.size) + ")");
@@ -52,6 +56,11 @@ std::size_t SoundSource::readAt(std::int64_t offset, void *target, std::size_t s
     if (m_file.position() != m_start + offset)
         m_file.seek(m_start + offset);
     m_file.read(target, count);
+    // Looked at after the read: bytes read while it was rewritten are
+    // caught too.
+    struct stat st {};
+    if (m_archive && (::fstat(m_file.fd(), &st) != 0 || !(ArchiveIdentity::of(st) == *m_archive)))
+        throw IoError(FileChanged);
     return count;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "archive/openarchive.h"
 #include "platform/binaryfile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quarn {
@@ -26,13 +28,16 @@ public:
     std::int64_t length() const { return m_length; }
 
     // Copies up to `size` bytes from `offset` into `target`; returns how many,
-    // fewer only at the end. Throws IoError when the file has shrunk since.
+    // fewer only at the end. Throws IoError when the file has shrunk since,
+    // and IoError(FileChanged) for an archive that is no longer the file it
+    // was read from: its new bytes are never played as the entry's.
     std::size_t readAt(std::int64_t offset, void *target, std::size_t size);
 
 private:
     SoundSource() = default;
 
     BinaryFile m_file; // closed when the bytes are in memory
+    std::optional<ArchiveIdentity> m_archive; // what the archive was, for one read from an archive
     std::string m_bytes;
     std::int64_t m_start = 0; // in the file
     std::int64_t m_length = 0;

@@ -1,11 +1,16 @@
 // Seeking a sound: from any frame, the decoder and the stream give what a
 // read from the start gives from there, whatever the encoding.
 
+#include "platform/ioerror.h"
+#include "sound/sounddecoder.h"
 #include "sound/soundstream.h"
 #include "tests/sound/soundsupport.h"
 #include "tools/wavbuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 
 using namespace quarn;
 using namespace quarn::test;
@@ -95,5 +100,28 @@ TEST(SoundSeekTest, StreamGoesOnFromAnyFrameAtAnotherRate)
                 EXPECT_TRUE(stream.atEnd());
             }
         }
+    }
+}
+
+TEST(SoundSourceTest, AnArchiveRewrittenWhileItPlaysIsToldNotPlayed)
+{
+    TempDir dir;
+    const SoundArchive archive = archiveWith(dir, wavbuilder::sound({}, std::string(400000, '\x10')), "door.rez");
+    SoundDecoder decoder = SoundDecoder::fromArchive(*archive.opened, archive.entry);
+    std::vector<std::int16_t> samples(1000);
+    ASSERT_EQ(decoder.read(samples.data(), 100), 100u);
+    // The same size, other bytes, in place.
+    std::string bytes = readFile(archive.path);
+    std::fill(bytes.end() - 1000, bytes.end(), '\x40');
+    {
+        std::fstream file(archive.path, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    try {
+        while (decoder.read(samples.data(), 1000) > 0) {
+        }
+        FAIL() << "the rewritten archive was played";
+    } catch (const IoError &error) {
+        EXPECT_EQ(error.code(), FileChanged);
     }
 }
