@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,9 +64,14 @@ std::optional<std::int64_t> parseOffset(std::string_view text)
 ByteSearch::ByteSearch(ByteSource &source, std::string pattern, std::size_t blockBytes)
     : m_source(source)
     , m_pattern(std::move(pattern))
-    , m_blockBytes(std::max(blockBytes, m_pattern.size()))
+    , m_reversed(m_pattern.rbegin(), m_pattern.rend())
+    , m_blockBytes(std::max<std::size_t>(blockBytes, 1))
 {
 }
+
+// Each read holds a block and the pattern's length less one beyond it, so
+// that a match across two blocks is found whole, by the block it starts in;
+// memmem's search takes time linear in the bytes read whatever the pattern.
 
 std::optional<std::int64_t> ByteSearch::next(std::int64_t from, const std::atomic<bool> *stop)
 {
@@ -74,21 +79,16 @@ std::optional<std::int64_t> ByteSearch::next(std::int64_t from, const std::atomi
     const std::int64_t size = m_source.size();
     if (length == 0 || length > size)
         return std::nullopt;
-    from = std::max<std::int64_t>(from, 0);
+    const auto stride = static_cast<std::int64_t>(m_blockBytes);
     std::string block;
-    const std::boyer_moore_horspool_searcher searcher(m_pattern.begin(), m_pattern.end());
-    // Each block starts where a match could begin that the last one could
-    // not hold whole: `length` - 1 bytes before its end.
-    for (std::int64_t start = from; start + length <= size;
-         start += static_cast<std::int64_t>(m_blockBytes) - length + 1) {
+    for (std::int64_t start = std::max<std::int64_t>(from, 0); start + length <= size; start += stride) {
         if (stop && stop->load())
             return std::nullopt;
-        const std::int64_t count = std::min<std::int64_t>(static_cast<std::int64_t>(m_blockBytes), size - start);
+        const std::int64_t count = std::min<std::int64_t>(stride + length - 1, size - start);
         block.resize(static_cast<std::size_t>(count));
         m_source.read(start, block.data(), block.size());
-        const auto found = std::search(block.begin(), block.end(), searcher);
-        if (found != block.end())
-            return start + (found - block.begin());
+        if (const void *found = ::memmem(block.data(), block.size(), m_pattern.data(), m_pattern.size()))
+            return start + (static_cast<const char *>(found) - block.data());
     }
     return std::nullopt;
 }
@@ -99,23 +99,23 @@ std::optional<std::int64_t> ByteSearch::previous(std::int64_t before, const std:
     const std::int64_t size = m_source.size();
     if (length == 0 || length > size)
         return std::nullopt;
+    const auto stride = static_cast<std::int64_t>(m_blockBytes);
     // A match that begins before `before` ends by `before` + length - 1.
     std::int64_t end = std::min(size, std::max<std::int64_t>(before, 0) + length - 1);
     std::string block;
-    const std::boyer_moore_horspool_searcher searcher(m_pattern.rbegin(), m_pattern.rend());
     while (end >= length) {
         if (stop && stop->load())
             return std::nullopt;
-        const std::int64_t start = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(m_blockBytes));
+        const std::int64_t start = std::max<std::int64_t>(0, end - (stride + length - 1));
         block.resize(static_cast<std::size_t>(end - start));
         m_source.read(start, block.data(), block.size());
         // The last match is the first of the pattern reversed in the block reversed.
-        const auto found = std::search(block.rbegin(), block.rend(), searcher);
-        if (found != block.rend())
-            return start + (block.rend() - found) - length;
-        end = start + length - 1;
+        std::reverse(block.begin(), block.end());
+        if (const void *found = ::memmem(block.data(), block.size(), m_reversed.data(), m_reversed.size()))
+            return end - (static_cast<const char *>(found) - block.data()) - length;
         if (start == 0)
             break;
+        end = start + length - 1;
     }
     return std::nullopt;
 }

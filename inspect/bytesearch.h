@@ -16,13 +16,16 @@ class ByteSource;
 // else.
 std::optional<std::int64_t> parseOffset(std::string_view text);
 
-// A search of `source` for `pattern`, in blocks of `blockBytes`, each block
-// holding the last bytes of the one before, so that a match across two is
-// found. Memory stays at a block whatever the source's size. `stop`, when
-// set by another thread, ends the search early with no match.
+// A search of `source` for `pattern`, a block of `blockBytes` at a time,
+// each read holding the pattern's length less one beyond its block, so that
+// a match across two is found. Time is linear in the bytes read whatever
+// the pattern; memory stays at a block and the pattern. `stop`, when set by
+// another thread, ends the search early with no match. The longest pattern
+// the Inspector asks for is MaxPatternBytes.
 class ByteSearch {
 public:
     static constexpr std::size_t DefaultBlockBytes = 1 << 20;
+    static constexpr std::size_t MaxPatternBytes = 64 * 1024;
 
     ByteSearch(ByteSource &source, std::string pattern, std::size_t blockBytes = DefaultBlockBytes);
 
@@ -34,7 +37,8 @@ public:
 private:
     ByteSource &m_source;
     std::string m_pattern;
-    std::size_t m_blockBytes;
+    std::string m_reversed; // for the search backwards
+    std::size_t m_blockBytes; // how far each read goes on from the last
 };
 
 } // namespace quarn

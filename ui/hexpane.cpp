@@ -131,6 +131,7 @@ void HexPane::setSource(std::shared_ptr<ByteSource> source)
 {
     m_search->stop();
     m_source = std::move(source);
+    m_lastFound.reset();
     m_view->setSource(m_source);
     setSearchText(QString());
 }
@@ -187,19 +188,27 @@ void HexPane::find(bool forward)
         return;
     const std::string typed = m_pattern->text().toStdString();
     const bool asText = m_patternKind->currentIndex() == 1;
-    std::optional<std::string> pattern = asText ? utf8ToCp1252(typed) : parseHexBytes(typed);
-    if (pattern && pattern->empty())
-        pattern.reset();
-    if (!pattern) {
+    std::string pattern;
+    if (std::optional<std::string> bytes = asText ? utf8ToCp1252(typed) : parseHexBytes(typed))
+        pattern = std::move(*bytes);
+    if (pattern.empty()) {
         setSearchText(asText ? QStringLiteral("Nothing to find: the text is empty or has a character Windows-1252 lacks.")
                              : QStringLiteral("Not bytes in hex: type them as 0A FF 00."));
         return;
     }
-    const std::int64_t from = forward ? m_view->selectionStart() + 1 : m_view->selectionStart();
-    const auto length = static_cast<std::int64_t>(pattern->size());
+    if (pattern.size() > ByteSearch::MaxPatternBytes) {
+        setSearchText(QStringLiteral("The pattern is longer than %1: too long to look for.")
+                          .arg(sizeText(ByteSearch::MaxPatternBytes)));
+        return;
+    }
+    // Next goes on past a match just found, and looks at the cursor itself
+    // otherwise: a fresh view finds a match at offset 0.
+    const std::int64_t cursor = m_view->selectionStart();
+    const std::int64_t from = forward ? (m_lastFound == cursor ? cursor + 1 : cursor) : cursor;
+    const auto length = static_cast<std::int64_t>(pattern.size());
     setSearchText(QStringLiteral("Finding..."));
     std::shared_ptr<ByteSource> source = m_source;
-    m_search->run([this, source, pattern = *pattern, from, forward, length](const std::atomic<bool> &stop) {
+    m_search->run([this, source, pattern = std::move(pattern), from, forward, length](const std::atomic<bool> &stop) {
         ByteSearch search(*source, pattern);
         const std::optional<std::int64_t> found = forward ? search.next(from, &stop) : search.previous(from, &stop);
         return std::function<void()>([this, found, forward, length, source] {
@@ -211,6 +220,7 @@ void HexPane::find(bool forward)
                 return;
             }
             m_view->select(*found, length);
+            m_lastFound = *found;
             setSearchText(QStringLiteral("Found at %1.").arg(offsetText(*found)));
         });
     });

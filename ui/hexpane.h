@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -49,6 +50,7 @@ private:
     void updateButtons();
 
     std::shared_ptr<ByteSource> m_source;
+    std::optional<std::int64_t> m_lastFound; // where the last find selected a match
     HexView *m_view;
     QLineEdit *m_goTo;
     QLineEdit *m_pattern;

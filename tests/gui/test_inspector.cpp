@@ -132,9 +132,10 @@ TEST_F(InspectorTest, InspectFromTheListFollowsItsSelection)
         selectRow(*window, r.row);
         ASSERT_TRUE(waitFor([&] { return inspector->shownEntry().entry == docs()->entries()[r.row]; })) << r.row;
         EXPECT_EQ(inspector->shownView(), r.view) << r.row;
-        if (r.value)
+        if (r.value) {
             EXPECT_TRUE(waitFor([&] { return inspector->details()->value(r.field) == r.value; }))
                 << r.row << ": " << inspector->details()->value(r.field).toStdString();
+        }
     }
     selectRow(*window, 1);
     ASSERT_TRUE(waitFor([&] { return inspector->shownView() == InspectView::Picture; }));
@@ -390,4 +391,21 @@ TEST_F(InspectorTest, AChangedArchiveIsTold)
     selectRow(*window, 0);
     ASSERT_TRUE(waitFor([&] { return inspector->shownEntry().entry == docs()->entries()[0]; }));
     EXPECT_EQ(inspector->noticeText().toStdString(), ArchiveChangedText);
+}
+
+TEST_F(InspectorTest, FindNextFromAFreshViewLooksAtOffsetZero)
+{
+    InspectorWindow *inspector = inspectRow(2);
+    ASSERT_TRUE(inspector);
+    HexPane *hex = inspector->hexPane();
+    auto *pattern = hex->findChild<QLineEdit *>(QStringLiteral("HexFind"));
+    pattern->setText("00 07 0E 15"); // the entry's first four bytes
+    hex->findNext();
+    ASSERT_TRUE(waitFor([&] { return !hex->isSearching(); }));
+    EXPECT_EQ(hex->searchText(), "Found at 0x0 (0).");
+    EXPECT_EQ(hex->view()->selectionStart(), 0);
+    // Next again goes on past it.
+    hex->findNext();
+    ASSERT_TRUE(waitFor([&] { return !hex->isSearching(); }));
+    EXPECT_NE(hex->view()->selectionStart(), 0);
 }
