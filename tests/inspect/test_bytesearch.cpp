@@ -50,7 +50,8 @@ TEST_P(Search, NextAndPreviousInSmallBlocks)
     ByteSearch search(source, c.pattern, 8);
     EXPECT_EQ(search.next(c.from), c.next);
     EXPECT_EQ(search.previous(c.from), c.previous);
-    EXPECT_LE(source.largestRead, std::max<std::size_t>(8, c.pattern.size()));
+    // A read holds a block and the pattern's length less one beyond it.
+    EXPECT_LE(source.largestRead, 8 + c.pattern.size() - 1);
 }
 
 const std::string Letters = "abcdefghijklmnopqrstuvwxyz";
