@@ -10,6 +10,7 @@
 #include "rez/commands.h"
 #include "rez/jsontext.h"
 #include "rez/options.h"
+#include "rez/numbers.h"
 #include "rez/shell.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ bool ripChanges(const quarn::ArchiveDiff &diff, std::shared_ptr<const quarn::Arc
     for (const quarn::BulkProblem &problem : summary.problems)
         report(problem.path, problem.systemError ? std::strerror(problem.systemError) : problem.reason);
     if (!quiet && !summary.cancelled && summary.problems.empty())
-        std::fprintf(stderr, "rez: ripped %d files (%s) into %s\n", summary.ripped,
+        std::fprintf(stderr, "rez: ripped %s (%s) into %s\n", counted(summary.ripped, "file", "files").c_str(),
                      megabytes(summary.rippedBytes).c_str(), escaped(folder).c_str());
     return summary.problems.empty() && !summary.cancelled;
 }

@@ -10,7 +10,10 @@ namespace quarn {
 EntryDevice::EntryDevice(const OpenArchive &archive, const EntryRecord &entry)
     : m_file(archive.reader())
     , m_start(std::max<std::int64_t>(entry.position, 0))
-    , m_size(std::clamp<std::int64_t>(m_file.size() - m_start, 0, std::max<std::int32_t>(entry.size, 0)))
+    // Data said to begin before the archive does is none at all, as the
+    // hex view has it: never the archive's own first bytes.
+    , m_size(entry.position < 0 ? 0
+                                : std::clamp<std::int64_t>(m_file.size() - m_start, 0, std::max<std::int32_t>(entry.size, 0)))
 {
     open(QIODevice::ReadOnly);
 }

@@ -1,3 +1,4 @@
+#include "platform/terminaltext.h"
 #include "ui/application.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -42,7 +43,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "quarnrip: %s\nTry 'quarnrip --help'.\n", qPrintable(parser.errorText()));
+        std::fprintf(stderr, "quarnrip: %s\nTry 'quarnrip --help'.\n",
+                     quarn::terminalText(parser.errorText().toStdString(), false).c_str());
         return 64;
     }
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))

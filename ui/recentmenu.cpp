@@ -33,7 +33,7 @@ void RecentMenu::refresh()
         QAction *item = addAction(stackCaption(paths).replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setData(entry);
         if (paths.size() > 1)
-            item->setToolTip(paths.join(QLatin1Char('\n')));
+            item->setToolTip(plainToolTip(paths.join(QLatin1Char('\n'))));
         item->setEnabled(m_canOpen());
         connect(item, &QAction::triggered, this, [this, entry] { emit openRequested(entry); });
     }

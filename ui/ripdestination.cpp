@@ -89,7 +89,7 @@ void RipDestination::setChosen(const QString &folder)
     m_folder = folder;
     // A path is never a mnemonic.
     m_chosen->setText(QStringLiteral("Rip Into ") + QString(folder).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    m_chosen->setToolTip(QStringLiteral("Rips go into %1").arg(folder));
+    m_chosen->setToolTip(plainToolTip(QStringLiteral("Rips go into %1").arg(folder)));
     m_chosen->setVisible(true);
     m_chosen->setChecked(true);
 }

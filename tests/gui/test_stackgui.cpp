@@ -9,6 +9,7 @@
 #include "ui/filechooser.h"
 #include "ui/filelistmodel.h"
 #include "ui/mainwindow.h"
+#include "ui/uitext.h"
 #include "ui/rootcaptiondelegate.h"
 #include "ui/previewwindow.h"
 #include "ui/recentmenu.h"
@@ -277,7 +278,8 @@ TEST_F(StackWindowTest, ArchivesAreAddedRemovedDroppedAndRemembered)
         if (item->text() == QString::fromStdString(patch + " (+2 below)"))
             stack = item;
     ASSERT_NE(stack, nullptr);
-    EXPECT_EQ(stack->toolTip(), QString::fromStdString(base + "\n" + mod + "\n" + patch));
+    // Plain text, whatever the names hold.
+    EXPECT_EQ(stack->toolTip(), plainToolTip(QString::fromStdString(base + "\n" + mod + "\n" + patch)));
     stack->trigger();
     ASSERT_EQ(window->archives()->count(), 3);
     EXPECT_EQ(window->archives()->archive(2).path(), patch);

@@ -56,6 +56,8 @@ protected:
         for (const std::string &word : words)
             script += " " + shellQuoted(word);
         script += "); COMP_CWORD=" + std::to_string(words.size()) + "; _rez; printf '%s\\0' \"${COMPREPLY[@]}\"";
+        // The test's folder is the home folder, for "~/".
+        script = "HOME=" + shellQuoted(dir.path()) + "; " + script;
         const ToolRun run = runTool(dir, "bash --norc --noprofile -c " + shellQuoted(script));
         EXPECT_EQ(run.status, 0) << run.err;
         Completion completion;
@@ -142,6 +144,7 @@ TEST_F(RezCompletionTest, PathsInsideTheArchiveOneFolderAtATime)
         {{"list", "game.rez", ""}, {"my sounds/", "new\nline.TXT", "read me.", "readme.TXT", "textures/"}, true},
         {{"list", "game.rez", "tex"}, {"textures/"}, true},
         {{"grep", "-i", "sky", "game.rez", "tex"}, {"textures/"}, true},
+        {{"list", "~/game.rez", "tex"}, {"textures/"}, true},
         {{"list", "game.rez", "textures/"}, {"textures/sky.DTX", "textures/walls/"}, true},
         {{"extract", "game.rez", "textures/walls/b"}, {"textures/walls/brick 01.DTX"}, false},
         {{"list", "game.rez", "read"}, {"read me.", "readme.TXT"}, false},
