@@ -72,7 +72,13 @@ protected:
     InspectorWindow *inspectRow(int row)
     {
         selectRow(*window, row);
+        // A shortcut reaches only the active window: a menu just closed, a
+        // loaded machine may not have given the window back its activation.
+        if (!showActive(window.get()))
+            return nullptr;
         c.list->setFocus();
+        if (!waitFor([&] { return c.list->hasFocus(); }))
+            return nullptr;
         QTest::keyClick(c.list, Qt::Key_I, Qt::ControlModifier);
         auto *inspector = inspectorWindow();
         return inspector && waitFor([&] { return inspector->isVisible(); }) ? inspector : nullptr;
