@@ -279,6 +279,10 @@ TEST_F(InspectorTest, InspectFromTheFindWindowFollowsItsSelection)
     emit results->customContextMenuRequested(results->visualRect(results->model()->index(1, 0)).center());
     EXPECT_TRUE(waitFor([&] { return shown.enabled.contains("InspectAction"); }));
 
+    // The shortcut reaches only the active window, once the menu is gone.
+    ASSERT_TRUE(showActive(found));
+    results->setFocus();
+    ASSERT_TRUE(waitFor([&] { return results->hasFocus(); }));
     QTest::keyClick(results, Qt::Key_I, Qt::ControlModifier);
     InspectorWindow *inspector = inspectorWindow();
     ASSERT_TRUE(inspector && waitFor([&] { return inspector->isVisible(); }));
@@ -321,7 +325,7 @@ TEST_F(InspectorTest, InspectAContentResultOpensItsHexAtTheFirstMatch)
         ASSERT_TRUE(showActive(found));
         results->setFocus();
         results->selectRow(0);
-        ASSERT_TRUE(waitFor([&] { return found->statusText().contains("1 selected"); }));
+        ASSERT_TRUE(waitFor([&] { return found->statusText().contains("1 selected") && results->hasFocus(); }));
         QTest::keyClick(results, Qt::Key_I, Qt::ControlModifier);
         InspectorWindow *inspector = inspectorWindow();
         ASSERT_TRUE(inspector && waitFor([&] { return inspector->isVisible(); })) << c.containing;
