@@ -5,6 +5,7 @@
 #include "export/bulkfiles.h"
 #include "export/bulkpictures.h"
 #include "export/exportentry.h"
+#include "export/ripfolders.h"
 #include "platform/workerthreads.h"
 #include "platform/ioerror.h"
 #include "platform/savefile.h"
@@ -21,10 +22,6 @@
 namespace quarn {
 
 namespace {
-
-// Folders held open at most, from the base down; deeper ones are opened
-// from the deepest held one when needed.
-constexpr std::size_t HeldFolders = 64;
 
 // How often the run looks whether the archive is still as it was read:
 // often enough that a rewrite in place spoils few files, seldom enough to
@@ -106,7 +103,7 @@ void BulkExport::start()
     Folder base = Folder::openCreating(m_base);
     if (::faccessat(base.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         throwErrno(errno);
-    m_folders.push_back({0, std::move(base)});
+    m_folders.emplace(m_plan, std::move(base));
 
     for (int i = 0; i < m_archives->count(); ++i)
         m_readers.push_back(m_archives->archive(i).reader());
@@ -129,44 +126,6 @@ void BulkExport::start()
                                               m_stopRequested);
         m_runsAtOnce = fileThreads * RunsPerThread;
     }
-}
-
-const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
-{
-    if (m_folders.back().folder == folder)
-        return m_folders.back().handle;
-
-    // The way down from the base; m_folders[i] stands for chain[i - 1] as
-    // far as the two agree.
-    std::vector<std::uint32_t> chain;
-    for (std::uint32_t f = folder; f != 0; f = m_plan.folderParent(f))
-        chain.push_back(f);
-    std::reverse(chain.begin(), chain.end());
-    std::size_t keep = 1;
-    while (keep < m_folders.size() && keep - 1 < chain.size() && m_folders[keep].folder == chain[keep - 1])
-        ++keep;
-    m_folders.resize(keep);
-
-    // From the deepest folder held open down to where the way goes on.
-    std::size_t from = keep - 1;
-    while (!m_folders[from].handle.isOpen())
-        --from;
-    Folder walked;
-    const Folder *at = &m_folders[from].handle;
-    for (std::size_t level = from + 1; level < keep; ++level) {
-        walked = at->child(m_plan.folderName(m_folders[level].folder));
-        at = &walked;
-    }
-    for (std::size_t i = keep - 1; i < chain.size(); ++i) {
-        Folder opened = at->child(m_plan.folderName(chain[i]));
-        if (m_folders.size() > HeldFolders)
-            m_folders.back().handle = Folder();
-        m_folders.push_back({chain[i], std::move(opened)});
-        at = &m_folders.back().handle;
-    }
-    if (!m_folders.back().handle.isOpen())
-        m_folders.back().handle = std::move(walked);
-    return m_folders.back().handle;
 }
 
 void BulkExport::step()
@@ -237,7 +196,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     m_currentPath = m_plan.internalPath(item);
     if (item.picture) {
         try {
-            beginPicture(item, index, folderOnDisk(item.folder));
+            beginPicture(item, index, m_folders->open(item.folder));
         } catch (const IoError &error) {
             failWith(error);
         }
@@ -255,7 +214,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     if (size <= StepBytes) {
         const Folder *folder = nullptr;
         try {
-            folder = &folderOnDisk(item.folder);
+            folder = &m_folders->open(item.folder);
         } catch (const IoError &error) {
             m_lastTextureFailed = true;
             failWith(error);
@@ -268,7 +227,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
         return;
     }
     try {
-        const Folder &folder = folderOnDisk(item.folder);
+        const Folder &folder = m_folders->open(item.folder);
         if (m_existing != Existing::Replace && nameTaken(folder, ripFileName(item.entry))) {
             leaveAlone(index);
             return;
@@ -343,7 +302,7 @@ void BulkExport::handOutRuns()
         lookAtArchive();
         auto run = std::make_unique<BulkFiles::Run>();
         try {
-            run->folder = folderOnDisk(m_plan.items()[m_next].folder).duplicate();
+            run->folder = m_folders->open(m_plan.items()[m_next].folder).duplicate();
         } catch (const IoError &) {
             return; // the first file tells it, on this thread, once the runs before it are told
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/bulkplan.h"
+#include "export/ripfolders.h"
 #include "platform/binaryfile.h"
 #include "platform/folder.h"
 #include "platform/ioerror.h"
@@ -158,7 +159,6 @@ private:
     void leaveAlone(std::size_t item);
     void discardCurrent();
     void failWith(const IoError &error);
-    const Folder &folderOnDisk(std::uint32_t folder);
 
     BulkPlan m_plan;
     std::shared_ptr<const ArchiveStack> m_archives;
@@ -166,14 +166,7 @@ private:
     std::vector<BinaryFile> m_readers; // the run's own, one per archive
     std::chrono::steady_clock::time_point m_archiveLookedAt;
 
-    // The folders from the base down to the one in hand, so that each is
-    // made once, from its parent. Only the first few are held open: a chain
-    // of folders thousands deep must not use up the open files.
-    struct OpenFolder {
-        std::uint32_t folder;
-        Folder handle; // not held beyond the first few, but for the last
-    };
-    std::vector<OpenFolder> m_folders;
+    std::optional<RipFolders> m_folders; // from start()
 
     std::size_t m_next = 0;
     std::unique_ptr<Current> m_current;
