@@ -4,6 +4,7 @@
 #include "archive/openarchive.h"
 #include "export/bulkfiles.h"
 #include "export/bulkpictures.h"
+#include "export/existingfiles.h"
 #include "export/exportentry.h"
 #include "export/ripfolders.h"
 #include "platform/workerthreads.h"
@@ -66,28 +67,7 @@ BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const ArchiveStack> archiv
 
 std::vector<std::size_t> BulkExport::existingTargets(const BulkPlan &plan, const std::string &baseFolder)
 {
-    std::vector<std::size_t> existing;
-    const std::string base = baseFolder.empty() ? std::string(".") : baseFolder;
-    // A folder's files are looked for in it, opened once; a folder that is
-    // not there (a first rip) holds none of them.
-    std::optional<std::uint32_t> folderAt;
-    Folder folder;
-    for (std::size_t i = 0; i < plan.items().size(); ++i) {
-        const BulkPlan::Item &item = plan.items()[i];
-        if (item.action != BulkPlan::Action::Rip)
-            continue;
-        if (folderAt != item.folder) {
-            folderAt = item.folder;
-            try {
-                folder = Folder::open(joinPath(base, plan.folderPath(item.folder)));
-            } catch (const IoError &) {
-                folder = Folder();
-            }
-        }
-        if (folder.isOpen() && nameTaken(folder, BulkPlan::fileName(item)))
-            existing.push_back(i);
-    }
-    return existing;
+    return existingFiles(plan, baseFolder);
 }
 
 BulkExport::~BulkExport()

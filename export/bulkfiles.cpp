@@ -3,12 +3,11 @@
 #include "archive/archivestack.h"
 #include "archive/openarchive.h"
 #include "export/bulkpictures.h"
+#include "export/existingfiles.h"
 #include "export/exportentry.h"
 #include "platform/savefile.h"
 
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace quarn {
 
@@ -24,12 +23,6 @@ void failed(FileOutcome &outcome, const IoError &error)
 }
 
 } // namespace
-
-bool nameTaken(const Folder &folder, const std::string &name)
-{
-    struct stat there {};
-    return ::fstatat(folder.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode);
-}
 
 FileOutcome ripWholeFile(const ArchiveStack &archives, BinaryFile &reader, const BulkPlan::Item &item,
                          std::size_t index, const Folder &folder, bool replace)

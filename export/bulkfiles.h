@@ -19,9 +19,6 @@ namespace quarn {
 
 class ArchiveStack;
 
-// Whether something other than a folder has `name` in `folder`.
-bool nameTaken(const Folder &folder, const std::string &name);
-
 // What became of one file of a rip that was copied whole.
 struct FileOutcome {
     enum class Result : std::uint8_t {
