@@ -31,14 +31,6 @@ namespace {
 // archive's whatever the path names later.
 constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
 
-// The files of one run at most: a folder's files stay on one thread, and a
-// run of a folder of thousands is still told soon after it was handed out.
-// A run also ends once its files hold StepBytes.
-constexpr int RunFiles = 64;
-// Runs handed out per file thread at most: enough that none waits for the
-// next while the oldest, which is told first, is still in hand.
-constexpr int RunsPerThread = 4;
-
 } // namespace
 
 struct BulkExport::Current {
@@ -98,14 +90,16 @@ void BulkExport::start()
         m_pictures = std::make_unique<BulkPictures>(threads, *m_archives, m_existing == Existing::Replace,
                                                       m_stopRequested, m_pictureColours);
 
-    int fileThreads = m_fileThreads;
-    if (fileThreads < 0)
-        fileThreads = m_plan.fileCount() > RunFiles && WorkerThreads::processors() > 1 ? WorkerThreads::processors() : 0;
-    if (fileThreads > 0) {
+    const int fileThreads = m_fileThreads < 0 ? BulkFiles::defaultThreads(m_plan) : m_fileThreads;
+    if (fileThreads > 0)
         m_files = std::make_unique<BulkFiles>(fileThreads, m_plan, *m_archives, m_existing == Existing::Replace,
                                               m_stopRequested);
-        m_runsAtOnce = fileThreads * RunsPerThread;
-    }
+}
+
+bool BulkExport::atEnd() const
+{
+    return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0
+           && (!m_files || m_files->pending() == 0);
 }
 
 void BulkExport::step()
@@ -135,7 +129,7 @@ void BulkExport::step()
         handOutRuns();
         // What comes next is not for a run (a large file, a picture on
         // its own) once every run before it has been told.
-        if (m_runsPending > 0) {
+        if (m_files->pending() > 0) {
             collectRuns();
             return;
         }
@@ -148,9 +142,9 @@ void BulkExport::step()
             ++m_next;
             continue;
         }
-        if (m_files && startsRun(index)) {
+        if (m_files && BulkFiles::takes(item)) {
             handOutRuns();
-            if (m_runsPending > 0)
+            if (m_files->pending() > 0)
                 return;
         }
         ++m_next;
@@ -249,47 +243,17 @@ void BulkExport::beginPicture(const BulkPlan::Item &item, std::size_t index, con
     count(outcome);
 }
 
-bool BulkExport::startsRun(std::size_t index) const
-{
-    const BulkPlan::Item &item = m_plan.items()[index];
-    return item.action == BulkPlan::Action::Rip && !item.picture && item.entry.size <= StepBytes;
-}
-
-// A run is a stretch of the plan in one folder whose files are small, up to
-// RunFiles of them or StepBytes together; the pictures of its textures, and
-// the items not ripped, go with it.
-std::size_t BulkExport::runEnd(std::size_t first) const
-{
-    const std::vector<BulkPlan::Item> &items = m_plan.items();
-    int files = 0;
-    std::int64_t bytes = 0;
-    std::size_t end = first;
-    for (; end < items.size() && items[end].folder == items[first].folder; ++end) {
-        const BulkPlan::Item &item = items[end];
-        if (item.action != BulkPlan::Action::Rip || item.picture)
-            continue;
-        if (files == RunFiles || item.entry.size > StepBytes || (files > 0 && bytes + item.entry.size > StepBytes))
-            break;
-        ++files;
-        bytes += item.entry.size;
-    }
-    return end;
-}
-
 void BulkExport::handOutRuns()
 {
-    while (m_runsPending < m_runsAtOnce && m_next < m_plan.items().size() && startsRun(m_next)) {
+    while (m_files->hasRoom() && m_next < m_plan.items().size() && BulkFiles::takes(m_plan.items()[m_next])) {
         lookAtArchive();
-        auto run = std::make_unique<BulkFiles::Run>();
+        Folder folder;
         try {
-            run->folder = m_folders->open(m_plan.items()[m_next].folder).duplicate();
+            folder = m_folders->open(m_plan.items()[m_next].folder).duplicate();
         } catch (const IoError &) {
             return; // the first file tells it, on this thread, once the runs before it are told
         }
-        run->first = m_next;
-        run->end = m_next = runEnd(m_next);
-        m_files->add(std::move(run));
-        ++m_runsPending;
+        m_next = m_files->add(m_next, std::move(folder));
     }
 }
 
@@ -300,7 +264,6 @@ void BulkExport::collectRuns()
     bool wait = true;
     while (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(wait)) {
         wait = false;
-        --m_runsPending;
         tell(run->outcomes, run->first, run->end, run->folder);
         if (m_endedBy)
             stopFor(IoError(*m_endedBy));
@@ -368,9 +331,8 @@ void BulkExport::drainRuns()
     if (!m_files)
         return;
     m_files->halt();
-    while (m_runsPending > 0)
+    while (m_files->pending() > 0)
         if (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(true)) {
-            --m_runsPending;
             tell(run->outcomes, run->first, run->end, run->folder);
         }
 }

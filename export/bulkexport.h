@@ -105,10 +105,7 @@ public:
     // file it was read from. Throws IoError; then nothing has been ripped.
     void start();
 
-    bool atEnd() const
-    {
-        return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0 && m_runsPending == 0;
-    }
+    bool atEnd() const;
 
     // Rips the next file, or the next piece of a large one, and hands the
     // next picture to a picture thread (or writes it); with file threads,
@@ -143,8 +140,6 @@ private:
     void beginPicture(const BulkPlan::Item &item, std::size_t index, const Folder &folder);
     void lookAtArchive();
     void finishFile();
-    bool startsRun(std::size_t index) const;
-    std::size_t runEnd(std::size_t first) const;
     void handOutRuns();
     void collectRuns();
     void tell(const std::vector<FileOutcome> &outcomes, std::size_t first, std::size_t end, const Folder &folder);
@@ -175,8 +170,6 @@ private:
     int m_pictureThreads = -1;
     int m_fileThreads = -1;
     std::unique_ptr<BulkFiles> m_files;
-    int m_runsPending = 0;
-    int m_runsAtOnce = 0; // runs handed out at most
     std::optional<IoError> m_endedBy; // told by a file thread: the run ends with it
     Existing m_existing = Existing::Replace;
     PngColours m_pictureColours = PngColours::Rgb;
