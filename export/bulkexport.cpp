@@ -48,13 +48,12 @@ BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const ArchiveStack> archiv
     : m_plan(std::move(plan))
     , m_archives(std::move(archives))
     , m_base(std::move(baseFolder))
+    , m_tally(m_plan)
 {
     if (m_base.empty())
         m_base = ".";
     if (!m_base.ends_with('/'))
         m_base += '/';
-    m_progress.filesTotal = m_plan.fileCount();
-    m_progress.bytesTotal = m_plan.byteCount();
 }
 
 std::vector<std::size_t> BulkExport::existingTargets(const BulkPlan &plan, const std::string &baseFolder)
@@ -119,7 +118,7 @@ void BulkExport::step()
             return;
         }
         m_current->remaining -= piece;
-        m_progress.bytesDone += piece;
+        m_tally.copied(piece);
         if (m_current->remaining == 0)
             finishFile();
         return;
@@ -223,7 +222,7 @@ void BulkExport::beginPicture(const BulkPlan::Item &item, std::size_t index, con
 {
     if (m_lastTextureFailed) {
         // Its texture was told already; the picture would fail the same way.
-        ++m_progress.filesDone;
+        m_tally.passed();
         return;
     }
     const std::string name = BulkPlan::fileName(item);
@@ -308,9 +307,8 @@ void BulkExport::account(const FileOutcome &outcome)
     m_lastTextureFailed = outcome.result == FileOutcome::Result::Failed;
     switch (outcome.result) {
     case FileOutcome::Result::Ripped:
-        m_rippedBytes += item.entry.size;
-        m_progress.bytesDone += item.entry.size;
-        ripped(m_currentPath);
+        m_tally.copied(item.entry.size);
+        m_tally.ripped(m_currentPath, item.entry.size);
         break;
     case FileOutcome::Result::Taken:
         leaveAlone(outcome.item);
@@ -363,15 +361,7 @@ void BulkExport::count(const PictureOutcome &outcome)
             stopFor(IoError(FileChanged)); // as when a file is read from a changed archive
         return;
     }
-    ripped(m_plan.internalPath(m_plan.items()[outcome.item]));
-}
-
-void BulkExport::ripped(const std::string &path)
-{
-    ++m_ripped;
-    ++m_progress.filesDone;
-    ++m_progress.filesRipped;
-    m_justRipped.push_back(path);
+    m_tally.ripped(m_plan.internalPath(m_plan.items()[outcome.item]), 0);
 }
 
 void BulkExport::finishFile()
@@ -397,8 +387,7 @@ void BulkExport::finishFile()
         failWith(error);
         return;
     }
-    m_rippedBytes += item.entry.size;
-    ripped(m_currentPath);
+    m_tally.ripped(m_currentPath, item.entry.size);
     m_current.reset();
 }
 
@@ -408,8 +397,7 @@ void BulkExport::leaveAlone(std::size_t item)
         fail(item, std::strerror(EEXIST), EEXIST);
         return;
     }
-    ++m_skipped;
-    ++m_progress.filesDone;
+    m_tally.skipped();
 }
 
 void BulkExport::discardCurrent()
@@ -425,8 +413,7 @@ void BulkExport::fail(const std::string &reason, int systemError)
 
 void BulkExport::fail(std::size_t item, const std::string &reason, int systemError)
 {
-    m_failures.push_back({item, reason, systemError});
-    ++m_progress.filesDone;
+    m_tally.failed(item, reason, systemError);
 }
 
 void BulkExport::failWith(const IoError &error)
@@ -438,8 +425,7 @@ void BulkExport::failWith(const IoError &error)
 
 void BulkExport::stopFor(const IoError &error)
 {
-    m_stoppedBy = error.what();
-    m_stoppedBySystemError = error.systemError();
+    m_tally.stoppedBy(error);
     m_next = m_plan.items().size();
     m_stopRequested = true;
     m_pictures.reset();
@@ -457,36 +443,9 @@ void BulkExport::cancel()
     m_pictures.reset(); // each thread removes the picture in hand
     m_picturesPending = 0;
     drainRuns(); // the files its threads finished are told
-    m_cancelled = true;
-    m_cancelledFiles = m_progress.filesTotal - m_progress.filesDone;
+    m_tally.cancelled();
     discardCurrent();
     m_next = m_plan.items().size();
-}
-
-BulkExport::Summary BulkExport::summary() const
-{
-    Summary summary;
-    summary.ripped = m_ripped;
-    summary.rippedBytes = m_rippedBytes;
-    summary.cancelled = m_cancelled;
-    summary.cancelledFiles = m_cancelledFiles;
-    summary.skipped = m_skipped;
-    summary.stoppedBy = m_stoppedBy;
-    summary.stoppedBySystemError = m_stoppedBySystemError;
-    summary.problems = m_plan.refusedDirectories();
-    for (const BulkPlan::Item &item : m_plan.items()) {
-        if (item.action == BulkPlan::Action::NotAFile)
-            ++summary.notFiles;
-        else if (item.action != BulkPlan::Action::Rip)
-            summary.problems.push_back({m_plan.internalPath(item), m_plan.reasonFor(item)});
-    }
-    // In the plan's order, though pictures finish in any.
-    std::vector<Failure> failures = m_failures;
-    std::stable_sort(failures.begin(), failures.end(), [](const Failure &a, const Failure &b) { return a.item < b.item; });
-    for (const Failure &failure : failures)
-        summary.problems.push_back({m_plan.internalPath(m_plan.items()[failure.item]), failure.reason,
-                                    failure.systemError});
-    return summary;
 }
 
 } // namespace quarn

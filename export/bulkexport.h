@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/bulkplan.h"
+#include "export/bulktally.h"
 #include "export/ripfolders.h"
 #include "platform/binaryfile.h"
 #include "platform/folder.h"
@@ -39,26 +40,9 @@ class SaveFile;
 class BulkExport {
 public:
     // How far the run has come.
-    struct Progress {
-        int filesDone = 0; // ripped or failed
-        int filesRipped = 0; // written whole and named; currentPath() names the last
-        std::int64_t bytesDone = 0;
-        int filesTotal = 0;
-        std::int64_t bytesTotal = 0;
-    };
-
+    using Progress = BulkProgress;
     // What the run did, for the report at its end.
-    struct Summary {
-        int ripped = 0; // files written, pictures included
-        int skipped = 0; // files left as they were, there already
-        std::int64_t rippedBytes = 0;
-        int notFiles = 0; // unrecognised entries, skipped
-        std::vector<BulkProblem> problems; // skipped and failed, with reasons
-        bool cancelled = false;
-        int cancelledFiles = 0; // files the run did not come to
-        std::string stoppedBy; // the error that ended the run early, if one did
-        int stoppedBySystemError = 0; // the system's error number behind it, if one is
-    };
+    using Summary = BulkSummary;
 
     // The largest piece of one entry a step copies, so that a caller can
     // show progress and cancel inside a large entry.
@@ -125,14 +109,14 @@ public:
     // a signal handler.
     void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
 
-    const Progress &progress() const { return m_progress; }
+    const Progress &progress() const { return m_tally.progress(); }
     // The internal path of the file being ripped, or of the last one.
     const std::string &currentPath() const { return m_currentPath; }
     // The internal paths of the files written whole since the last call, in
     // the order they were finished (the plan's, but for pictures).
-    std::vector<std::string> takeRipped() { return std::exchange(m_justRipped, {}); }
+    std::vector<std::string> takeRipped() { return m_tally.takeRipped(); }
     const BulkPlan &plan() const { return m_plan; }
-    Summary summary() const;
+    Summary summary() const { return m_tally.summary(m_plan); }
 
 private:
     struct Current;
@@ -147,7 +131,6 @@ private:
     void drainRuns();
     void collectPictures(bool wait);
     void count(const PictureOutcome &outcome);
-    void ripped(const std::string &path);
     void fail(const std::string &reason, int systemError = 0);
     void fail(std::size_t item, const std::string &reason, int systemError = 0);
     [[noreturn]] void stopFor(const IoError &error);
@@ -173,24 +156,10 @@ private:
     std::optional<IoError> m_endedBy; // told by a file thread: the run ends with it
     Existing m_existing = Existing::Replace;
     PngColours m_pictureColours = PngColours::Rgb;
-    int m_skipped = 0;
     std::unique_ptr<BulkPictures> m_pictures;
     int m_picturesPending = 0;
-    std::vector<std::string> m_justRipped;
-    Progress m_progress;
+    BulkTally m_tally;
     std::string m_currentPath;
-    int m_ripped = 0;
-    std::int64_t m_rippedBytes = 0;
-    struct Failure {
-        std::size_t item;
-        std::string reason;
-        int systemError;
-    };
-    std::vector<Failure> m_failures;
-    bool m_cancelled = false;
-    int m_cancelledFiles = 0;
-    std::string m_stoppedBy;
-    int m_stoppedBySystemError = 0;
     std::atomic<bool> m_stopRequested = false;
 };
 

@@ -1,0 +1,73 @@
+#include "export/bulktally.h"
+
+#include "platform/ioerror.h"
+
+#include <algorithm>
+
+namespace quarn {
+
+BulkTally::BulkTally(const BulkPlan &plan)
+{
+    m_progress.filesTotal = plan.fileCount();
+    m_progress.bytesTotal = plan.byteCount();
+}
+
+void BulkTally::ripped(const std::string &path, std::int64_t bytes)
+{
+    m_rippedBytes += bytes;
+    ++m_progress.filesDone;
+    ++m_progress.filesRipped;
+    m_justRipped.push_back(path);
+}
+
+void BulkTally::skipped()
+{
+    ++m_skipped;
+    ++m_progress.filesDone;
+}
+
+void BulkTally::failed(std::size_t item, const std::string &reason, int systemError)
+{
+    m_failures.push_back({item, reason, systemError});
+    ++m_progress.filesDone;
+}
+
+void BulkTally::stoppedBy(const IoError &error)
+{
+    m_stoppedBy = error.what();
+    m_stoppedBySystemError = error.systemError();
+}
+
+void BulkTally::cancelled()
+{
+    m_cancelled = true;
+    m_cancelledFiles = m_progress.filesTotal - m_progress.filesDone;
+}
+
+BulkSummary BulkTally::summary(const BulkPlan &plan) const
+{
+    BulkSummary summary;
+    summary.ripped = m_progress.filesRipped;
+    summary.rippedBytes = m_rippedBytes;
+    summary.cancelled = m_cancelled;
+    summary.cancelledFiles = m_cancelledFiles;
+    summary.skipped = m_skipped;
+    summary.stoppedBy = m_stoppedBy;
+    summary.stoppedBySystemError = m_stoppedBySystemError;
+    summary.problems = plan.refusedDirectories();
+    for (const BulkPlan::Item &item : plan.items()) {
+        if (item.action == BulkPlan::Action::NotAFile)
+            ++summary.notFiles;
+        else if (item.action != BulkPlan::Action::Rip)
+            summary.problems.push_back({plan.internalPath(item), plan.reasonFor(item)});
+    }
+    // In the plan's order, though pictures finish in any.
+    std::vector<Failure> failures = m_failures;
+    std::stable_sort(failures.begin(), failures.end(), [](const Failure &a, const Failure &b) { return a.item < b.item; });
+    for (const Failure &failure : failures)
+        summary.problems.push_back({plan.internalPath(plan.items()[failure.item]), failure.reason,
+                                    failure.systemError});
+    return summary;
+}
+
+} // namespace quarn
