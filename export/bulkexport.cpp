@@ -97,7 +97,7 @@ void BulkExport::start()
 
 bool BulkExport::atEnd() const
 {
-    return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0
+    return m_next >= m_plan.items().size() && !m_current && (!m_pictures || m_pictures->pending() == 0)
            && (!m_files || m_files->pending() == 0);
 }
 
@@ -232,7 +232,6 @@ void BulkExport::beginPicture(const BulkPlan::Item &item, std::size_t index, con
     }
     if (m_pictures) {
         m_pictures->add(index, item.entry, folder.duplicate(), name);
-        ++m_picturesPending;
         return;
     }
     PictureOutcome outcome;
@@ -314,7 +313,7 @@ void BulkExport::account(const FileOutcome &outcome)
         leaveAlone(outcome.item);
         break;
     case FileOutcome::Result::Failed:
-        fail(outcome.item, outcome.problem, outcome.systemError);
+        m_tally.failed(outcome.item, outcome.problem, outcome.systemError);
         // A run already stopping ends with what stopped it.
         if (outcome.ends && !m_endedBy && !m_stopRequested.load(std::memory_order_relaxed))
             m_endedBy = outcome.ends;
@@ -337,12 +336,10 @@ void BulkExport::drainRuns()
 
 void BulkExport::collectPictures(bool wait)
 {
-    if (!m_pictures || m_picturesPending == 0)
+    if (!m_pictures || m_pictures->pending() == 0)
         return;
-    for (const PictureOutcome &outcome : m_pictures->take(wait)) {
-        --m_picturesPending;
+    for (const PictureOutcome &outcome : m_pictures->take(wait))
         count(outcome);
-    }
 }
 
 void BulkExport::count(const PictureOutcome &outcome)
@@ -354,7 +351,7 @@ void BulkExport::count(const PictureOutcome &outcome)
         return;
     }
     if (!outcome.problem.empty()) {
-        fail(outcome.item, outcome.problem, outcome.systemError);
+        m_tally.failed(outcome.item, outcome.problem, outcome.systemError);
         if (outcome.diskFull)
             stopFor(IoError(DiskFull)); // as when a file fills the disk
         if (outcome.changed)
@@ -394,7 +391,7 @@ void BulkExport::finishFile()
 void BulkExport::leaveAlone(std::size_t item)
 {
     if (m_existing == Existing::Keep) {
-        fail(item, std::strerror(EEXIST), EEXIST);
+        m_tally.failed(item, std::strerror(EEXIST), EEXIST);
         return;
     }
     m_tally.skipped();
@@ -407,13 +404,8 @@ void BulkExport::discardCurrent()
 
 void BulkExport::fail(const std::string &reason, int systemError)
 {
-    fail(m_currentItem, reason, systemError);
+    m_tally.failed(m_currentItem, reason, systemError);
     discardCurrent();
-}
-
-void BulkExport::fail(std::size_t item, const std::string &reason, int systemError)
-{
-    m_tally.failed(item, reason, systemError);
 }
 
 void BulkExport::failWith(const IoError &error)
@@ -429,7 +421,6 @@ void BulkExport::stopFor(const IoError &error)
     m_next = m_plan.items().size();
     m_stopRequested = true;
     m_pictures.reset();
-    m_picturesPending = 0;
     drainRuns();
     discardCurrent();
     throw error;
@@ -441,7 +432,6 @@ void BulkExport::cancel()
         return;
     m_stopRequested = true;
     m_pictures.reset(); // each thread removes the picture in hand
-    m_picturesPending = 0;
     drainRuns(); // the files its threads finished are told
     m_tally.cancelled();
     discardCurrent();

@@ -132,7 +132,6 @@ private:
     void collectPictures(bool wait);
     void count(const PictureOutcome &outcome);
     void fail(const std::string &reason, int systemError = 0);
-    void fail(std::size_t item, const std::string &reason, int systemError = 0);
     [[noreturn]] void stopFor(const IoError &error);
     void leaveAlone(std::size_t item);
     void discardCurrent();
@@ -157,7 +156,6 @@ private:
     Existing m_existing = Existing::Replace;
     PngColours m_pictureColours = PngColours::Rgb;
     std::unique_ptr<BulkPictures> m_pictures;
-    int m_picturesPending = 0;
     BulkTally m_tally;
     std::string m_currentPath;
     std::atomic<bool> m_stopRequested = false;

@@ -65,6 +65,7 @@ public:
             std::lock_guard lock(m_threads.lock());
             m_queue.push_back({item, entry, std::move(folder), std::move(name)});
         }
+        ++m_pending;
         m_threads.wake();
     }
 
@@ -74,8 +75,12 @@ public:
         std::unique_lock lock(m_threads.lock());
         if (wait && m_done.empty())
             m_finished.wait_for(lock, std::chrono::milliseconds(50), [this] { return !m_done.empty(); });
+        m_pending -= static_cast<int>(m_done.size());
         return std::exchange(m_done, {});
     }
+
+    // Pictures added whose outcomes were not taken yet.
+    int pending() const { return m_pending; }
 
 private:
     struct Job {
@@ -110,6 +115,7 @@ private:
     std::condition_variable m_finished;
     std::deque<Job> m_queue;
     std::vector<PictureOutcome> m_done;
+    int m_pending = 0; // the owner's alone
     WorkerThreads m_threads; // last: it goes first, with the threads that use the rest
 };
 
