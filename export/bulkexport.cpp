@@ -365,14 +365,11 @@ void BulkExport::finishFile()
 {
     const BulkPlan::Item &item = m_plan.items()[m_current->item];
     try {
-        // Rewritten in place while it was copied, the file may hold bytes
-        // the archive never had as read: it is not given the entry's name.
-        m_archives->archiveOf(item.entry).checkUnchanged(OpenArchive::Look::File);
-        switch (nameRippedFile(m_current->file, *m_archives, m_existing == Existing::Replace)) {
+        switch (nameRippedFile(m_current->file, item.entry, *m_archives, m_existing == Existing::Replace)) {
         case RipNaming::Named: break;
         case RipNaming::IsTheArchive:
             m_lastTextureFailed = true;
-            fail("it is the archive itself");
+            fail(ripReason::IsTheArchive);
             return;
         case RipNaming::Taken:
             leaveAlone(m_current->item);

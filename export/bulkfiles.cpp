@@ -50,12 +50,9 @@ FileOutcome ripWholeFile(const ArchiveStack &archives, BinaryFile &reader, const
         SaveFile file(folder, name);
         reader.seek(entry.position);
         reader.copyTo(file.file(), entry.size);
-        // Rewritten in place while it was copied, the file may hold bytes
-        // the archive never had as read: it is not given the entry's name.
-        archive.checkUnchanged(OpenArchive::Look::File);
-        switch (nameRippedFile(file, archives, replace)) {
+        switch (nameRippedFile(file, entry, archives, replace)) {
         case RipNaming::Named: outcome.result = FileOutcome::Result::Ripped; break;
-        case RipNaming::IsTheArchive: outcome.problem = "it is the archive itself"; break;
+        case RipNaming::IsTheArchive: outcome.problem = ripReason::IsTheArchive; break;
         case RipNaming::Taken: outcome.result = FileOutcome::Result::Taken; break;
         }
     } catch (const IoError &error) {

@@ -24,10 +24,12 @@ class SaveFile;
 // How a finished file of a rip came by its name.
 enum class RipNaming { Named, IsTheArchive, Taken };
 
-// Gives a finished file its name: replacing a file of an earlier rip is
-// fine when `replace`, replacing an archive being read never is (a link to
-// it may go: the archive stays). Throws IoError.
-RipNaming nameRippedFile(SaveFile &file, const ArchiveStack &archives, bool replace);
+// Gives a finished file of `entry` its name: replacing a file of an earlier
+// rip is fine when `replace`, replacing an archive being read never is (a
+// link to it may go: the archive stays). Rewritten in place while it was
+// copied, the file may hold bytes the archive never had as read: then it is
+// not named, and IoError FileChanged is thrown. Throws IoError.
+RipNaming nameRippedFile(SaveFile &file, const EntryRecord &entry, const ArchiveStack &archives, bool replace);
 
 // What became of one picture.
 struct PictureOutcome {
