@@ -6,6 +6,7 @@
 #include "export/bulkpictures.h"
 #include "export/existingfiles.h"
 #include "export/exportentry.h"
+#include "export/piecedfile.h"
 #include "export/ripfolders.h"
 #include "platform/workerthreads.h"
 #include "platform/ioerror.h"
@@ -32,12 +33,6 @@ namespace {
 constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
 
 } // namespace
-
-struct BulkExport::Current {
-    std::size_t item;
-    SaveFile file;
-    std::int64_t remaining;
-};
 
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder)
     : BulkExport(std::move(plan), std::make_shared<const ArchiveStack>(std::move(archive)), std::move(baseFolder))
@@ -110,16 +105,13 @@ void BulkExport::step()
     collectPictures(false);
     if (m_current) {
         // Go on with a large entry.
-        const std::int64_t piece = std::min(m_current->remaining, StepBytes);
         try {
-            m_readers[m_plan.items()[m_current->item].entry.archive].copyTo(m_current->file.file(), piece);
+            m_tally.copied(m_current->copyPiece(StepBytes));
         } catch (const IoError &error) {
             failWith(error);
             return;
         }
-        m_current->remaining -= piece;
-        m_tally.copied(piece);
-        if (m_current->remaining == 0)
+        if (m_current->whole())
             finishFile();
         return;
     }
@@ -205,8 +197,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             leaveAlone(index);
             return;
         }
-        m_current = std::make_unique<Current>(Current{index, SaveFile(folder, ripFileName(item.entry)), size});
-        m_readers[item.entry.archive].seek(position);
+        m_current.emplace(index, item.entry, folder, m_readers[item.entry.archive]);
     } catch (const IoError &error) {
         m_lastTextureFailed = true;
         failWith(error);
@@ -363,16 +354,16 @@ void BulkExport::count(const PictureOutcome &outcome)
 
 void BulkExport::finishFile()
 {
-    const BulkPlan::Item &item = m_plan.items()[m_current->item];
+    const BulkPlan::Item &item = m_plan.items()[m_current->item()];
     try {
-        switch (nameRippedFile(m_current->file, item.entry, *m_archives, m_existing == Existing::Replace)) {
+        switch (m_current->name(*m_archives, m_existing == Existing::Replace)) {
         case RipNaming::Named: break;
         case RipNaming::IsTheArchive:
             m_lastTextureFailed = true;
             fail(ripReason::IsTheArchive);
             return;
         case RipNaming::Taken:
-            leaveAlone(m_current->item);
+            leaveAlone(m_current->item());
             discardCurrent();
             return;
         }

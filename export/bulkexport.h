@@ -2,6 +2,7 @@
 
 #include "export/bulkplan.h"
 #include "export/bulktally.h"
+#include "export/piecedfile.h"
 #include "export/ripfolders.h"
 #include "platform/binaryfile.h"
 #include "platform/folder.h"
@@ -119,7 +120,6 @@ public:
     Summary summary() const { return m_tally.summary(m_plan); }
 
 private:
-    struct Current;
     void begin(const BulkPlan::Item &item, std::size_t index);
     void beginPicture(const BulkPlan::Item &item, std::size_t index, const Folder &folder);
     void lookAtArchive();
@@ -146,7 +146,7 @@ private:
     std::optional<RipFolders> m_folders; // from start()
 
     std::size_t m_next = 0;
-    std::unique_ptr<Current> m_current;
+    std::optional<PiecedFile> m_current; // a large file in hand
     std::size_t m_currentItem = 0;
     bool m_lastTextureFailed = false; // the last entry ripped, so its picture is not tried
     int m_pictureThreads = -1;
