@@ -8,31 +8,17 @@
 #include "export/exportentry.h"
 #include "export/piecedfile.h"
 #include "export/ripfolders.h"
-#include "platform/workerthreads.h"
+#include "export/ripreaders.h"
 #include "platform/ioerror.h"
-#include "platform/savefile.h"
+#include "platform/workerthreads.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <chrono>
-#include <thread>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarn {
-
-namespace {
-
-// How often the run looks whether the archive is still as it was read:
-// often enough that a rewrite in place spoils few files, seldom enough to
-// cost nothing beside the files' own work. Its path is looked at once, when
-// the run starts: what the run reads through its descriptor stays this
-// archive's whatever the path names later.
-constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
-
-} // namespace
 
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder)
     : BulkExport(std::move(plan), std::make_shared<const ArchiveStack>(std::move(archive)), std::move(baseFolder))
@@ -71,9 +57,7 @@ void BulkExport::start()
         throwErrno(errno);
     m_folders.emplace(m_plan, std::move(base));
 
-    for (int i = 0; i < m_archives->count(); ++i)
-        m_readers.push_back(m_archives->archive(i).reader());
-    m_archiveLookedAt = std::chrono::steady_clock::now();
+    m_readers.emplace(*m_archives);
 
     int threads = m_pictureThreads;
     if (threads < 0)
@@ -147,11 +131,8 @@ void BulkExport::step()
 
 void BulkExport::lookAtArchive()
 {
-    if (const auto now = std::chrono::steady_clock::now(); now - m_archiveLookedAt >= ArchiveLookInterval) {
-        m_archiveLookedAt = now;
-        if (m_archives->changedArchive(OpenArchive::Look::File) >= 0)
-            stopFor(IoError(FileChanged));
-    }
+    if (m_readers->foundChanged())
+        stopFor(IoError(FileChanged));
 }
 
 void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
@@ -185,7 +166,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             failWith(error);
             return;
         }
-        account(ripWholeFile(*m_archives, m_readers[item.entry.archive], item, index, *folder,
+        account(ripWholeFile(*m_archives, m_readers->of(item.entry), item, index, *folder,
                              m_existing == Existing::Replace));
         if (m_endedBy)
             stopFor(IoError(*m_endedBy));
@@ -197,7 +178,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
             leaveAlone(index);
             return;
         }
-        m_current.emplace(index, item.entry, folder, m_readers[item.entry.archive]);
+        m_current.emplace(index, item.entry, folder, m_readers->of(item.entry));
     } catch (const IoError &error) {
         m_lastTextureFailed = true;
         failWith(error);

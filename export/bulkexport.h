@@ -4,19 +4,16 @@
 #include "export/bulktally.h"
 #include "export/piecedfile.h"
 #include "export/ripfolders.h"
-#include "platform/binaryfile.h"
+#include "export/ripreaders.h"
 #include "platform/folder.h"
 #include "platform/ioerror.h"
-#include "platform/paths.h"
 #include "preview/pngwriter.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -27,7 +24,6 @@ class BulkPictures;
 struct FileOutcome;
 struct PictureOutcome;
 class OpenArchive;
-class SaveFile;
 
 // Carries out a BulkPlan into a base folder, one step at a time, so that the
 // caller's loop decides when to show progress and whether to go on. Each
@@ -140,9 +136,7 @@ private:
     BulkPlan m_plan;
     std::shared_ptr<const ArchiveStack> m_archives;
     std::string m_base; // with a trailing '/'
-    std::vector<BinaryFile> m_readers; // the run's own, one per archive
-    std::chrono::steady_clock::time_point m_archiveLookedAt;
-
+    std::optional<RipReaders> m_readers; // from start()
     std::optional<RipFolders> m_folders; // from start()
 
     std::size_t m_next = 0;
