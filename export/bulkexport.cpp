@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,6 +51,7 @@ BulkExport::~BulkExport()
 
 void BulkExport::start()
 {
+    m_tally.setExistingIsProblem(m_existing == Existing::Keep);
     Folder base = Folder::openCreating(m_base);
     if (::faccessat(base.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         throwErrno(errno);
@@ -175,7 +175,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     try {
         const Folder &folder = m_folders->open(item.folder);
         if (m_existing != Existing::Replace && nameTaken(folder, ripFileName(item.entry))) {
-            leaveAlone(index);
+            m_tally.leftAlone(index);
             return;
         }
         m_current.emplace(index, item.entry, folder, m_readers->of(item.entry));
@@ -199,7 +199,7 @@ void BulkExport::beginPicture(const BulkPlan::Item &item, std::size_t index, con
     }
     const std::string name = BulkPlan::fileName(item);
     if (m_existing != Existing::Replace && nameTaken(folder, name)) {
-        leaveAlone(index);
+        m_tally.leftAlone(index);
         return;
     }
     if (m_pictures) {
@@ -273,24 +273,12 @@ void BulkExport::tell(const std::vector<FileOutcome> &outcomes, std::size_t firs
 
 void BulkExport::account(const FileOutcome &outcome)
 {
-    const BulkPlan::Item &item = m_plan.items()[outcome.item];
-    m_currentPath = m_plan.internalPath(item);
+    m_currentPath = m_plan.internalPath(m_plan.items()[outcome.item]);
     m_lastTextureFailed = outcome.result == FileOutcome::Result::Failed;
-    switch (outcome.result) {
-    case FileOutcome::Result::Ripped:
-        m_tally.copied(item.entry.size);
-        m_tally.ripped(m_currentPath, item.entry.size);
-        break;
-    case FileOutcome::Result::Taken:
-        leaveAlone(outcome.item);
-        break;
-    case FileOutcome::Result::Failed:
-        m_tally.failed(outcome.item, outcome.problem, outcome.systemError);
-        // A run already stopping ends with what stopped it.
-        if (outcome.ends && !m_endedBy && !m_stopRequested.load(std::memory_order_relaxed))
-            m_endedBy = outcome.ends;
-        break;
-    }
+    m_tally.tell(outcome, m_currentPath);
+    // A run already stopping ends with what stopped it.
+    if (outcome.ends && !m_endedBy && !m_stopRequested.load(std::memory_order_relaxed))
+        m_endedBy = outcome.ends;
 }
 
 // Waits for the runs handed out, which stop before their next file, and
@@ -316,21 +304,12 @@ void BulkExport::collectPictures(bool wait)
 
 void BulkExport::count(const PictureOutcome &outcome)
 {
-    if (outcome.stopped)
-        return; // the run is being cancelled; the file went with its thread
-    if (outcome.taken) {
-        leaveAlone(outcome.item);
+    if (!m_tally.tell(outcome))
         return;
-    }
-    if (!outcome.problem.empty()) {
-        m_tally.failed(outcome.item, outcome.problem, outcome.systemError);
-        if (outcome.diskFull)
-            stopFor(IoError(DiskFull)); // as when a file fills the disk
-        if (outcome.changed)
-            stopFor(IoError(FileChanged)); // as when a file is read from a changed archive
-        return;
-    }
-    m_tally.ripped(m_plan.internalPath(m_plan.items()[outcome.item]), 0);
+    if (outcome.diskFull)
+        stopFor(IoError(DiskFull)); // as when a file fills the disk
+    if (outcome.changed)
+        stopFor(IoError(FileChanged)); // as when a file is read from a changed archive
 }
 
 void BulkExport::finishFile()
@@ -344,7 +323,7 @@ void BulkExport::finishFile()
             fail(ripReason::IsTheArchive);
             return;
         case RipNaming::Taken:
-            leaveAlone(m_current->item());
+            m_tally.leftAlone(m_current->item());
             discardCurrent();
             return;
         }
@@ -355,15 +334,6 @@ void BulkExport::finishFile()
     }
     m_tally.ripped(m_currentPath, item.entry.size);
     m_current.reset();
-}
-
-void BulkExport::leaveAlone(std::size_t item)
-{
-    if (m_existing == Existing::Keep) {
-        m_tally.failed(item, std::strerror(EEXIST), EEXIST);
-        return;
-    }
-    m_tally.skipped();
 }
 
 void BulkExport::discardCurrent()

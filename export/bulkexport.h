@@ -113,7 +113,7 @@ public:
     // the order they were finished (the plan's, but for pictures).
     std::vector<std::string> takeRipped() { return m_tally.takeRipped(); }
     const BulkPlan &plan() const { return m_plan; }
-    Summary summary() const { return m_tally.summary(m_plan); }
+    Summary summary() const { return m_tally.summary(); }
 
 private:
     void begin(const BulkPlan::Item &item, std::size_t index);
@@ -129,7 +129,6 @@ private:
     void count(const PictureOutcome &outcome);
     void fail(const std::string &reason, int systemError = 0);
     [[noreturn]] void stopFor(const IoError &error);
-    void leaveAlone(std::size_t item);
     void discardCurrent();
     void failWith(const IoError &error);
 

@@ -10,7 +10,9 @@
 
 namespace quarn {
 
+struct FileOutcome;
 class IoError;
+struct PictureOutcome;
 
 // How far a bulk rip has come (BulkExport::Progress).
 struct BulkProgress {
@@ -41,6 +43,10 @@ class BulkTally {
 public:
     explicit BulkTally(const BulkPlan &plan);
 
+    // Whether a file left as it was, there already, is told as a problem
+    // ("File exists") rather than skipped; set before the first is told.
+    void setExistingIsProblem(bool problem) { m_existingIsProblem = problem; }
+
     const BulkProgress &progress() const { return m_progress; }
 
     // `bytes` more of an entry copied.
@@ -48,19 +54,23 @@ public:
     // A file written whole and named, at `path` (the plan's internal path),
     // holding `bytes` of the archive's (a picture holds none).
     void ripped(const std::string &path, std::int64_t bytes);
-    // A file left as it was, there already.
-    void skipped();
+    // The plan's item `item` left as it was, there already.
+    void leftAlone(std::size_t item);
     // The plan's item `item` failed, for `reason`.
     void failed(std::size_t item, const std::string &reason, int systemError = 0);
     // A file done without being tried: a picture whose texture failed.
     void passed() { ++m_progress.filesDone; }
+    // What became of a file ripped whole, at `path` (the plan's internal path).
+    void tell(const FileOutcome &outcome, const std::string &path);
+    // What became of a picture; whether it failed.
+    bool tell(const PictureOutcome &outcome);
     // The run ended early with `error`.
     void stoppedBy(const IoError &error);
     // The run was cancelled; the files not done yet are counted as not come to.
     void cancelled();
 
     std::vector<std::string> takeRipped() { return std::exchange(m_justRipped, {}); }
-    BulkSummary summary(const BulkPlan &plan) const;
+    BulkSummary summary() const;
 
 private:
     struct Failure {
@@ -69,6 +79,8 @@ private:
         int systemError;
     };
 
+    const BulkPlan &m_plan;
+    bool m_existingIsProblem = false;
     BulkProgress m_progress;
     std::vector<std::string> m_justRipped;
     std::int64_t m_rippedBytes = 0;
