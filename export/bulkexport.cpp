@@ -27,11 +27,9 @@ BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const ArchiveStack> archives, std::string baseFolder)
     : m_plan(std::move(plan))
     , m_archives(std::move(archives))
-    , m_base(std::move(baseFolder))
+    , m_base(baseFolder.empty() ? std::string(".") : std::move(baseFolder))
     , m_tally(m_plan)
 {
-    if (m_base.empty())
-        m_base = ".";
     if (!m_base.ends_with('/'))
         m_base += '/';
 }
