@@ -54,7 +54,6 @@ void BulkExport::start()
     if (::faccessat(base.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         throwErrno(errno);
     m_folders.emplace(m_plan, std::move(base));
-
     m_readers.emplace(*m_archives);
 
     int threads = m_pictureThreads;
@@ -287,9 +286,8 @@ void BulkExport::drainRuns()
         return;
     m_files->halt();
     while (m_files->pending() > 0)
-        if (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(true)) {
+        if (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(true))
             tell(run->outcomes, run->first, run->end, run->folder);
-        }
 }
 
 void BulkExport::collectPictures(bool wait)
