@@ -4,50 +4,20 @@
 #include "archive/openarchive.h"
 #include "export/bulkfiles.h"
 #include "export/bulkpictures.h"
+#include "export/existingfiles.h"
 #include "export/exportentry.h"
-#include "platform/workerthreads.h"
+#include "export/piecedfile.h"
+#include "export/ripfolders.h"
+#include "export/ripreaders.h"
 #include "platform/ioerror.h"
-#include "platform/savefile.h"
+#include "platform/workerthreads.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <chrono>
-#include <thread>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarn {
-
-namespace {
-
-// Folders held open at most, from the base down; deeper ones are opened
-// from the deepest held one when needed.
-constexpr std::size_t HeldFolders = 64;
-
-// How often the run looks whether the archive is still as it was read:
-// often enough that a rewrite in place spoils few files, seldom enough to
-// cost nothing beside the files' own work. Its path is looked at once, when
-// the run starts: what the run reads through its descriptor stays this
-// archive's whatever the path names later.
-constexpr auto ArchiveLookInterval = std::chrono::milliseconds(50);
-
-// The files of one run at most: a folder's files stay on one thread, and a
-// run of a folder of thousands is still told soon after it was handed out.
-// A run also ends once its files hold StepBytes.
-constexpr int RunFiles = 64;
-// Runs handed out per file thread at most: enough that none waits for the
-// next while the oldest, which is told first, is still in hand.
-constexpr int RunsPerThread = 4;
-
-} // namespace
-
-struct BulkExport::Current {
-    std::size_t item;
-    SaveFile file;
-    std::int64_t remaining;
-};
 
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive, std::string baseFolder)
     : BulkExport(std::move(plan), std::make_shared<const ArchiveStack>(std::move(archive)), std::move(baseFolder))
@@ -57,40 +27,16 @@ BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const OpenArchive> archive
 BulkExport::BulkExport(BulkPlan plan, std::shared_ptr<const ArchiveStack> archives, std::string baseFolder)
     : m_plan(std::move(plan))
     , m_archives(std::move(archives))
-    , m_base(std::move(baseFolder))
+    , m_base(baseFolder.empty() ? std::string(".") : std::move(baseFolder))
+    , m_tally(m_plan)
 {
-    if (m_base.empty())
-        m_base = ".";
     if (!m_base.ends_with('/'))
         m_base += '/';
-    m_progress.filesTotal = m_plan.fileCount();
-    m_progress.bytesTotal = m_plan.byteCount();
 }
 
 std::vector<std::size_t> BulkExport::existingTargets(const BulkPlan &plan, const std::string &baseFolder)
 {
-    std::vector<std::size_t> existing;
-    const std::string base = baseFolder.empty() ? std::string(".") : baseFolder;
-    // A folder's files are looked for in it, opened once; a folder that is
-    // not there (a first rip) holds none of them.
-    std::optional<std::uint32_t> folderAt;
-    Folder folder;
-    for (std::size_t i = 0; i < plan.items().size(); ++i) {
-        const BulkPlan::Item &item = plan.items()[i];
-        if (item.action != BulkPlan::Action::Rip)
-            continue;
-        if (folderAt != item.folder) {
-            folderAt = item.folder;
-            try {
-                folder = Folder::open(joinPath(base, plan.folderPath(item.folder)));
-            } catch (const IoError &) {
-                folder = Folder();
-            }
-        }
-        if (folder.isOpen() && nameTaken(folder, BulkPlan::fileName(item)))
-            existing.push_back(i);
-    }
-    return existing;
+    return existingFiles(plan, baseFolder);
 }
 
 BulkExport::~BulkExport()
@@ -103,14 +49,12 @@ BulkExport::~BulkExport()
 
 void BulkExport::start()
 {
+    m_tally.setExistingIsProblem(m_existing == Existing::Keep);
     Folder base = Folder::openCreating(m_base);
     if (::faccessat(base.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         throwErrno(errno);
-    m_folders.push_back({0, std::move(base)});
-
-    for (int i = 0; i < m_archives->count(); ++i)
-        m_readers.push_back(m_archives->archive(i).reader());
-    m_archiveLookedAt = std::chrono::steady_clock::now();
+    m_folders.emplace(m_plan, std::move(base));
+    m_readers.emplace(*m_archives);
 
     int threads = m_pictureThreads;
     if (threads < 0)
@@ -121,52 +65,16 @@ void BulkExport::start()
         m_pictures = std::make_unique<BulkPictures>(threads, *m_archives, m_existing == Existing::Replace,
                                                       m_stopRequested, m_pictureColours);
 
-    int fileThreads = m_fileThreads;
-    if (fileThreads < 0)
-        fileThreads = m_plan.fileCount() > RunFiles && WorkerThreads::processors() > 1 ? WorkerThreads::processors() : 0;
-    if (fileThreads > 0) {
+    const int fileThreads = m_fileThreads < 0 ? BulkFiles::defaultThreads(m_plan) : m_fileThreads;
+    if (fileThreads > 0)
         m_files = std::make_unique<BulkFiles>(fileThreads, m_plan, *m_archives, m_existing == Existing::Replace,
                                               m_stopRequested);
-        m_runsAtOnce = fileThreads * RunsPerThread;
-    }
 }
 
-const Folder &BulkExport::folderOnDisk(std::uint32_t folder)
+bool BulkExport::atEnd() const
 {
-    if (m_folders.back().folder == folder)
-        return m_folders.back().handle;
-
-    // The way down from the base; m_folders[i] stands for chain[i - 1] as
-    // far as the two agree.
-    std::vector<std::uint32_t> chain;
-    for (std::uint32_t f = folder; f != 0; f = m_plan.folderParent(f))
-        chain.push_back(f);
-    std::reverse(chain.begin(), chain.end());
-    std::size_t keep = 1;
-    while (keep < m_folders.size() && keep - 1 < chain.size() && m_folders[keep].folder == chain[keep - 1])
-        ++keep;
-    m_folders.resize(keep);
-
-    // From the deepest folder held open down to where the way goes on.
-    std::size_t from = keep - 1;
-    while (!m_folders[from].handle.isOpen())
-        --from;
-    Folder walked;
-    const Folder *at = &m_folders[from].handle;
-    for (std::size_t level = from + 1; level < keep; ++level) {
-        walked = at->child(m_plan.folderName(m_folders[level].folder));
-        at = &walked;
-    }
-    for (std::size_t i = keep - 1; i < chain.size(); ++i) {
-        Folder opened = at->child(m_plan.folderName(chain[i]));
-        if (m_folders.size() > HeldFolders)
-            m_folders.back().handle = Folder();
-        m_folders.push_back({chain[i], std::move(opened)});
-        at = &m_folders.back().handle;
-    }
-    if (!m_folders.back().handle.isOpen())
-        m_folders.back().handle = std::move(walked);
-    return m_folders.back().handle;
+    return m_next >= m_plan.items().size() && !m_current && (!m_pictures || m_pictures->pending() == 0)
+           && (!m_files || m_files->pending() == 0);
 }
 
 void BulkExport::step()
@@ -178,16 +86,13 @@ void BulkExport::step()
     collectPictures(false);
     if (m_current) {
         // Go on with a large entry.
-        const std::int64_t piece = std::min(m_current->remaining, StepBytes);
         try {
-            m_readers[m_plan.items()[m_current->item].entry.archive].copyTo(m_current->file.file(), piece);
+            m_tally.copied(m_current->copyPiece(StepBytes));
         } catch (const IoError &error) {
             failWith(error);
             return;
         }
-        m_current->remaining -= piece;
-        m_progress.bytesDone += piece;
-        if (m_current->remaining == 0)
+        if (m_current->whole())
             finishFile();
         return;
     }
@@ -196,7 +101,7 @@ void BulkExport::step()
         handOutRuns();
         // What comes next is not for a run (a large file, a picture on
         // its own) once every run before it has been told.
-        if (m_runsPending > 0) {
+        if (m_files->pending() > 0) {
             collectRuns();
             return;
         }
@@ -209,9 +114,9 @@ void BulkExport::step()
             ++m_next;
             continue;
         }
-        if (m_files && startsRun(index)) {
+        if (m_files && BulkFiles::takes(item)) {
             handOutRuns();
-            if (m_runsPending > 0)
+            if (m_files->pending() > 0)
                 return;
         }
         ++m_next;
@@ -223,11 +128,8 @@ void BulkExport::step()
 
 void BulkExport::lookAtArchive()
 {
-    if (const auto now = std::chrono::steady_clock::now(); now - m_archiveLookedAt >= ArchiveLookInterval) {
-        m_archiveLookedAt = now;
-        if (m_archives->changedArchive(OpenArchive::Look::File) >= 0)
-            stopFor(IoError(FileChanged));
-    }
+    if (m_readers->foundChanged())
+        stopFor(IoError(FileChanged));
 }
 
 void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
@@ -237,7 +139,7 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     m_currentPath = m_plan.internalPath(item);
     if (item.picture) {
         try {
-            beginPicture(item, index, folderOnDisk(item.folder));
+            beginPicture(item, index, m_folders->open(item.folder));
         } catch (const IoError &error) {
             failWith(error);
         }
@@ -255,26 +157,25 @@ void BulkExport::begin(const BulkPlan::Item &item, std::size_t index)
     if (size <= StepBytes) {
         const Folder *folder = nullptr;
         try {
-            folder = &folderOnDisk(item.folder);
+            folder = &m_folders->open(item.folder);
         } catch (const IoError &error) {
             m_lastTextureFailed = true;
             failWith(error);
             return;
         }
-        account(ripWholeFile(*m_archives, m_readers[item.entry.archive], item, index, *folder,
+        account(ripWholeFile(*m_archives, m_readers->of(item.entry), item, index, *folder,
                              m_existing == Existing::Replace));
         if (m_endedBy)
             stopFor(IoError(*m_endedBy));
         return;
     }
     try {
-        const Folder &folder = folderOnDisk(item.folder);
+        const Folder &folder = m_folders->open(item.folder);
         if (m_existing != Existing::Replace && nameTaken(folder, ripFileName(item.entry))) {
-            leaveAlone(index);
+            m_tally.leftAlone(index);
             return;
         }
-        m_current = std::make_unique<Current>(Current{index, SaveFile(folder, ripFileName(item.entry)), size});
-        m_readers[item.entry.archive].seek(position);
+        m_current.emplace(index, item.entry, folder, m_readers->of(item.entry));
     } catch (const IoError &error) {
         m_lastTextureFailed = true;
         failWith(error);
@@ -290,17 +191,16 @@ void BulkExport::beginPicture(const BulkPlan::Item &item, std::size_t index, con
 {
     if (m_lastTextureFailed) {
         // Its texture was told already; the picture would fail the same way.
-        ++m_progress.filesDone;
+        m_tally.passed();
         return;
     }
     const std::string name = BulkPlan::fileName(item);
     if (m_existing != Existing::Replace && nameTaken(folder, name)) {
-        leaveAlone(index);
+        m_tally.leftAlone(index);
         return;
     }
     if (m_pictures) {
         m_pictures->add(index, item.entry, folder.duplicate(), name);
-        ++m_picturesPending;
         return;
     }
     PictureOutcome outcome;
@@ -310,47 +210,17 @@ void BulkExport::beginPicture(const BulkPlan::Item &item, std::size_t index, con
     count(outcome);
 }
 
-bool BulkExport::startsRun(std::size_t index) const
-{
-    const BulkPlan::Item &item = m_plan.items()[index];
-    return item.action == BulkPlan::Action::Rip && !item.picture && item.entry.size <= StepBytes;
-}
-
-// A run is a stretch of the plan in one folder whose files are small, up to
-// RunFiles of them or StepBytes together; the pictures of its textures, and
-// the items not ripped, go with it.
-std::size_t BulkExport::runEnd(std::size_t first) const
-{
-    const std::vector<BulkPlan::Item> &items = m_plan.items();
-    int files = 0;
-    std::int64_t bytes = 0;
-    std::size_t end = first;
-    for (; end < items.size() && items[end].folder == items[first].folder; ++end) {
-        const BulkPlan::Item &item = items[end];
-        if (item.action != BulkPlan::Action::Rip || item.picture)
-            continue;
-        if (files == RunFiles || item.entry.size > StepBytes || (files > 0 && bytes + item.entry.size > StepBytes))
-            break;
-        ++files;
-        bytes += item.entry.size;
-    }
-    return end;
-}
-
 void BulkExport::handOutRuns()
 {
-    while (m_runsPending < m_runsAtOnce && m_next < m_plan.items().size() && startsRun(m_next)) {
+    while (m_files->hasRoom() && m_next < m_plan.items().size() && BulkFiles::takes(m_plan.items()[m_next])) {
         lookAtArchive();
-        auto run = std::make_unique<BulkFiles::Run>();
+        Folder folder;
         try {
-            run->folder = folderOnDisk(m_plan.items()[m_next].folder).duplicate();
+            folder = m_folders->open(m_plan.items()[m_next].folder).duplicate();
         } catch (const IoError &) {
             return; // the first file tells it, on this thread, once the runs before it are told
         }
-        run->first = m_next;
-        run->end = m_next = runEnd(m_next);
-        m_files->add(std::move(run));
-        ++m_runsPending;
+        m_next = m_files->add(m_next, std::move(folder));
     }
 }
 
@@ -361,7 +231,6 @@ void BulkExport::collectRuns()
     bool wait = true;
     while (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(wait)) {
         wait = false;
-        --m_runsPending;
         tell(run->outcomes, run->first, run->end, run->folder);
         if (m_endedBy)
             stopFor(IoError(*m_endedBy));
@@ -401,25 +270,12 @@ void BulkExport::tell(const std::vector<FileOutcome> &outcomes, std::size_t firs
 
 void BulkExport::account(const FileOutcome &outcome)
 {
-    const BulkPlan::Item &item = m_plan.items()[outcome.item];
-    m_currentPath = m_plan.internalPath(item);
+    m_currentPath = m_plan.internalPath(m_plan.items()[outcome.item]);
     m_lastTextureFailed = outcome.result == FileOutcome::Result::Failed;
-    switch (outcome.result) {
-    case FileOutcome::Result::Ripped:
-        m_rippedBytes += item.entry.size;
-        m_progress.bytesDone += item.entry.size;
-        ripped(m_currentPath);
-        break;
-    case FileOutcome::Result::Taken:
-        leaveAlone(outcome.item);
-        break;
-    case FileOutcome::Result::Failed:
-        fail(outcome.item, outcome.problem, outcome.systemError);
-        // A run already stopping ends with what stopped it.
-        if (outcome.ends && !m_endedBy && !m_stopRequested.load(std::memory_order_relaxed))
-            m_endedBy = outcome.ends;
-        break;
-    }
+    m_tally.tell(outcome, m_currentPath);
+    // A run already stopping ends with what stopped it.
+    if (outcome.ends && !m_endedBy && !m_stopRequested.load(std::memory_order_relaxed))
+        m_endedBy = outcome.ends;
 }
 
 // Waits for the runs handed out, which stop before their next file, and
@@ -429,65 +285,41 @@ void BulkExport::drainRuns()
     if (!m_files)
         return;
     m_files->halt();
-    while (m_runsPending > 0)
-        if (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(true)) {
-            --m_runsPending;
+    while (m_files->pending() > 0)
+        if (std::unique_ptr<BulkFiles::Run> run = m_files->takeOldest(true))
             tell(run->outcomes, run->first, run->end, run->folder);
-        }
 }
 
 void BulkExport::collectPictures(bool wait)
 {
-    if (!m_pictures || m_picturesPending == 0)
+    if (!m_pictures || m_pictures->pending() == 0)
         return;
-    for (const PictureOutcome &outcome : m_pictures->take(wait)) {
-        --m_picturesPending;
+    for (const PictureOutcome &outcome : m_pictures->take(wait))
         count(outcome);
-    }
 }
 
 void BulkExport::count(const PictureOutcome &outcome)
 {
-    if (outcome.stopped)
-        return; // the run is being cancelled; the file went with its thread
-    if (outcome.taken) {
-        leaveAlone(outcome.item);
+    if (!m_tally.tell(outcome))
         return;
-    }
-    if (!outcome.problem.empty()) {
-        fail(outcome.item, outcome.problem, outcome.systemError);
-        if (outcome.diskFull)
-            stopFor(IoError(DiskFull)); // as when a file fills the disk
-        if (outcome.changed)
-            stopFor(IoError(FileChanged)); // as when a file is read from a changed archive
-        return;
-    }
-    ripped(m_plan.internalPath(m_plan.items()[outcome.item]));
-}
-
-void BulkExport::ripped(const std::string &path)
-{
-    ++m_ripped;
-    ++m_progress.filesDone;
-    ++m_progress.filesRipped;
-    m_justRipped.push_back(path);
+    if (outcome.diskFull)
+        stopFor(IoError(DiskFull)); // as when a file fills the disk
+    if (outcome.changed)
+        stopFor(IoError(FileChanged)); // as when a file is read from a changed archive
 }
 
 void BulkExport::finishFile()
 {
-    const BulkPlan::Item &item = m_plan.items()[m_current->item];
+    const BulkPlan::Item &item = m_plan.items()[m_current->item()];
     try {
-        // Rewritten in place while it was copied, the file may hold bytes
-        // the archive never had as read: it is not given the entry's name.
-        m_archives->archiveOf(item.entry).checkUnchanged(OpenArchive::Look::File);
-        switch (nameRippedFile(m_current->file, *m_archives, m_existing == Existing::Replace)) {
+        switch (m_current->name(*m_archives, m_existing == Existing::Replace)) {
         case RipNaming::Named: break;
         case RipNaming::IsTheArchive:
             m_lastTextureFailed = true;
-            fail("it is the archive itself");
+            fail(ripReason::IsTheArchive);
             return;
         case RipNaming::Taken:
-            leaveAlone(m_current->item);
+            m_tally.leftAlone(m_current->item());
             discardCurrent();
             return;
         }
@@ -496,19 +328,8 @@ void BulkExport::finishFile()
         failWith(error);
         return;
     }
-    m_rippedBytes += item.entry.size;
-    ripped(m_currentPath);
+    m_tally.ripped(m_currentPath, item.entry.size);
     m_current.reset();
-}
-
-void BulkExport::leaveAlone(std::size_t item)
-{
-    if (m_existing == Existing::Keep) {
-        fail(item, std::strerror(EEXIST), EEXIST);
-        return;
-    }
-    ++m_skipped;
-    ++m_progress.filesDone;
 }
 
 void BulkExport::discardCurrent()
@@ -518,14 +339,8 @@ void BulkExport::discardCurrent()
 
 void BulkExport::fail(const std::string &reason, int systemError)
 {
-    fail(m_currentItem, reason, systemError);
+    m_tally.failed(m_currentItem, reason, systemError);
     discardCurrent();
-}
-
-void BulkExport::fail(std::size_t item, const std::string &reason, int systemError)
-{
-    m_failures.push_back({item, reason, systemError});
-    ++m_progress.filesDone;
 }
 
 void BulkExport::failWith(const IoError &error)
@@ -537,12 +352,10 @@ void BulkExport::failWith(const IoError &error)
 
 void BulkExport::stopFor(const IoError &error)
 {
-    m_stoppedBy = error.what();
-    m_stoppedBySystemError = error.systemError();
+    m_tally.stoppedBy(error);
     m_next = m_plan.items().size();
     m_stopRequested = true;
     m_pictures.reset();
-    m_picturesPending = 0;
     drainRuns();
     discardCurrent();
     throw error;
@@ -554,38 +367,10 @@ void BulkExport::cancel()
         return;
     m_stopRequested = true;
     m_pictures.reset(); // each thread removes the picture in hand
-    m_picturesPending = 0;
     drainRuns(); // the files its threads finished are told
-    m_cancelled = true;
-    m_cancelledFiles = m_progress.filesTotal - m_progress.filesDone;
+    m_tally.cancelled();
     discardCurrent();
     m_next = m_plan.items().size();
-}
-
-BulkExport::Summary BulkExport::summary() const
-{
-    Summary summary;
-    summary.ripped = m_ripped;
-    summary.rippedBytes = m_rippedBytes;
-    summary.cancelled = m_cancelled;
-    summary.cancelledFiles = m_cancelledFiles;
-    summary.skipped = m_skipped;
-    summary.stoppedBy = m_stoppedBy;
-    summary.stoppedBySystemError = m_stoppedBySystemError;
-    summary.problems = m_plan.refusedDirectories();
-    for (const BulkPlan::Item &item : m_plan.items()) {
-        if (item.action == BulkPlan::Action::NotAFile)
-            ++summary.notFiles;
-        else if (item.action != BulkPlan::Action::Rip)
-            summary.problems.push_back({m_plan.internalPath(item), m_plan.reasonFor(item)});
-    }
-    // In the plan's order, though pictures finish in any.
-    std::vector<Failure> failures = m_failures;
-    std::stable_sort(failures.begin(), failures.end(), [](const Failure &a, const Failure &b) { return a.item < b.item; });
-    for (const Failure &failure : failures)
-        summary.problems.push_back({m_plan.internalPath(m_plan.items()[failure.item]), failure.reason,
-                                    failure.systemError});
-    return summary;
 }
 
 } // namespace quarn

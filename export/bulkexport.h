@@ -1,19 +1,19 @@
 #pragma once
 
 #include "export/bulkplan.h"
-#include "platform/binaryfile.h"
+#include "export/bulktally.h"
+#include "export/piecedfile.h"
+#include "export/ripfolders.h"
+#include "export/ripreaders.h"
 #include "platform/folder.h"
 #include "platform/ioerror.h"
-#include "platform/paths.h"
 #include "preview/pngwriter.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -24,7 +24,6 @@ class BulkPictures;
 struct FileOutcome;
 struct PictureOutcome;
 class OpenArchive;
-class SaveFile;
 
 // Carries out a BulkPlan into a base folder, one step at a time, so that the
 // caller's loop decides when to show progress and whether to go on. Each
@@ -38,26 +37,9 @@ class SaveFile;
 class BulkExport {
 public:
     // How far the run has come.
-    struct Progress {
-        int filesDone = 0; // ripped or failed
-        int filesRipped = 0; // written whole and named; currentPath() names the last
-        std::int64_t bytesDone = 0;
-        int filesTotal = 0;
-        std::int64_t bytesTotal = 0;
-    };
-
+    using Progress = BulkProgress;
     // What the run did, for the report at its end.
-    struct Summary {
-        int ripped = 0; // files written, pictures included
-        int skipped = 0; // files left as they were, there already
-        std::int64_t rippedBytes = 0;
-        int notFiles = 0; // unrecognised entries, skipped
-        std::vector<BulkProblem> problems; // skipped and failed, with reasons
-        bool cancelled = false;
-        int cancelledFiles = 0; // files the run did not come to
-        std::string stoppedBy; // the error that ended the run early, if one did
-        int stoppedBySystemError = 0; // the system's error number behind it, if one is
-    };
+    using Summary = BulkSummary;
 
     // The largest piece of one entry a step copies, so that a caller can
     // show progress and cancel inside a large entry.
@@ -104,10 +86,7 @@ public:
     // file it was read from. Throws IoError; then nothing has been ripped.
     void start();
 
-    bool atEnd() const
-    {
-        return m_next >= m_plan.items().size() && !m_current && m_picturesPending == 0 && m_runsPending == 0;
-    }
+    bool atEnd() const;
 
     // Rips the next file, or the next piece of a large one, and hands the
     // next picture to a picture thread (or writes it); with file threads,
@@ -127,23 +106,20 @@ public:
     // a signal handler.
     void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
 
-    const Progress &progress() const { return m_progress; }
+    const Progress &progress() const { return m_tally.progress(); }
     // The internal path of the file being ripped, or of the last one.
     const std::string &currentPath() const { return m_currentPath; }
     // The internal paths of the files written whole since the last call, in
     // the order they were finished (the plan's, but for pictures).
-    std::vector<std::string> takeRipped() { return std::exchange(m_justRipped, {}); }
+    std::vector<std::string> takeRipped() { return m_tally.takeRipped(); }
     const BulkPlan &plan() const { return m_plan; }
-    Summary summary() const;
+    Summary summary() const { return m_tally.summary(); }
 
 private:
-    struct Current;
     void begin(const BulkPlan::Item &item, std::size_t index);
     void beginPicture(const BulkPlan::Item &item, std::size_t index, const Folder &folder);
     void lookAtArchive();
     void finishFile();
-    bool startsRun(std::size_t index) const;
-    std::size_t runEnd(std::size_t first) const;
     void handOutRuns();
     void collectRuns();
     void tell(const std::vector<FileOutcome> &outcomes, std::size_t first, std::size_t end, const Folder &folder);
@@ -151,60 +127,30 @@ private:
     void drainRuns();
     void collectPictures(bool wait);
     void count(const PictureOutcome &outcome);
-    void ripped(const std::string &path);
     void fail(const std::string &reason, int systemError = 0);
-    void fail(std::size_t item, const std::string &reason, int systemError = 0);
     [[noreturn]] void stopFor(const IoError &error);
-    void leaveAlone(std::size_t item);
     void discardCurrent();
     void failWith(const IoError &error);
-    const Folder &folderOnDisk(std::uint32_t folder);
 
     BulkPlan m_plan;
     std::shared_ptr<const ArchiveStack> m_archives;
     std::string m_base; // with a trailing '/'
-    std::vector<BinaryFile> m_readers; // the run's own, one per archive
-    std::chrono::steady_clock::time_point m_archiveLookedAt;
-
-    // The folders from the base down to the one in hand, so that each is
-    // made once, from its parent. Only the first few are held open: a chain
-    // of folders thousands deep must not use up the open files.
-    struct OpenFolder {
-        std::uint32_t folder;
-        Folder handle; // not held beyond the first few, but for the last
-    };
-    std::vector<OpenFolder> m_folders;
+    std::optional<RipReaders> m_readers; // from start()
+    std::optional<RipFolders> m_folders; // from start()
 
     std::size_t m_next = 0;
-    std::unique_ptr<Current> m_current;
+    std::optional<PiecedFile> m_current; // a large file in hand
     std::size_t m_currentItem = 0;
     bool m_lastTextureFailed = false; // the last entry ripped, so its picture is not tried
     int m_pictureThreads = -1;
     int m_fileThreads = -1;
     std::unique_ptr<BulkFiles> m_files;
-    int m_runsPending = 0;
-    int m_runsAtOnce = 0; // runs handed out at most
     std::optional<IoError> m_endedBy; // told by a file thread: the run ends with it
     Existing m_existing = Existing::Replace;
     PngColours m_pictureColours = PngColours::Rgb;
-    int m_skipped = 0;
     std::unique_ptr<BulkPictures> m_pictures;
-    int m_picturesPending = 0;
-    std::vector<std::string> m_justRipped;
-    Progress m_progress;
+    BulkTally m_tally;
     std::string m_currentPath;
-    int m_ripped = 0;
-    std::int64_t m_rippedBytes = 0;
-    struct Failure {
-        std::size_t item;
-        std::string reason;
-        int systemError;
-    };
-    std::vector<Failure> m_failures;
-    bool m_cancelled = false;
-    int m_cancelledFiles = 0;
-    std::string m_stoppedBy;
-    int m_stoppedBySystemError = 0;
     std::atomic<bool> m_stopRequested = false;
 };
 

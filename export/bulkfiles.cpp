@@ -2,17 +2,22 @@
 
 #include "archive/archivestack.h"
 #include "archive/openarchive.h"
+#include "export/bulkexport.h"
 #include "export/bulkpictures.h"
+#include "export/existingfiles.h"
 #include "export/exportentry.h"
 #include "platform/savefile.h"
 
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace quarn {
 
 namespace {
+
+// The files of one run at most: a folder's files stay on one thread, and a
+// run of a folder of thousands is still told soon after it was handed out.
+// A run also ends once its files hold StepBytes.
+constexpr int RunFiles = 64;
 
 void failed(FileOutcome &outcome, const IoError &error)
 {
@@ -24,12 +29,6 @@ void failed(FileOutcome &outcome, const IoError &error)
 }
 
 } // namespace
-
-bool nameTaken(const Folder &folder, const std::string &name)
-{
-    struct stat there {};
-    return ::fstatat(folder.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode);
-}
 
 FileOutcome ripWholeFile(const ArchiveStack &archives, BinaryFile &reader, const BulkPlan::Item &item,
                          std::size_t index, const Folder &folder, bool replace)
@@ -51,18 +50,25 @@ FileOutcome ripWholeFile(const ArchiveStack &archives, BinaryFile &reader, const
         SaveFile file(folder, name);
         reader.seek(entry.position);
         reader.copyTo(file.file(), entry.size);
-        // Rewritten in place while it was copied, the file may hold bytes
-        // the archive never had as read: it is not given the entry's name.
-        archive.checkUnchanged(OpenArchive::Look::File);
-        switch (nameRippedFile(file, archives, replace)) {
+        switch (nameRippedFile(file, entry, archives, replace)) {
         case RipNaming::Named: outcome.result = FileOutcome::Result::Ripped; break;
-        case RipNaming::IsTheArchive: outcome.problem = "it is the archive itself"; break;
+        case RipNaming::IsTheArchive: outcome.problem = ripReason::IsTheArchive; break;
         case RipNaming::Taken: outcome.result = FileOutcome::Result::Taken; break;
         }
     } catch (const IoError &error) {
         failed(outcome, error);
     }
     return outcome;
+}
+
+bool BulkFiles::takes(const BulkPlan::Item &item)
+{
+    return item.action == BulkPlan::Action::Rip && !item.picture && item.entry.size <= BulkExport::StepBytes;
+}
+
+int BulkFiles::defaultThreads(const BulkPlan &plan)
+{
+    return plan.fileCount() > RunFiles && WorkerThreads::processors() > 1 ? WorkerThreads::processors() : 0;
 }
 
 BulkFiles::BulkFiles(int threads, const BulkPlan &plan, const ArchiveStack &archives, bool replace,
@@ -81,14 +87,42 @@ BulkFiles::~BulkFiles()
     m_threads.close();
 }
 
-void BulkFiles::add(std::unique_ptr<Run> run)
+// A run is a stretch of the plan in one folder whose files are small, up to
+// RunFiles of them or StepBytes together; the pictures of its textures, and
+// the items not ripped, go with it.
+std::size_t BulkFiles::runEnd(std::size_t first) const
 {
+    const std::vector<BulkPlan::Item> &items = m_plan.items();
+    int files = 0;
+    std::int64_t bytes = 0;
+    std::size_t end = first;
+    for (; end < items.size() && items[end].folder == items[first].folder; ++end) {
+        const BulkPlan::Item &item = items[end];
+        if (item.action != BulkPlan::Action::Rip || item.picture)
+            continue;
+        if (files == RunFiles || item.entry.size > BulkExport::StepBytes
+            || (files > 0 && bytes + item.entry.size > BulkExport::StepBytes))
+            break;
+        ++files;
+        bytes += item.entry.size;
+    }
+    return end;
+}
+
+std::size_t BulkFiles::add(std::size_t first, Folder folder)
+{
+    auto run = std::make_unique<Run>();
+    run->first = first;
+    run->end = runEnd(first);
+    run->folder = std::move(folder);
+    const std::size_t end = run->end;
     {
         std::lock_guard lock(m_threads.lock());
         m_queue.push_back(run.get());
     }
     m_runs.push_back(std::move(run));
     m_threads.wake();
+    return end;
 }
 
 std::unique_ptr<BulkFiles::Run> BulkFiles::takeOldest(bool wait)

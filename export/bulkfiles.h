@@ -19,9 +19,6 @@ namespace quarn {
 
 class ArchiveStack;
 
-// Whether something other than a folder has `name` in `folder`.
-bool nameTaken(const Folder &folder, const std::string &name);
-
 // What became of one file of a rip that was copied whole.
 struct FileOutcome {
     enum class Result : std::uint8_t {
@@ -59,6 +56,14 @@ public:
         bool done = false; // under the threads' lock
     };
 
+    // Whether `item` is ripped in a run: a file, not a picture, of at most
+    // BulkExport::StepBytes. A run starts at such an item.
+    static bool takes(const BulkPlan::Item &item);
+    // The threads a rip of `plan` has when not told: as many as this
+    // process has processors, when the plan has more files than one run
+    // takes and there is more than one; else none.
+    static int defaultThreads(const BulkPlan &plan);
+
     // `stop` is looked at before each file; so is halt().
     BulkFiles(int threads, const BulkPlan &plan, const ArchiveStack &archives, bool replace,
               const std::atomic<bool> &stop);
@@ -66,7 +71,12 @@ public:
     BulkFiles(const BulkFiles &) = delete;
     BulkFiles &operator=(const BulkFiles &) = delete;
 
-    void add(std::unique_ptr<Run> run);
+    // Whether another run may be added: a few per thread are, so that none
+    // waits for the next while the oldest, which is told first, is in hand.
+    bool hasRoom() const { return pending() < m_threads.count() * RunsPerThread; }
+    // Adds the run that starts at the plan's item `first`, which takes(),
+    // to be ripped in `folder`; returns the end of its items.
+    std::size_t add(std::size_t first, Folder folder);
     // Runs added and not taken back.
     int pending() const { return static_cast<int>(m_runs.size()); }
     // The oldest run added, once done; with `wait`, after at most a short
@@ -77,6 +87,9 @@ public:
     void halt() { m_halted.store(true, std::memory_order_relaxed); }
 
 private:
+    static constexpr int RunsPerThread = 4;
+
+    std::size_t runEnd(std::size_t first) const;
     WorkerThreads::Work next();
     void rip(Run &run, std::vector<BinaryFile> &readers);
     bool stopped() const

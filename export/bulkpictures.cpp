@@ -2,6 +2,7 @@
 
 #include "archive/archivestack.h"
 #include "archive/openarchive.h"
+#include "export/bulkplan.h"
 #include "platform/ioerror.h"
 #include "platform/savefile.h"
 #include "preview/pngwriter.h"
@@ -13,8 +14,9 @@
 
 namespace quarn {
 
-RipNaming nameRippedFile(SaveFile &file, const ArchiveStack &archives, bool replace)
+RipNaming nameRippedFile(SaveFile &file, const EntryRecord &entry, const ArchiveStack &archives, bool replace)
 {
+    archives.archiveOf(entry).checkUnchanged(OpenArchive::Look::File);
     if (file.commitIfNew())
         return RipNaming::Named;
     if (!replace)
@@ -40,10 +42,9 @@ void writeRipPicture(const ArchiveStack &archives, const EntryRecord &entry, con
         TextureReader texture(archives.archiveOf(entry).reader(OpenArchive::Look::File), entry.position, entry.size);
         StoppableRows rows(texture, stop);
         writePng(rows, file, colours);
-        archives.archiveOf(entry).checkUnchanged(OpenArchive::Look::File);
-        switch (nameRippedFile(file, archives, replace)) {
+        switch (nameRippedFile(file, entry, archives, replace)) {
         case RipNaming::Named: break;
-        case RipNaming::IsTheArchive: outcome.problem = "it is the archive itself"; break;
+        case RipNaming::IsTheArchive: outcome.problem = ripReason::IsTheArchive; break;
         case RipNaming::Taken: outcome.taken = true; break;
         }
     } catch (const StoppableRows::Stopped &) {

@@ -24,10 +24,12 @@ class SaveFile;
 // How a finished file of a rip came by its name.
 enum class RipNaming { Named, IsTheArchive, Taken };
 
-// Gives a finished file its name: replacing a file of an earlier rip is
-// fine when `replace`, replacing an archive being read never is (a link to
-// it may go: the archive stays). Throws IoError.
-RipNaming nameRippedFile(SaveFile &file, const ArchiveStack &archives, bool replace);
+// Gives a finished file of `entry` its name: replacing a file of an earlier
+// rip is fine when `replace`, replacing an archive being read never is (a
+// link to it may go: the archive stays). Rewritten in place while it was
+// copied, the file may hold bytes the archive never had as read: then it is
+// not named, and IoError FileChanged is thrown. Throws IoError.
+RipNaming nameRippedFile(SaveFile &file, const EntryRecord &entry, const ArchiveStack &archives, bool replace);
 
 // What became of one picture.
 struct PictureOutcome {
@@ -65,6 +67,7 @@ public:
             std::lock_guard lock(m_threads.lock());
             m_queue.push_back({item, entry, std::move(folder), std::move(name)});
         }
+        ++m_pending;
         m_threads.wake();
     }
 
@@ -74,8 +77,12 @@ public:
         std::unique_lock lock(m_threads.lock());
         if (wait && m_done.empty())
             m_finished.wait_for(lock, std::chrono::milliseconds(50), [this] { return !m_done.empty(); });
+        m_pending -= static_cast<int>(m_done.size());
         return std::exchange(m_done, {});
     }
+
+    // Pictures added whose outcomes were not taken yet.
+    int pending() const { return m_pending; }
 
 private:
     struct Job {
@@ -110,6 +117,7 @@ private:
     std::condition_variable m_finished;
     std::deque<Job> m_queue;
     std::vector<PictureOutcome> m_done;
+    int m_pending = 0; // the owner's alone
     WorkerThreads m_threads; // last: it goes first, with the threads that use the rest
 };
 

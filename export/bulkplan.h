@@ -23,6 +23,7 @@ inline constexpr const char *PathTooLong = "its path is too long";
 inline constexpr const char *FolderNameTaken = "an earlier file of this rip has the same name";
 inline constexpr const char *DataBeforeArchive = "its data starts before the beginning of the archive";
 inline constexpr const char *DataPastEnd = "its data runs past the end of the archive";
+inline constexpr const char *IsTheArchive = "it is the archive itself";
 } // namespace ripReason
 
 // One thing a bulk rip was asked for and could not do, for the report.
