@@ -2,6 +2,7 @@
 
 #include "inspect/bytesource.h"
 #include "platform/codepage.h"
+#include "platform/hexbytes.h"
 
 #include <algorithm>
 #include <array>
@@ -13,17 +14,6 @@
 namespace quarn {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isSpace(char c)
 {

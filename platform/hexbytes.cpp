@@ -2,8 +2,6 @@
 
 namespace quarn {
 
-namespace {
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -14,6 +12,8 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 bool isSeparator(char c)
 {
