@@ -476,10 +476,11 @@ TEST_F(ArchiveStackTest, DirectoriesMergedWhenAskedForMergeAsAllAtOnce)
             ASSERT_EQ(linesOf(*folder.node), folder.lines) << "round " << round << " " << folder.folder;
             for (const ShadowedEntry &version : browsed.shadowed()) {
                 ArchiveStack::fileKey(key, version.entry);
-                if (folded(browsed.shadowedFolder(version)) == folder.folder)
+                if (folded(browsed.shadowedFolder(version)) == folder.folder) {
                     ASSERT_TRUE(shadowedSoFar.contains(folder.folder + key + " "
                                                        + std::to_string(version.entry.archive)))
                         << "round " << round << " " << folder.folder << key;
+                }
             }
         }
     }

@@ -505,9 +505,10 @@ TEST_F(BulkExportTest, FilesRippedOnThreadsAreToldInThePlansOrder)
             const std::string bytes = readFile(out + "/" + path);
             ASSERT_TRUE(bytes.starts_with(name) || bytes == std::string(9 << 20, 'b')) << path;
         }
-        if (c.existing == BulkExport::Existing::Keep)
+        if (c.existing == BulkExport::Existing::Keep) {
             for (const std::string &path : earlier)
                 EXPECT_EQ(readFile(out + "/" + path), "from an earlier rip") << path;
+        }
     }
 }
 

@@ -335,6 +335,7 @@ TEST(CompareWithFromMainWindowTest, RipSelectedRipsTheAddedAndModifiedFilesAsRez
     EXPECT_EQ(ripped, (std::vector<std::string>{"/notes.TXT", "/readme.TXT", "/sounds", "/sounds/bell.WAV", "/textures",
                                                 "/textures/sky", "/textures/sky/dusk.DTX"}));
     for (const std::string &path : expected)
-        if (!QFileInfo(QString::fromStdString(extracted.path() + path)).isDir())
+        if (!QFileInfo(QString::fromStdString(extracted.path() + path)).isDir()) {
             EXPECT_EQ(readFile(dir.path() + path), readFile(extracted.path() + path)) << path;
+        }
 }

@@ -124,7 +124,7 @@ TEST_F(RipDestinationTest, AChosenRipFolderTakesEveryRipAndIsRemembered)
     fs::create_directories(dir.file("mods"));
     answerFolder(dir.file("mods"));
     answerNextMenu(QStringLiteral("ChooseRipFolderAction"), shown);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), c.openButton->mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(c.openButton, &menuKey);
     EXPECT_EQ(shown.objectName, "RecentMenu");
     EXPECT_TRUE(shown.enabled.contains("RipBesideArchiveAction")) << shown.enabled.join(' ').toStdString();

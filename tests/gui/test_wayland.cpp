@@ -84,16 +84,18 @@ TEST_F(WaylandTest, OpensFromTheCommandLineAndPreviewsDockedBesideTheRow)
     EXPECT_TRUE(c.preview->toolTip().contains("sky")) << c.preview->toolTip().toStdString();
     // The keyboard stays with the list. (A compositor without a keyboard,
     // as here, may activate no window.)
-    if (QGuiApplication::focusWindow() == window->windowHandle())
+    if (QGuiApplication::focusWindow() == window->windowHandle()) {
         EXPECT_EQ(QApplication::focusWidget(), c.list);
+    }
 
     // It follows the selection. (A compositor without a keyboard, as here,
     // activates no window, so leaving the list is tried under openbox.)
     ASSERT_TRUE(previewRow(*window, 1));
     EXPECT_EQ(c.preview->windowTitle(), "grass");
     EXPECT_EQ(c.preview->size(), QSize(16, 16));
-    if (QGuiApplication::focusWindow() == window->windowHandle())
+    if (QGuiApplication::focusWindow() == window->windowHandle()) {
         EXPECT_EQ(QApplication::focusWidget(), c.list);
+    }
 }
 
 TEST_F(WaylandTest, ThePreviewsMenuSavesItsPictureAndTheFindWindowFinds)
