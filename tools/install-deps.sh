@@ -19,7 +19,7 @@ packages=(
   libbenchmark-dev hyperfine zip unzip libarchive-tools fuse-zip python3 # benchmarks and their peers
   squashfuse squashfs-tools bindfs  # the mount benchmark's peers: a squashfs image, a bind mount of a folder
   clang libclang-rt-14-dev          # fuzzing and sanitizer builds
-  xvfb xauth openbox wmctrl xdotool # running the program without a display, under a real window manager
+  xvfb xauth openbox wmctrl xdotool x11-utils # without a display, under a real window manager; xprop reads its stacking
   qt6-wayland weston                # running natively under Wayland, and a compositor of the tests' own
   time imagemagick                  # peak-memory figures, screenshots, reading our PNGs back
 )
