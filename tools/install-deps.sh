@@ -16,7 +16,7 @@ packages=(
   libgtest-dev                      # unit and GUI tests
   desktop-file-utils shared-mime-info libglib2.0-bin # the desktop's tools judge our desktop file and MIME type
   help2man dpkg-dev file            # manual pages and the Debian package (cpack, dpkg-shlibdeps)
-  libbenchmark-dev hyperfine zip unzip libarchive-tools fuse-zip python3 # benchmarks and their peers
+  libbenchmark-dev hyperfine zip unzip libarchive-tools fuse-zip python3 xxd # benchmarks and their peers
   squashfuse squashfs-tools bindfs  # the mount benchmark's peers: a squashfs image, a bind mount of a folder
   clang libclang-rt-14-dev          # fuzzing and sanitizer builds
   xvfb xauth openbox wmctrl xdotool x11-utils # without a display, under a real window manager; xprop reads its stacking
